@@ -1,0 +1,56 @@
+/* The custommp4 recording library: opens a recording, hands out its video
+ * and audio frames in stored order with time stamps and deltas, seeks to a
+ * time stamp, and has a small write side that creates and finishes a file
+ * header. Every failure prints one fixed line on standard output.
+ *
+ * Results: 1 success, 0 failure or no data, -1 only for a seek whose index
+ * table cannot be loaded. Frame reads return the bytes placed in the buffer,
+ * 0 meaning no frame, and never write more than the capacity they are given.
+ */
+#ifndef HALVERA_CONTAINER_CUSTOMMP4_H
+#define HALVERA_CONTAINER_CUSTOMMP4_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct CustomMp4File CustomMp4File;
+
+enum {
+    CUSTOMMP4_MODE_READ = 0,
+    CUSTOMMP4_MODE_CREATE = 1,
+    CUSTOMMP4_MODE_UPDATE = 2,
+    CUSTOMMP4_MODE_UPDATE_OR_CREATE = 3
+};
+
+/* Reads that begin at or beyond this file position are refused. */
+#define CUSTOMMP4_MAX_DATA_POSITION 134217728
+/* A seek lands on the first key frame at most this many milliseconds before the target. */
+#define CUSTOMMP4_KEY_FRAME_LEAD_MS 1600u
+
+CustomMp4File* custommp4_open(const char* path, uint8_t mode, int32_t base);
+int custommp4_close(CustomMp4File* handle);
+int custommp4_destroy(CustomMp4File* handle);
+
+int custommp4_has_audio(CustomMp4File* handle);
+uint32_t custommp4_get_duration(CustomMp4File* handle);
+uint32_t custommp4_get_video_frame_count(CustomMp4File* handle);
+uint16_t custommp4_get_width(CustomMp4File* handle);
+uint16_t custommp4_get_height(CustomMp4File* handle);
+
+uint32_t custommp4_read_video_frame(CustomMp4File* handle, uint8_t* buffer, uint32_t capacity,
+                                    uint32_t* timeStamp, uint32_t* delta, uint8_t* frameType);
+uint32_t custommp4_read_audio_frame(CustomMp4File* handle, uint8_t* buffer, uint32_t capacity,
+                                    uint32_t* timeStamp, uint32_t* delta);
+int custommp4_seek_to_time_stamp(CustomMp4File* handle, uint32_t timeStamp);
+
+int custommp4_read_data(CustomMp4File* handle, void* buffer, uint32_t length);
+void custommp4_write_data(CustomMp4File* handle, const void* data, uint32_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: once in a normal
+# build and once under AddressSanitizer with UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+configure_and_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+configure_and_build build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build/normal --output-on-failure -j "$jobs"
+
+configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
+  -DHALVERA_SANITIZE=address,undefined -DHALVERA_BUILD_BENCH=OFF
+ctest --test-dir build/asan --output-on-failure -j "$jobs"

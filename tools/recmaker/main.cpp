@@ -1,0 +1,89 @@
+// halvera-recmaker: writes a custommp4 recording from an H.264 Annex B
+// stream and a file of stored voice frames.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "recording_plan.h"
+
+namespace {
+
+using namespace halvera::recmaker;
+
+constexpr std::string_view kUsage =
+    "usage: halvera-recmaker -o OUT.ifv [--h264 STREAM.264] [--voice-frames FRAMES.bin]\n"
+    "                        [--width W] [--height H] [--fps N] [--start-ms T]\n"
+    "                        [--segment-frames N] [--audio-frame-size BYTES]\n"
+    "  --h264            H.264 Annex B stream; one access unit becomes one video frame\n"
+    "  --voice-frames    stored voice frames back to back, each --audio-frame-size bytes (168)\n"
+    "  --segment-frames  video frames per segment (default: one segment)\n";
+
+std::vector<std::uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::uint32_t number(const std::string& text, const char* option) {
+    std::size_t used = 0;
+    const unsigned long value = std::stoul(text, &used);
+    if (used != text.size() || value > UINT32_MAX) throw std::runtime_error(std::string("bad value for ") + option);
+    return static_cast<std::uint32_t>(value);
+}
+
+int run(int argc, char** argv) {
+    RecordingPlan plan;
+    std::string output, h264Path, voicePath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option == "-h" || option == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (i + 1 >= argc) throw std::runtime_error("missing value for " + std::string(option));
+        const std::string value = argv[++i];
+        if (option == "-o") output = value;
+        else if (option == "--h264") h264Path = value;
+        else if (option == "--voice-frames") voicePath = value;
+        else if (option == "--width") plan.width = static_cast<std::uint16_t>(number(value, "--width"));
+        else if (option == "--height") plan.height = static_cast<std::uint16_t>(number(value, "--height"));
+        else if (option == "--fps") plan.framesPerSecond = number(value, "--fps");
+        else if (option == "--start-ms") plan.startMs = number(value, "--start-ms");
+        else if (option == "--segment-frames") plan.framesPerSegment = number(value, "--segment-frames");
+        else if (option == "--audio-frame-size") plan.audioFrameSize = number(value, "--audio-frame-size");
+        else throw std::runtime_error("unknown option " + std::string(option));
+    }
+    if (output.empty() || plan.framesPerSecond <= 0) {
+        std::cerr << kUsage;
+        return 2;
+    }
+
+    std::vector<AccessUnit> video;
+    if (!h264Path.empty()) video = splitAccessUnits(readFile(h264Path));
+    std::vector<std::vector<std::uint8_t>> audio;
+    if (!voicePath.empty()) {
+        const std::vector<std::uint8_t> frames = readFile(voicePath);
+        if (plan.audioFrameSize == 0) throw std::runtime_error("--audio-frame-size must be positive");
+        for (std::size_t at = 0; at + plan.audioFrameSize <= frames.size(); at += plan.audioFrameSize)
+            audio.emplace_back(frames.begin() + static_cast<std::ptrdiff_t>(at),
+                               frames.begin() + static_cast<std::ptrdiff_t>(at + plan.audioFrameSize));
+    }
+    writeRecording(output, planRecording(plan, video, audio));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "halvera-recmaker: " << error.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,54 @@
+#include "recording_plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halvera::recmaker {
+
+std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize) {
+    const std::uint32_t words = frameSize >= 4 ? (frameSize - 4) / 2 : 0;
+    return words >= 2 ? 4 * (words - 2) + 1 : 0;
+}
+
+Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>& video,
+                        const std::vector<std::vector<std::uint8_t>>& audio) {
+    const auto videoTime = [&](std::size_t i) {
+        return plan.startMs + static_cast<std::uint32_t>(std::llround(1000.0 * double(i) / plan.framesPerSecond));
+    };
+    const std::uint64_t samples = samplesPerVoiceFrame(plan.audioFrameSize);
+    const auto audioTime = [&](std::size_t j) {
+        return plan.startMs + static_cast<std::uint32_t>(std::uint64_t{j} * samples / 8);
+    };
+
+    Recording recording;
+    recording.width = plan.width;
+    recording.height = plan.height;
+    recording.frameRate = static_cast<float>(plan.framesPerSecond);
+    recording.audioFrameSize = plan.audioFrameSize;
+
+    const std::size_t perSegment = plan.framesPerSegment == 0 ? std::max<std::size_t>(video.size(), 1)
+                                                              : plan.framesPerSegment;
+    const std::size_t segmentCount = std::max<std::size_t>(1, (video.size() + perSegment - 1) / perSegment);
+    const std::uint32_t videoEnd = videoTime(video.size());
+    const std::uint32_t audioEnd = audioTime(audio.size());
+    const std::uint32_t end = std::max(videoEnd, audioEnd);
+
+    for (std::size_t s = 0; s < segmentCount; ++s) {
+        Segment segment;
+        segment.startTime = s == 0 ? plan.startMs : videoTime(s * perSegment);
+        segment.endTime = s + 1 == segmentCount ? end : videoTime((s + 1) * perSegment);
+        for (std::size_t i = s * perSegment; i < std::min(video.size(), (s + 1) * perSegment); ++i)
+            segment.video.push_back({video[i].bytes, videoTime(i), static_cast<std::uint8_t>(video[i].idr ? 5 : 1), {}});
+        recording.segments.push_back(std::move(segment));
+    }
+    for (std::size_t j = 0; j < audio.size(); ++j) {
+        const std::uint32_t t = audioTime(j);
+        auto segment = std::find_if(recording.segments.begin(), recording.segments.end(),
+                                    [t](const Segment& s) { return t < s.endTime; });
+        if (segment == recording.segments.end()) segment = recording.segments.end() - 1;
+        segment->audio.push_back({audio[j], t});
+    }
+    return recording;
+}
+
+}  // namespace halvera::recmaker
