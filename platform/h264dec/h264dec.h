@@ -1,0 +1,50 @@
+/* The H.264 decoder library: one access unit in, at most one picture out,
+ * with no added delay. Pictures come back as tightly packed 4:2:0 planes
+ * (luma rows of exactly width bytes, chroma rows of width/2 bytes) that stay
+ * valid until the next call on the same decoder. */
+#ifndef HALVERA_PLATFORM_H264DEC_H
+#define HALVERA_PLATFORM_H264DEC_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opaque decoder handle; null means that no decoder was made. */
+typedef struct H264Decoder* H264DecHandle;
+
+/* Eight words filled by the caller before creation:
+ * [1] 0, [2] width / 16, [3] height / 16, [4] 16, [5] 17; [0], [6], [7] unused. */
+typedef struct DecoderAttributes {
+    uint32_t words[8];
+} DecoderAttributes;
+
+/* Filled by the decoder. Callers read the three plane addresses; the
+ * picture's size is that of the recording. */
+typedef struct DecodedPicture {
+    uint8_t* y;
+    uint8_t* cb;
+    uint8_t* cr;
+    uint32_t width;
+    uint32_t height;
+} DecodedPicture;
+
+H264DecHandle H264DecCreate(const DecoderAttributes* attributes);
+
+/* Decodes one access unit of `length` bytes (at least 1). Returns 0 with a
+ * picture in `picture`; any other value means no picture for this unit. */
+int32_t H264DecAU(H264DecHandle decoder, const uint8_t* unit, uint32_t length, int64_t timestamp,
+                  DecodedPicture* picture, uint32_t flags);
+
+/* Improves the picture in `picture` in place with the given strength; the
+ * plane addresses it leaves designate the picture to show. */
+int32_t H264DecImageEnhance(H264DecHandle decoder, DecodedPicture* picture, uint32_t strength);
+
+void H264DecDestroy(H264DecHandle decoder);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
