@@ -1,0 +1,28 @@
+// The body of the audio thread that `play` starts beside the video loop.
+// The audio loop plugs in here; without one the audio thread ends at once
+// and the recording plays silently.
+#pragma once
+
+#include <string>
+
+namespace halvera::playback {
+
+class PlaybackContext;
+
+class AudioLoopBody {
+public:
+    virtual ~AudioLoopBody() = default;
+
+    // Runs on the audio thread for one run and returns when the audio side of
+    // the run ends. It reads context.audioRunFlag, context.audioSeekRequest
+    // (setting it back to 0) and context.playState, takes no lock, and waits
+    // through context.clock() and context.waker() so that stop cuts its waits short.
+    virtual void run(PlaybackContext& context, const std::string& recordingPath) = 0;
+};
+
+class SilentAudioLoop final : public AudioLoopBody {
+public:
+    void run(PlaybackContext&, const std::string&) override {}
+};
+
+}  // namespace halvera::playback

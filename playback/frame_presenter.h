@@ -1,0 +1,29 @@
+// What the video loop needs from the picture presenter. The window adapts
+// the real presenter to it; tests record what they were given.
+#pragma once
+
+#include <cstdint>
+
+#include "playback_window.h"
+
+namespace halvera::playback {
+
+enum class SurfaceFormat : std::int32_t { Yuy2 = 0, Rgb32 = 1, Yv12 = 2 };
+
+// Used by the video loop thread only: `create` at the start of a run,
+// `present` for every picture, `release` at the end.
+class FramePresenter {
+public:
+    virtual ~FramePresenter() = default;
+
+    virtual bool create(SurfaceFormat format, PictureHandle window, std::uint32_t width,
+                        std::uint32_t height) = 0;
+    // Tightly packed 4:2:0 planes of the size given to `create`: the luma
+    // plane, then the plane that goes first after it (Cr), then Cb.
+    // 1: shown or nothing to do; 0: the picture could not be shown.
+    virtual int present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
+                        const std::uint8_t* secondChroma) = 0;
+    virtual void release() = 0;
+};
+
+}  // namespace halvera::playback

@@ -1,0 +1,34 @@
+// The millisecond tick counter and the waits of the playback loops. The
+// player uses the steady clock; tests put in a clock that records what the
+// loop asked to wait.
+#pragma once
+
+#include <cstdint>
+
+#include "loop_waker.h"
+
+namespace halvera::playback {
+
+enum class LoopWait {
+    FramePacing,  // the rest of a frame's delay
+    Pause,        // between two presents of the paused picture
+    EmptyRead,    // after a read that gave no frame
+};
+
+class LoopClock {
+public:
+    virtual ~LoopClock() = default;
+
+    // Milliseconds; only differences are used, taken unsigned.
+    virtual std::uint32_t tickMs() = 0;
+    // Waits `ms` milliseconds or until `cutShort` holds, whichever is first.
+    virtual void wait(LoopWait kind, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) = 0;
+};
+
+class SteadyLoopClock final : public LoopClock {
+public:
+    std::uint32_t tickMs() override;
+    void wait(LoopWait kind, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) override;
+};
+
+}  // namespace halvera::playback

@@ -1,0 +1,173 @@
+#include "playback_context.h"
+
+#include <system_error>
+
+#include "playback_texts.h"
+#include "rate_control.h"
+#include "tenth_jump.h"
+#include "video_loop.h"
+
+namespace halvera::playback {
+namespace {
+
+using Hold = std::lock_guard<std::recursive_mutex>;
+
+template <class Body>
+std::thread startThread(Body&& body) {
+    try {
+        return std::thread(std::forward<Body>(body));
+    } catch (const std::system_error&) {
+        return {};  // the handle stays none
+    }
+}
+
+}  // namespace
+
+PlaybackContext::PlaybackContext(PlaybackWindow& window, FramePresenter& presenter, LoopClock* clock,
+                                 AudioLoopBody* audioLoop)
+    : window_(window),
+      presenter_(presenter),
+      clock_(clock != nullptr ? clock : &steadyClock_),
+      audioLoop_(audioLoop != nullptr ? audioLoop : &silentAudio_) {}
+
+PlaybackContext::~PlaybackContext() { endThreads(); }
+
+void PlaybackContext::endThreads() {
+    videoRunFlag = 0;
+    audioRunFlag = 0;
+    waker_.wake();
+    if (videoThread_.joinable()) videoThread_.join();
+    if (audioThread_.joinable()) audioThread_.join();
+}
+
+bool PlaybackContext::isPlayingWithVideoThread() const {
+    return playState.load() == PlayState::Playing && hasVideoThread();
+}
+
+void PlaybackContext::play() {
+    if (hasVideoThread()) return;
+    {
+        const Hold hold(videoLock);
+        videoRunFlag = 1;
+        audioRunFlag = 1;
+    }
+    const std::string path = recordingPath;
+    videoThread_ = startThread([this, path] { videoLoop(*this, path); });
+    if (!audioThread_.joinable()) audioThread_ = startThread([this, path] { audioLoop_->run(*this, path); });
+}
+
+void PlaybackContext::stop() {
+    if (hasVideoThread()) {
+        {
+            const Hold hold(videoLock);
+            videoRunFlag = 0;
+            playState = PlayState::Stopped;
+        }
+        waker_.wake();
+        videoThread_.join();
+    }
+    if (hasAudioThread()) {
+        {
+            const Hold hold(audioLock);
+            audioRunFlag = 0;
+        }
+        waker_.wake();
+        audioThread_.join();
+    }
+    window_.setSliderPosition(0);
+}
+
+void PlaybackContext::closeRecording() {
+    stop();
+    recordingPath.clear();
+    {
+        const Hold hold(videoLock);
+        playState = PlayState::Closed;
+    }
+    window_.setSliderPosition(0);
+    window_.leaveFullScreen();
+}
+
+void PlaybackContext::togglePause() {
+    if (!hasVideoThread()) return;
+    const Hold hold(videoLock);
+    // Compare-and-swap, so that a run ending at this moment keeps Stopped.
+    PlayState seen = PlayState::Playing;
+    if (playState.compare_exchange_strong(seen, PlayState::Paused)) {
+        window_.setPlayButtonText(kPlayButtonPausedText);
+    } else if (seen == PlayState::Paused && playState.compare_exchange_strong(seen, PlayState::Playing)) {
+        window_.setPlayButtonText(kPlayButtonPlayingText);
+    }
+    waker_.wake();
+}
+
+void PlaybackContext::stepFrame() {
+    if (!hasVideoThread()) return;
+    {
+        const Hold hold(videoLock);
+        playState = PlayState::Step;
+    }
+    waker_.wake();
+}
+
+void PlaybackContext::requestSeek(std::int32_t timeMs) {
+    if (!hasVideoThread() || !hasAudioThread()) return;
+    {
+        const Hold holdVideo(videoLock);
+        const Hold holdAudio(audioLock);
+        videoSeekRequest = timeMs;
+        audioSeekRequest = timeMs;
+    }
+    waker_.wake();
+}
+
+void PlaybackContext::setRate(double newRate) {
+    if (!isPlayingWithVideoThread()) return;
+    if (newRate != 1.0 && hasAudioThread()) {
+        {
+            const Hold hold(audioLock);
+            audioRunFlag = 0;
+        }
+        waker_.wake();
+    }
+    const double bounded = clampRate(newRate);
+    const Hold hold(videoLock);
+    rate = bounded;
+    delayFactor = 1.0 / bounded;
+}
+
+void PlaybackContext::adjustRate(double step) {
+    if (!isPlayingWithVideoThread()) return;
+    double current = 0;
+    {
+        const Hold hold(videoLock);
+        current = rate;
+    }
+    setRate(current + step);
+}
+
+void PlaybackContext::slower() { setRate(slowerRate(rate)); }
+
+void PlaybackContext::faster() { setRate(fasterRate(rate)); }
+
+void PlaybackContext::jumpPrevious() {
+    if (!isPlayingWithVideoThread() || !hasAudioThread()) return;
+    const Hold holdVideo(videoLock);
+    const Hold holdAudio(audioLock);
+    const std::int32_t duration = durationMs;
+    if (duration <= 0) return;  // no tenths to jump between
+    const std::int32_t target = previousTenthStart(duration, positionMs);
+    requestSeek(target == 0 ? 1 : target);
+}
+
+void PlaybackContext::jumpNext() {
+    if (!isPlayingWithVideoThread() || !hasAudioThread()) return;
+    const Hold holdVideo(videoLock);
+    const Hold holdAudio(audioLock);
+    const std::int32_t duration = durationMs;
+    if (duration <= 0) return;
+    const std::int32_t target = nextTenthStart(duration, positionMs);
+    if (target != 0) requestSeek(target);
+}
+
+}  // namespace halvera::playback

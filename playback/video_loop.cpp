@@ -1,0 +1,165 @@
+#include "video_loop.h"
+
+#include <custommp4.h>
+#include <h264dec.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "playback_context.h"
+#include "playback_limits.h"
+#include "playback_texts.h"
+#include "rate_control.h"
+
+namespace halvera::playback {
+namespace {
+
+DecoderAttributes decoderAttributesFor(std::uint32_t width, std::uint32_t height) {
+    DecoderAttributes attributes{};
+    attributes.words[1] = 0;
+    attributes.words[2] = width / 16;
+    attributes.words[3] = height / 16;
+    attributes.words[4] = 16;
+    attributes.words[5] = 17;
+    return attributes;
+}
+
+class VideoRun {
+public:
+    VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder)
+        : context_(context), file_(file), decoder_(decoder),
+          area_(static_cast<std::size_t>(context.videoWidth.load()) *
+                static_cast<std::size_t>(context.videoHeight.load())) {}
+
+    void playFrames() {
+        while (context_.videoRunFlag.load() != 0 && context_.positionMs.load() < context_.durationMs.load()) {
+            takeSeekRequest();
+            std::uint32_t timeStamp = 0;
+            std::uint32_t delta = 0;
+            std::uint8_t frameType = 0;
+            const std::uint32_t bytes = custommp4_read_video_frame(file_, frameBuffer_.data(), kFrameBufferSize,
+                                                                   &timeStamp, &delta, &frameType);
+            if (bytes == 0) {
+                wait(LoopWait::EmptyRead, kEmptyReadWaitMs, &context_.videoSeekRequest);
+                continue;
+            }
+            if (timeStamp > static_cast<std::uint32_t>(context_.durationMs.load())) return;
+            if (!showFrame(bytes, timeStamp, delta)) continue;
+            if (pausedAfterFrame()) pause();
+        }
+    }
+
+private:
+    void takeSeekRequest() {
+        // Taking the request and clearing it in one step loses no request
+        // posted while the seek runs.
+        const std::int32_t request = context_.videoSeekRequest.exchange(0);
+        if (request != 0) custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+    }
+
+    // Decodes, keeps and presents one frame and waits for its delay; false
+    // when the decoder gave no picture.
+    bool showFrame(std::uint32_t bytes, std::uint32_t timeStamp, std::uint32_t delta) {
+        LoopClock& clock = context_.clock();
+        const std::uint32_t decodeStart = clock.tickMs();
+        if (H264DecAU(decoder_, frameBuffer_.data(), bytes, 0, &picture_, 0) != 0) return false;
+        context_.positionMs = static_cast<std::int32_t>(timeStamp);
+        H264DecImageEnhance(decoder_, &picture_, kImageEnhanceStrength);
+        context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, area_);
+        context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
+
+        const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor.load());
+        const std::uint32_t elapsed = clock.tickMs() - decodeStart;
+        if (elapsed < delay) wait(LoopWait::FramePacing, delay - elapsed, &context_.videoSeekRequest);
+        return true;
+    }
+
+    // A single step ends in Paused; true when the loop is to pause now.
+    bool pausedAfterFrame() {
+        PlayState seen = PlayState::Step;
+        return context_.playState.compare_exchange_strong(seen, PlayState::Paused) || seen == PlayState::Paused;
+    }
+
+    // Shows the same picture every 40 ms until the state leaves Paused.
+    void pause() {
+        do {
+            context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
+            wait(LoopWait::Pause, kPauseIntervalMs, nullptr);
+        } while (context_.playState.load() == PlayState::Paused);
+    }
+
+    void wait(LoopWait kind, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
+        const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState,
+                                    context_.playState.load()};
+        context_.clock().wait(kind, ms, context_.waker(), cutShort);
+    }
+
+    PlaybackContext& context_;
+    CustomMp4File* file_;
+    H264DecHandle decoder_;
+    std::size_t area_;
+    std::vector<std::uint8_t> frameBuffer_ = std::vector<std::uint8_t>(kFrameBufferSize, 0);
+    DecodedPicture picture_{};
+};
+
+void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
+    context.hasAudio = custommp4_has_audio(file);
+    context.durationMs = static_cast<std::int32_t>(custommp4_get_duration(file));
+    context.positionMs = 0;
+    context.delayFactor = 1.0;
+    context.rate = 1.0;
+    context.videoWidth = custommp4_get_width(file);
+    context.videoHeight = custommp4_get_height(file);
+}
+
+void endRun(PlaybackContext& context) {
+    context.playState = PlayState::Stopped;
+    context.durationMs = 0;
+    context.positionMs = 0;
+    context.window().repaint();
+}
+
+}  // namespace
+
+void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
+    PlaybackWindow& window = context.window();
+    CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
+    if (file == nullptr) {
+        window.showMessage(openFailureText(recordingPath), std::string(kOpenFailureCaption), MessageIcon::Information);
+        return;
+    }
+    if (custommp4_get_video_frame_count(file) == 0) {
+        custommp4_close(file);
+        window.showMessage(std::string(kNoVideoText), std::string(kNoVideoCaption), MessageIcon::Information);
+        return;
+    }
+    takeRecordingFacts(context, file);
+    const auto width = static_cast<std::uint32_t>(context.videoWidth.load());
+    const auto height = static_cast<std::uint32_t>(context.videoHeight.load());
+    window.fitToPicture(context.videoWidth, context.videoHeight);
+
+    FramePresenter& presenter = context.presenter();
+    if (!presenter.create(SurfaceFormat::Yv12, window.pictureArea(), width, height)) {
+        custommp4_close(file);
+        return;
+    }
+    const DecoderAttributes attributes = decoderAttributesFor(width, height);
+    H264DecHandle decoder = H264DecCreate(&attributes);
+    if (decoder == nullptr) {
+        custommp4_close(file);
+        presenter.release();
+        return;
+    }
+    context.playState = PlayState::Playing;
+    context.frameImage.clear();
+
+    VideoRun(context, file, decoder).playFrames();
+
+    custommp4_close(file);
+    presenter.release();
+    H264DecDestroy(decoder);
+    endRun(context);
+}
+
+}  // namespace halvera::playback
