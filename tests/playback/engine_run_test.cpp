@@ -1,0 +1,78 @@
+// A whole run of the pattern recording: frames, pictures, window and
+// presenter use, and the wait between empty reads after the last frame.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "playback_limits.h"
+
+namespace halvera::playback::test {
+namespace {
+
+class EngineRunTest : public EngineTest {};
+
+std::vector<std::int32_t> everyFrameTime() {
+    std::vector<std::int32_t> times;
+    for (std::int32_t i = 0; i < kPatternFrames; ++i) times.push_back(i * kFrameSpacingMs);
+    return times;
+}
+
+TEST_F(EngineRunTest, ShowsEveryFrameInOrder) {
+    context.recordingPath = patternRecording();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= kPatternFrames; }));
+    EXPECT_EQ(presenter.shownPositions(), everyFrameTime());
+    EXPECT_EQ(context.playState.load(), PlayState::Playing);
+    EXPECT_EQ(context.durationMs.load(), 4000);
+    EXPECT_EQ(context.positionMs.load(), 3960);
+}
+
+TEST_F(EngineRunTest, WaitsBetweenEmptyReadsAfterTheLastFrame) {
+    context.recordingPath = patternRecording();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::EmptyRead).size() >= 5; }));
+    for (const std::uint32_t wait : testClock.waitsOf(LoopWait::EmptyRead)) EXPECT_EQ(wait, kEmptyReadWaitMs);
+    EXPECT_EQ(context.playState.load(), PlayState::Playing);  // the run stays alive for a seek
+    context.requestSeek(1);
+    ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() > kPatternFrames; }));
+    EXPECT_EQ(presenter.shownPositions()[kPatternFrames], 0);
+}
+
+TEST_F(EngineRunTest, PreparesWindowPresenterAndFields) {
+    playHeld(patternRecording());
+    EXPECT_EQ(window.fits(), (std::vector<std::pair<int, int>>{{352, 288}}));
+    EXPECT_EQ(presenter.creates(), 1);
+    EXPECT_EQ(presenter.format(), SurfaceFormat::Yv12);
+    EXPECT_EQ(presenter.window(), window.expectedPictureArea());
+    EXPECT_EQ(presenter.width(), 352u);
+    EXPECT_EQ(presenter.height(), 288u);
+    EXPECT_EQ(context.videoWidth.load(), 352);
+    EXPECT_EQ(context.videoHeight.load(), 288);
+    EXPECT_EQ(context.hasAudio.load(), 0);
+    EXPECT_EQ(context.rate.load(), 1.0);
+    EXPECT_EQ(context.delayFactor.load(), 1.0);
+    EXPECT_TRUE(context.hasVideoThread());
+    EXPECT_TRUE(context.hasAudioThread());
+}
+
+TEST_F(EngineRunTest, KeepsTheShownPictureInFrameImage) {
+    playHeld(patternRecording());
+    EXPECT_EQ(context.frameImage.frameImageBytes(), 152'064);
+    const std::uint64_t kept = context.frameImage.read([](std::span<const std::uint8_t> picture) {
+        return checksumOf(picture);
+    });
+    ASSERT_EQ(presenter.presentCount(), 1u);
+    EXPECT_EQ(kept, presenter.presents().front().checksum);
+}
+
+TEST_F(EngineRunTest, PacesEachFrameByItsDeltaFromBeforeTheDecode) {
+    testClock.setTickCost(3);  // three milliseconds pass between the two tick reads
+    context.recordingPath = patternRecording();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 20; }));
+    const std::vector<std::uint32_t> waits = testClock.waitsOf(LoopWait::FramePacing);
+    ASSERT_GE(waits.size(), 19u);
+    for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(waits[i], 37u) << "frame " << i;
+}
+
+}  // namespace
+}  // namespace halvera::playback::test

@@ -1,0 +1,88 @@
+#include "fixture_recordings.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "h264_access_units.h"
+#include "recording_maker.h"
+#include "recording_plan.h"
+
+namespace halvera::playback::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace halvera::recmaker;
+
+const fs::path kFixtures = HALVERA_PLAYBACK_FIXTURES;
+
+std::vector<AccessUnit> patternUnits() {
+    std::ifstream in(kFixtures / "pattern.264", std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return splitAccessUnits(stream);
+}
+
+// Recordings made by this test program, removed when it ends.
+struct MadeRecordings {
+    std::mutex mutex;
+    std::vector<fs::path> paths;
+    ~MadeRecordings() {
+        for (const fs::path& path : paths) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    }
+};
+
+// Writes a recording once per test program, under a name of its own.
+std::string madeOnce(const std::string& name, const std::function<Recording()>& make) {
+    static MadeRecordings made;
+    const std::lock_guard<std::mutex> hold(made.mutex);
+    const fs::path path = fs::temp_directory_path() / ("halvera-playback-" + std::to_string(::getpid()) + "-" + name);
+    if (!fs::exists(path)) {
+        writeRecording(path, make());
+        made.paths.push_back(path);
+    }
+    return path.string();
+}
+
+}  // namespace
+
+std::string patternRecording() { return (kFixtures / "pattern.ifv").string(); }
+
+std::string recordingEndingAtLastFrame() {
+    return madeOnce("ending.ifv", [] {
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        Recording recording = planRecording(plan, patternUnits(), {});
+        recording.segments.back().endTime = recording.segments.back().video.back().timeStamp;
+        return recording;
+    });
+}
+
+std::string recordingWithoutVideo() {
+    return madeOnce("voice-only.ifv", [] {
+        Recording recording;
+        Segment segment;
+        segment.startTime = 0;
+        segment.endTime = 400;
+        for (std::uint32_t t = 0; t < 400; t += 40) segment.audio.push_back({std::vector<std::uint8_t>(168, 0), t});
+        recording.segments.push_back(segment);
+        return recording;
+    });
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace halvera::playback::test

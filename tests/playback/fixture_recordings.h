@@ -1,0 +1,29 @@
+// The recordings the playback tests play.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace halvera::playback::test {
+
+// 4 s at 25 frames/s (frames at 0, 40, ..., 3960 ms), 352x288, key frames
+// every 2 s, segments of 50 frames; its duration is 4000 ms, so the last
+// frame lies before the end time.
+std::string patternRecording();
+// The same frames in a recording whose duration is the time stamp of its
+// last frame (3960 ms): it ends by itself after that frame.
+std::string recordingEndingAtLastFrame();
+// A recording with audio frames and no video frame.
+std::string recordingWithoutVideo();
+
+inline constexpr std::int32_t kPatternFrames = 100;
+inline constexpr std::int32_t kFrameSpacingMs = 40;
+inline constexpr std::int32_t kKeyFrameSpacingMs = 2000;
+
+// Polls `done` until it holds or `limit` has passed.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+}  // namespace halvera::playback::test

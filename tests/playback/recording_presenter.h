@@ -1,0 +1,105 @@
+// A presenter that keeps what it was given: for each present the position
+// of the run at that moment, the luma address and a checksum of the planes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "frame_presenter.h"
+
+namespace halvera::playback::test {
+
+struct Presented {
+    std::int32_t positionMs;
+    const std::uint8_t* luma;
+    std::uint64_t checksum;  // of Y, then the first and the second chroma plane
+};
+
+// FNV-1a over a run of bytes, continued from `seed`.
+inline std::uint64_t checksumOf(std::span<const std::uint8_t> bytes, std::uint64_t seed = 1469598103934665603ull) {
+    for (const std::uint8_t byte : bytes) seed = (seed ^ byte) * 1099511628211ull;
+    return seed;
+}
+
+class RecordingPresenter final : public FramePresenter {
+public:
+    explicit RecordingPresenter(const std::atomic<std::int32_t>* positionMs = nullptr) : positionMs_(positionMs) {}
+    void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
+    void failCreate(bool fail) { failCreate_ = fail; }
+
+    bool create(SurfaceFormat format, PictureHandle window, std::uint32_t width, std::uint32_t height) override {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        ++creates_;
+        format_ = format;
+        window_ = window;
+        width_ = width;
+        height_ = height;
+        live_ = !failCreate_;
+        return live_;
+    }
+    int present(const std::uint8_t* luma, const std::uint8_t* first, const std::uint8_t* second) override {
+        const std::size_t area = std::size_t{width_} * height_;
+        std::uint64_t sum = checksumOf({luma, area});
+        sum = checksumOf({first, area / 4}, sum);
+        sum = checksumOf({second, area / 4}, sum);
+        const std::lock_guard<std::mutex> hold(mutex_);
+        presents_.push_back({positionMs_ != nullptr ? positionMs_->load() : 0, luma, sum});
+        return 1;
+    }
+    void release() override {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        ++releases_;
+        live_ = false;
+    }
+
+    std::vector<Presented> presents() const {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return presents_;
+    }
+    std::size_t presentCount() const {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return presents_.size();
+    }
+    // Positions of the distinct pictures shown, in order (the repeats of a
+    // paused picture counted once).
+    std::vector<std::int32_t> shownPositions() const {
+        std::vector<std::int32_t> positions;
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (std::size_t i = 0; i < presents_.size(); ++i)
+            if (i == 0 || presents_[i].positionMs != presents_[i - 1].positionMs ||
+                presents_[i].checksum != presents_[i - 1].checksum)
+                positions.push_back(presents_[i].positionMs);
+        return positions;
+    }
+    int creates() const { return locked(creates_); }
+    int releases() const { return locked(releases_); }
+    bool live() const { return locked(live_); }
+    SurfaceFormat format() const { return locked(format_); }
+    PictureHandle window() const { return locked(window_); }
+    std::uint32_t width() const { return locked(width_); }
+    std::uint32_t height() const { return locked(height_); }
+
+private:
+    template <class T>
+    T locked(const T& value) const {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return value;
+    }
+
+    const std::atomic<std::int32_t>* positionMs_;
+    std::atomic<bool> failCreate_{false};
+    mutable std::mutex mutex_;
+    int creates_ = 0;
+    int releases_ = 0;
+    bool live_ = false;
+    SurfaceFormat format_ = SurfaceFormat::Yuy2;
+    PictureHandle window_ = nullptr;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::vector<Presented> presents_;
+};
+
+}  // namespace halvera::playback::test

@@ -1,0 +1,90 @@
+// How a run begins and ends: the end of a recording, recordings that cannot
+// be played, and a presenter that cannot be made.
+#include <gtest/gtest.h>
+
+#include "engine_fixture.h"
+#include "playback_texts.h"
+
+namespace halvera::playback::test {
+namespace {
+
+class StartEndTest : public EngineTest {};
+
+TEST_F(StartEndTest, EndOfRecordingStopsAndClearsTheRun) {
+    context.recordingPath = recordingEndingAtLastFrame();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return runEnded(); }));
+    ASSERT_TRUE(eventually([&] { return window.repaints() == 1; }));
+    EXPECT_EQ(presenter.shownPositions().size(), static_cast<std::size_t>(kPatternFrames));
+    EXPECT_EQ(presenter.shownPositions().back(), 3960);
+    EXPECT_EQ(testClock.waitsOf(LoopWait::FramePacing).back(), 40u);  // the last frame's delta
+    EXPECT_EQ(context.durationMs.load(), 0);
+    EXPECT_EQ(context.positionMs.load(), 0);
+    EXPECT_EQ(presenter.releases(), 1);
+    EXPECT_FALSE(presenter.live());
+    EXPECT_EQ(context.frameImage.frameImageBytes(), 152'064);
+    EXPECT_TRUE(context.hasVideoThread());  // held until stop
+    context.stop();
+    EXPECT_FALSE(context.hasVideoThread());
+    EXPECT_FALSE(context.hasAudioThread());
+    EXPECT_EQ(context.playState.load(), PlayState::Stopped);
+}
+
+TEST_F(StartEndTest, PlayAfterTheEndNeedsAStopFirst) {
+    context.recordingPath = recordingEndingAtLastFrame();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return runEnded() && window.repaints() == 1; }));
+    context.play();  // the ended thread is still held: nothing happens
+    EXPECT_EQ(presenter.creates(), 1);
+    context.stop();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return presenter.creates() == 2; }));
+}
+
+TEST_F(StartEndTest, UnopenableFileShowsItsMessage) {
+    const std::string path = "/nonexistent/halvera/missing.ifv";
+    context.recordingPath = path;
+    context.play();
+    ASSERT_TRUE(eventually([&] { return window.messages().size() == 1; }));
+    const ShownMessage message = window.messages().front();
+    EXPECT_EQ(message.text, "Unkown file format! The file path: \r\n\r\n\t\"/nonexistent/halvera/missing.ifv\"\t\t\r\n");
+    EXPECT_EQ(message.caption, "Failed to load file!");
+    EXPECT_EQ(message.icon, MessageIcon::Information);
+    EXPECT_EQ(presenter.creates(), 0);
+    EXPECT_EQ(window.repaints(), 0);
+}
+
+TEST_F(StartEndTest, UnopenableFileLeavesTheStateAlone) {
+    context.recordingPath = "/nonexistent/halvera/missing.ifv";
+    context.play();
+    ASSERT_TRUE(eventually([&] { return window.messages().size() == 1; }));
+    EXPECT_EQ(context.playState.load(), PlayState::Closed);
+    EXPECT_TRUE(window.fits().empty());
+}
+
+TEST_F(StartEndTest, RecordingWithoutVideoShowsItsNotice) {
+    context.recordingPath = recordingWithoutVideo();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return window.messages().size() == 1; }));
+    const ShownMessage message = window.messages().front();
+    EXPECT_EQ(message.text, "This File Do Not Have Any Video Frame !\n");
+    EXPECT_EQ(message.caption, "Notice");
+    EXPECT_EQ(message.icon, MessageIcon::Information);
+    EXPECT_EQ(presenter.creates(), 0);
+    EXPECT_EQ(context.playState.load(), PlayState::Closed);
+}
+
+TEST_F(StartEndTest, PresenterThatCannotBeMadeEndsTheRunSilently) {
+    presenter.failCreate(true);
+    context.playState = PlayState::Stopped;
+    context.recordingPath = patternRecording();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return presenter.creates() == 1; }));
+    context.stop();
+    EXPECT_TRUE(window.messages().empty());
+    EXPECT_EQ(presenter.presentCount(), 0u);
+    EXPECT_EQ(window.repaints(), 0);
+}
+
+}  // namespace
+}  // namespace halvera::playback::test
