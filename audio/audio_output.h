@@ -1,0 +1,53 @@
+// The sound output of a playback run: a filter graph holding the PCM push
+// source under the name "DvrAudioSource", rendered to the default audio
+// renderer. Driven in this order within a run, on one thread:
+// open, setFormat, start, writePcm per decoded frame, stop, close.
+// Without an audio device start fails, every write is dropped, and the run
+// plays silently; no operation ever fails loudly.
+#pragma once
+
+#include <cstdint>
+
+#include "mediagraph/graph_interfaces.h"
+
+namespace halvera::audio {
+
+class PcmPushSource;
+
+class AudioOutput {
+public:
+    static constexpr const char* sourceFilterName = "DvrAudioSource";
+
+    AudioOutput() = default;
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+    // Performs close.
+    virtual ~AudioOutput();
+
+    // Closes what was open, enters COM, makes the graph and the source
+    // filter and adds the filter to the graph. Any failure leaves less made.
+    virtual void open();
+    // 0 done; 1 no source filter, or the pin is already connected.
+    virtual int32_t setFormat(int16_t bitsPerSample, int32_t sampleRate);
+    // Renders the source's free output pin and runs the graph. S_OK when the
+    // graph runs; E_POINTER without a filter; E_FAIL when the pin is already
+    // connected; any other answer of Render (S_FALSE-like codes included) or Run.
+    virtual mediagraph::HRESULT start();
+    // Pushes the bytes into the source filter; dropped when not running.
+    virtual void writePcm(const uint8_t* bytes, int32_t count);
+    // Stops the graph and takes every connection apart; the filters stay.
+    // 1 when there is no graph; the failure of stopping; else 0.
+    virtual int32_t stop();
+    // Releases the graph and the source filter, then leaves COM.
+    virtual void close();
+
+    // For inspection: the graph and the source filter, or null; no reference added.
+    mediagraph::IGraphBuilder* graph() const { return graph_; }
+    PcmPushSource* sourceFilter() const { return source_; }
+
+private:
+    PcmPushSource* source_ = nullptr;        // the output's own reference
+    mediagraph::IGraphBuilder* graph_ = nullptr;  // referenced
+};
+
+}  // namespace halvera::audio

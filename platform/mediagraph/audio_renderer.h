@@ -1,0 +1,77 @@
+// The default audio renderer: one input pin that takes PCM and plays it on
+// the default SDL audio device. Its Receive waits while SDL's queue is full,
+// so that the wait reaches the upstream allocator.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "mediagraph/base_filter.h"
+#include "mediagraph/base_input_pin.h"
+#include "mediagraph/sdl_audio_sink.h"
+
+namespace halvera::mediagraph {
+
+class DefaultAudioRenderer;
+
+class AudioRendererInputPin final : public BaseInputPin {
+public:
+    AudioRendererInputPin(DefaultAudioRenderer* renderer, std::recursive_mutex& lock);
+
+    // PCM in a wave format block: 1 or 2 channels of 8 or 16 bits.
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override;
+    // Opens the audio device; VFW_E_NO_AUDIO_HARDWARE when it cannot be had.
+    HRESULT CompleteConnect(IPin* receivePin) override;
+    HRESULT BreakConnect() override;
+    HRESULT Receive(IMediaSample* sample) override;
+    HRESULT BeginFlush() override;
+
+private:
+    DefaultAudioRenderer* renderer_;
+};
+
+class DefaultAudioRenderer final : public BaseFilter, public IAMFilterMiscFlags {
+public:
+    static constexpr const char* pinName = "Audio Input pin (rendered)";
+
+    // A new renderer with one reference; VFW_E_NO_AUDIO_HARDWARE when SDL
+    // has no audio driver that starts.
+    static HRESULT create(DefaultAudioRenderer** renderer);
+
+    MEDIAGRAPH_DECLARE_IUNKNOWN
+    HRESULT NonDelegatingQueryInterface(const IID& iid, void** object) override;
+
+    int GetPinCount() override { return 1; }
+    BasePin* GetPin(int n) override;
+
+    HRESULT Stop() override;
+    HRESULT Pause() override;
+    HRESULT Run(REFERENCE_TIME start) override;
+
+    ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+    // Bytes waiting in SDL's queue.
+    uint32_t queuedBytes() const { return sink_.queuedBytes(); }
+
+private:
+    friend class AudioRendererInputPin;
+
+    DefaultAudioRenderer();
+    ~DefaultAudioRenderer() override;
+
+    bool openDevice(const WAVEFORMATEX& wave);
+    void closeDevice();
+    // Waits for room in the queue, then queues the bytes; S_FALSE when the
+    // wait ends because the renderer stops or flushes.
+    HRESULT render(const uint8_t* bytes, uint32_t count);
+    void wakeRender();
+
+    std::recursive_mutex filterLock_;
+    std::unique_ptr<AudioRendererInputPin> pin_;
+    std::mutex renderMutex_;
+    std::condition_variable renderWake_;
+    SdlAudioSink sink_;
+};
+
+}  // namespace halvera::mediagraph
