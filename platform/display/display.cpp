@@ -1,0 +1,42 @@
+#include "display.h"
+
+#include <new>
+
+#include "display_device.h"
+#include "window_registry.h"
+
+namespace halvera::display {
+namespace {
+
+bool isSurfaceSide(std::uint32_t pixels) { return pixels >= 1 && pixels <= kMaxSurfaceSide; }
+
+}  // namespace
+
+std::unique_ptr<Display> Display::create() {
+    std::unique_ptr<Display> display(new (std::nothrow) Display);
+    if (display) DisplayDevice::instance().countDisplay();
+    return display;
+}
+
+DisplayResult Display::setCooperativeWindow(WindowHandle window) {
+    if (!isUsableWindowHandle(window) || !WindowRegistry::instance().contains(window))
+        return DisplayResult::invalidRequest;
+    window_ = window;
+    return DisplayResult::ok;
+}
+
+DisplayResult Display::createPrimarySurface(std::unique_ptr<PrimarySurface>& surface) {
+    if (window_ == kNoWindow) return DisplayResult::failed;
+    surface = std::make_unique<PrimarySurface>();
+    return DisplayResult::ok;
+}
+
+DisplayResult Display::createOffscreenSurface(PixelFormat format, std::uint32_t width, std::uint32_t height,
+                                              std::unique_ptr<OffscreenSurface>& surface) {
+    if (format == PixelFormat::none || !isSurfaceSide(width) || !isSurfaceSide(height))
+        return DisplayResult::invalidRequest;
+    surface = std::make_unique<OffscreenSurface>(format, width, height);
+    return DisplayResult::ok;
+}
+
+}  // namespace halvera::display

@@ -1,0 +1,46 @@
+// The picture area of the main window. The display layer hands it finished
+// pictures from any thread; it paints the latest one stretched over its
+// whole area on the GUI thread, or black when it has none.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+
+#include "picture_target.h"
+#include "window_handle.h"
+
+namespace halvera::display {
+
+class PictureWidget : public QWidget, public PictureTarget {
+    Q_OBJECT
+
+public:
+    explicit PictureWidget(QWidget* parent = nullptr);
+    ~PictureWidget() override;
+
+    // The handle under which the display layer reaches this widget.
+    WindowHandle displayHandle() const { return handle_; }
+
+    // Forgets the picture; the area is painted black again. Any thread.
+    void clearPicture();
+
+    QSize clientSize() const override;
+    void showPicture(QImage picture) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleRepaint();
+
+    mutable std::mutex pictureMutex_;
+    QImage picture_;
+    std::atomic<int> clientWidth_{0};
+    std::atomic<int> clientHeight_{0};
+    WindowHandle handle_ = kNoWindow;
+};
+
+}  // namespace halvera::display

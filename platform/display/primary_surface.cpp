@@ -1,0 +1,47 @@
+#include "primary_surface.h"
+
+#include "display_device.h"
+#include "window_registry.h"
+
+namespace halvera::display {
+
+std::optional<Rect> clientRect(WindowHandle window) {
+    const std::optional<QSize> size = WindowRegistry::instance().clientSize(window);
+    if (!size) return std::nullopt;
+    return Rect{0, 0, size->width(), size->height()};
+}
+
+DisplayResult PrimarySurface::clipToWindow(WindowHandle window) {
+    if (!isUsableWindowHandle(window) || !WindowRegistry::instance().contains(window))
+        return DisplayResult::invalidRequest;
+    window_ = window;
+    return DisplayResult::ok;
+}
+
+QImage& PrimarySurface::nextPicture(int width, int height) {
+    QImage& picture = pictures_[nextPicture_];
+    nextPicture_ = (nextPicture_ + 1) % pictures_.size();
+    if (picture.width() != width || picture.height() != height || !picture.isDetached())
+        picture = StretchConverter::makeTarget(width, height);
+    return picture;
+}
+
+DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& source, const Rect& sourceRect) {
+    if (window_ == kNoWindow) return DisplayResult::failed;
+    if (source.isLost()) return DisplayResult::surfaceLost;
+    if (source.isLocked()) return DisplayResult::surfaceBusy;
+    const Rect wholeSource{0, 0, static_cast<std::int32_t>(source.width()), static_cast<std::int32_t>(source.height())};
+    if (sourceRect != wholeSource || destination.width() < 0 || destination.height() < 0)
+        return DisplayResult::invalidRequest;
+
+    const SurfaceDescription contents = source.contents();
+    DisplayDevice::instance().observeBlit(contents, source.bytes());
+    if (destination.width() == 0 || destination.height() == 0)
+        return WindowRegistry::instance().contains(window_) ? DisplayResult::ok : DisplayResult::failed;
+
+    QImage& picture = nextPicture(destination.width(), destination.height());
+    if (picture.isNull() || !converter_.convert(contents, picture)) return DisplayResult::failed;
+    return WindowRegistry::instance().deliver(window_, picture) ? DisplayResult::ok : DisplayResult::failed;
+}
+
+}  // namespace halvera::display

@@ -1,0 +1,35 @@
+// The windows that pictures can be shown in, each under a handle of its own.
+// A window is reached only through the registry and under its lock, so a
+// window that goes away is never used afterwards.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "picture_target.h"
+#include "window_handle.h"
+
+namespace halvera::display {
+
+class WindowRegistry {
+public:
+    static WindowRegistry& instance();
+
+    WindowHandle add(PictureTarget& target);
+    void remove(WindowHandle window);
+
+    bool contains(WindowHandle window) const;
+    std::optional<QSize> clientSize(WindowHandle window) const;
+    // False when no such window exists (any more).
+    bool deliver(WindowHandle window, QImage picture);
+
+private:
+    mutable std::mutex mutex_;
+    std::map<WindowHandle, PictureTarget*> targets_;
+    WindowHandle lastHandle_ = kNoWindow;
+};
+
+}  // namespace halvera::display

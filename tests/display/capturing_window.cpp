@@ -1,0 +1,40 @@
+#include "capturing_window.h"
+
+#include <utility>
+
+#include "window_registry.h"
+
+namespace halvera::test {
+
+CapturingWindow::CapturingWindow(QSize clientSize)
+    : clientSize_(clientSize), handle_(display::WindowRegistry::instance().add(*this)) {}
+
+CapturingWindow::~CapturingWindow() { display::WindowRegistry::instance().remove(handle_); }
+
+void CapturingWindow::resize(QSize clientSize) {
+    std::lock_guard lock(mutex_);
+    clientSize_ = clientSize;
+}
+
+QImage CapturingWindow::lastPicture() const {
+    std::lock_guard lock(mutex_);
+    return lastPicture_;
+}
+
+int CapturingWindow::pictureCount() const {
+    std::lock_guard lock(mutex_);
+    return pictureCount_;
+}
+
+QSize CapturingWindow::clientSize() const {
+    std::lock_guard lock(mutex_);
+    return clientSize_;
+}
+
+void CapturingWindow::showPicture(QImage picture) {
+    std::lock_guard lock(mutex_);
+    lastPicture_ = std::move(picture);
+    ++pictureCount_;
+}
+
+}  // namespace halvera::test

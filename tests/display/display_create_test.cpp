@@ -1,0 +1,53 @@
+// Display objects: the window they work for and the surfaces they make.
+#include <gtest/gtest.h>
+
+#include "capturing_window.h"
+#include "display.h"
+
+namespace halvera::display {
+namespace {
+
+TEST(DisplayCreate, CooperatesOnlyWithRegisteredWindows) {
+    test::CapturingWindow window(QSize(10, 10));
+    auto display = Display::create();
+    ASSERT_NE(display, nullptr);
+    for (const WindowHandle unusable : {kNoWindow, kInvalidWindow, window.handle() + 1000})
+        EXPECT_EQ(display->setCooperativeWindow(unusable), DisplayResult::invalidRequest) << unusable;
+    std::unique_ptr<PrimarySurface> primary;
+    EXPECT_NE(display->createPrimarySurface(primary), DisplayResult::ok);
+
+    EXPECT_EQ(display->setCooperativeWindow(window.handle()), DisplayResult::ok);
+    ASSERT_EQ(display->createPrimarySurface(primary), DisplayResult::ok);
+    EXPECT_EQ(primary->clipToWindow(kInvalidWindow), DisplayResult::invalidRequest);
+    EXPECT_EQ(primary->clipToWindow(window.handle()), DisplayResult::ok);
+    EXPECT_EQ(primary->clipWindow(), window.handle());
+}
+
+TEST(DisplayCreate, OffscreenSurfacesNeedAFormatAndASizeWithinLimits) {
+    struct Case {
+        PixelFormat format;
+        std::uint32_t width, height;
+        bool made;
+    };
+    auto display = Display::create();
+    for (const Case& c : {Case{PixelFormat::yv12, 1, 1, true}, Case{PixelFormat::yv12, 4096, 4096, true},
+                          Case{PixelFormat::none, 16, 16, false}, Case{PixelFormat::yv12, 0, 16, false},
+                          Case{PixelFormat::yv12, 16, 0, false}, Case{PixelFormat::yuy2, 4097, 16, false},
+                          Case{PixelFormat::rgb32, 16, 4097, false}}) {
+        std::unique_ptr<OffscreenSurface> surface;
+        const DisplayResult result = display->createOffscreenSurface(c.format, c.width, c.height, surface);
+        EXPECT_EQ(result == DisplayResult::ok, c.made) << c.width << "x" << c.height;
+        EXPECT_EQ(surface != nullptr, c.made) << c.width << "x" << c.height;
+    }
+}
+
+TEST(DisplayCreate, WindowHandlesNeverRepeatWhileInUse) {
+    test::CapturingWindow first(QSize(1, 1));
+    test::CapturingWindow second(QSize(1, 1));
+    EXPECT_TRUE(isUsableWindowHandle(first.handle()));
+    EXPECT_TRUE(isUsableWindowHandle(second.handle()));
+    EXPECT_NE(first.handle(), second.handle());
+}
+
+}  // namespace
+}  // namespace halvera::display

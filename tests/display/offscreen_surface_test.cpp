@@ -1,0 +1,108 @@
+// Off-screen surfaces: what a lock describes, and the lost state.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "display.h"
+#include "display_device.h"
+
+namespace halvera::display {
+namespace {
+
+struct SurfaceCase {
+    PixelFormat format;
+    std::uint32_t width, height;
+    std::uint32_t bytesPerRow;  // at least this many bytes in a row
+    std::size_t minimumBytes;   // all the format's planes
+};
+
+void PrintTo(const SurfaceCase& c, std::ostream* out) {
+    *out << "format " << static_cast<int>(c.format) << " " << c.width << "x" << c.height;
+}
+
+class OffscreenSurfaceLock : public ::testing::TestWithParam<SurfaceCase> {};
+
+TEST_P(OffscreenSurfaceLock, DescribesTheWholeSurface) {
+    const SurfaceCase& c = GetParam();
+    auto display = Display::create();
+    std::unique_ptr<OffscreenSurface> surface;
+    ASSERT_EQ(display->createOffscreenSurface(c.format, c.width, c.height, surface), DisplayResult::ok);
+
+    SurfaceDescription description;
+    ASSERT_EQ(surface->lock(description), DisplayResult::ok);
+    EXPECT_EQ(description.width, c.width);
+    EXPECT_EQ(description.height, c.height);
+    EXPECT_EQ(description.format, c.format);
+    EXPECT_GE(description.pitch, static_cast<std::int32_t>(c.bytesPerRow));
+    EXPECT_EQ(description.pitch % 32, 0);
+    ASSERT_NE(description.memory, nullptr);
+    EXPECT_GE(surface->bytes().size(), c.minimumBytes);
+    EXPECT_EQ(surface->bytes().data(), description.memory);
+    EXPECT_EQ(surface->unlock(), DisplayResult::ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OffscreenSurfaceLock,
+                         ::testing::Values(SurfaceCase{PixelFormat::yv12, 352, 288, 352, 352 * 288 * 3 / 2},
+                                           SurfaceCase{PixelFormat::yv12, 7, 1, 7, 7},
+                                           SurfaceCase{PixelFormat::yv12, 20, 9, 20, 32 * 9 + 2 * 16 * 4},
+                                           SurfaceCase{PixelFormat::yuy2, 33, 4, 66, 66 * 4},
+                                           SurfaceCase{PixelFormat::rgb32, 9, 3, 36, 36 * 3}));
+
+class OffscreenSurfaceState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = Display::create();
+        ASSERT_EQ(display_->createOffscreenSurface(PixelFormat::yv12, 16, 16, surface_), DisplayResult::ok);
+    }
+    void TearDown() override { DisplayDevice::instance().clearFaults(); }
+
+    std::unique_ptr<Display> display_;
+    std::unique_ptr<OffscreenSurface> surface_;
+    SurfaceDescription description_;
+};
+
+TEST_F(OffscreenSurfaceState, ASecondLockWaitsForTheUnlock) {
+    ASSERT_EQ(surface_->lock(description_), DisplayResult::ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceBusy);
+    EXPECT_EQ(surface_->unlock(), DisplayResult::ok);
+    EXPECT_EQ(surface_->unlock(), DisplayResult::invalidRequest);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+}
+
+TEST_F(OffscreenSurfaceState, ALostSurfaceLocksAgainOnceRestored) {
+    DisplayDevice::instance().loseAllSurfaces();
+    EXPECT_TRUE(surface_->isLost());
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceLost);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceLost);
+    EXPECT_EQ(surface_->restore(), DisplayResult::ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+}
+
+TEST_F(OffscreenSurfaceState, PlannedFailuresHitOnlyTheNextCalls) {
+    DisplayDevice::instance().failNextLocks(2);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::failed);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::failed);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+    ASSERT_EQ(surface_->unlock(), DisplayResult::ok);
+
+    surface_->markLost();
+    DisplayDevice::instance().failNextRestores(1);
+    EXPECT_EQ(surface_->restore(), DisplayResult::failed);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceLost);
+    EXPECT_EQ(surface_->restore(), DisplayResult::ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+}
+
+TEST_F(OffscreenSurfaceState, LocksAndRestoresAreCounted) {
+    const DisplayCounts before = DisplayDevice::instance().counts();
+    surface_->markLost();
+    EXPECT_NE(surface_->lock(description_), DisplayResult::ok);
+    surface_->restore();
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+    const DisplayCounts after = DisplayDevice::instance().counts();
+    EXPECT_EQ(after.locks - before.locks, 2u);
+    EXPECT_EQ(after.restores - before.restores, 1u);
+}
+
+}  // namespace
+}  // namespace halvera::display
