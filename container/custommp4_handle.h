@@ -28,9 +28,10 @@ inline constexpr std::int32_t kNoSegment = -1;
 
 struct CustomMp4File {
     std::FILE* stream = nullptr;
-    // Where the stream stands, as far as this handle knows; -1 when unknown.
+    // Where the stream stands for writing, as far as this handle knows; -1 when unknown.
     std::int64_t streamOffset = -1;
-    bool lastTransferWasWrite = false;
+    // Written bytes that may still sit in the stream's buffer, unseen by reads.
+    bool unflushedWrites = false;
     // Size of the file when it was opened, bounding what the index tables may claim.
     std::int64_t fileSize = 0;
 

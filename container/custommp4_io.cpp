@@ -1,9 +1,13 @@
-// The low-level read and write: every transfer starts at the handle's
-// position, seeks the stream only when it stands elsewhere, and advances the
-// position by the length asked for, whether or not the transfer succeeded.
+// The low-level read and write. Every transfer starts at the handle's
+// position and advances it by the length asked for, whether or not the
+// transfer succeeded. Reads are positional reads on the stream's descriptor:
+// they never seek, so reading the frames of one stream, which lie between the
+// other stream's frames, costs one system call per frame. Writes go through
+// the buffered stream, which is seeked only when it stands elsewhere.
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <unistd.h>
 
 #include "custommp4_handle.h"
 
@@ -24,25 +28,38 @@ std::int64_t streamOffsetOf(CustomMp4File& file) {
     return file.streamOffset;
 }
 
-// Moves the stream to the handle's position. On failure prints the two
-// lines of `operation` ("custommp4_read_data" or "custommp4_write_data").
-// A stream that switches between reading and writing is always seeked, as C
-// streams require.
-bool positionStream(CustomMp4File& file, const char* operation, bool writing) {
-    const bool switching = writing != file.lastTransferWasWrite;
-    file.lastTransferWasWrite = writing;
-    if (!switching && streamOffsetOf(file) == file.position) return true;
-    const int result = fseeko(file.stream, file.position, SEEK_SET);
-    if (result == 0) {
-        file.streamOffset = file.position;
-        return true;
-    }
-    const int error = errno;
-    file.streamOffset = -1;
+void reportUnreachablePosition(CustomMp4File& file, const char* operation, int result, int error) {
     diagnose("%s:fseek error=%d,errno=%d,errstr=%s\n", operation, result, error, std::strerror(error));
     diagnose("%s:right_pos=%ld,real_pos=%d\n", operation, static_cast<long>(file.position),
              static_cast<int>(streamOffsetOf(file)));
-    return false;
+}
+
+// Moves the stream to the handle's position for a write.
+void positionStreamForWrite(CustomMp4File& file) {
+    if (streamOffsetOf(file) == file.position) return;
+    const int result = fseeko(file.stream, file.position, SEEK_SET);
+    if (result == 0) {
+        file.streamOffset = file.position;
+        return;
+    }
+    const int error = errno;
+    file.streamOffset = -1;
+    reportUnreachablePosition(file, "custommp4_write_data", result, error);
+}
+
+// Reads `length` bytes at `position` in full; -1 with errno when the
+// position cannot be read at all, otherwise the bytes read before the end.
+ssize_t readAt(int descriptor, void* buffer, std::size_t length, std::int64_t position) {
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(descriptor, static_cast<char*>(buffer) + done, length - done,
+                                  static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done == 0 ? -1 : static_cast<ssize_t>(done);
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
 }
 
 }  // namespace
@@ -56,15 +73,22 @@ extern "C" int custommp4_read_data(CustomMp4File* file, void* buffer, uint32_t l
         diagnose("custommp4_read_data:file_pos=%ld\n", static_cast<long>(file->position));
         return 0;
     }
-    if (!custommp4::positionStream(*file, "custommp4_read_data", false)) return 0;
-    if (length == 0) {
-        // One item of no bytes is never read in full.
+    if (file->unflushedWrites) {
+        std::fflush(file->stream);
+        file->unflushedWrites = false;
+    }
+    if (file->position < 0) {
+        custommp4::reportUnreachablePosition(*file, "custommp4_read_data", -1, EINVAL);
         return 0;
     }
-    const std::size_t items = std::fread(buffer, length, 1, file->stream);
+    const ssize_t got = length == 0 ? 0 : custommp4::readAt(fileno(file->stream), buffer, length, file->position);
+    if (got < 0 && (errno == EINVAL || errno == ESPIPE)) {
+        custommp4::reportUnreachablePosition(*file, "custommp4_read_data", -1, errno);
+        return 0;
+    }
     file->position += length;
-    file->streamOffset = items == 1 ? file->position : -1;
-    return items == 1 ? 1 : 0;
+    // One item of no bytes is never read in full.
+    return length != 0 && got == static_cast<ssize_t>(length) ? 1 : 0;
 }
 
 extern "C" void custommp4_write_data(CustomMp4File* file, const void* data, uint32_t length) {
@@ -72,8 +96,9 @@ extern "C" void custommp4_write_data(CustomMp4File* file, const void* data, uint
     if (file->position >= CUSTOMMP4_MAX_DATA_POSITION) {
         diagnose("custommp4_write_data:file_pos=%ld\n", static_cast<long>(file->position));
     }
-    custommp4::positionStream(*file, "custommp4_write_data", true);
+    custommp4::positionStreamForWrite(*file);
     const std::size_t items = length == 0 ? 0 : std::fwrite(data, length, 1, file->stream);
     file->position += length;
     file->streamOffset = (items == 1 && file->streamOffset >= 0) ? file->streamOffset + length : -1;
+    file->unflushedWrites = true;
 }

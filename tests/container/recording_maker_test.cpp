@@ -1,0 +1,126 @@
+// The recording maker: access units split from an H.264 stream, and
+// recordings written by the command that the library reads back frame for
+// frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "container_fixtures.h"
+#include "h264_access_units.h"
+#include "recording_plan.h"
+
+namespace halvera::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// NAL units by their header byte and first payload byte. A slice whose first
+// payload byte has its top bit set starts a new picture (first_mb_in_slice 0).
+const Bytes kAud = {0, 0, 0, 1, 0x09, 0xF0};
+const Bytes kSps = {0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1E};
+const Bytes kPps = {0, 0, 1, 0x68, 0xCE, 0x38, 0x80};
+const Bytes kSei = {0, 0, 1, 0x06, 0x05, 0x01, 0x80};
+const Bytes kIdr = {0, 0, 1, 0x65, 0x88, 0x84, 0x21};
+const Bytes kP = {0, 0, 0, 1, 0x41, 0x9A, 0x02};
+const Bytes kPSecondSlice = {0, 0, 1, 0x41, 0x30, 0x11};  // first_mb_in_slice 5
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+struct SplitCase {
+    const char* name;
+    std::vector<Bytes> units;  // the stream is these units joined
+    std::vector<bool> idr;
+};
+
+class AccessUnitSplit : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(AccessUnitSplit, GivesOneUnitPerPicture) {
+    Bytes stream;
+    for (const Bytes& unit : GetParam().units) stream.insert(stream.end(), unit.begin(), unit.end());
+    const auto units = recmaker::splitAccessUnits(stream);
+    ASSERT_EQ(units.size(), GetParam().units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i].bytes, GetParam().units[i]) << "unit " << i;
+        EXPECT_EQ(units[i].idr, GetParam().idr[i]) << "unit " << i;
+    }
+}
+
+const SplitCase kSplits[] = {
+    {"WithDelimiters", {join({kAud, kSps, kPps, kIdr}), join({kAud, kP}), join({kAud, kP})}, {true, false, false}},
+    {"WithoutDelimiters", {join({kSps, kPps, kIdr}), kP, kP, join({kSps, kPps, kIdr})}, {true, false, false, true}},
+    {"SeiOpensAUnit", {join({kSps, kPps, kSei, kIdr}), join({kSei, kP})}, {true, false}},
+    {"SlicesOfOnePicture", {join({kSps, kPps, kIdr}), join({kP, kPSecondSlice}), kP}, {true, false, false}},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordingMaker, AccessUnitSplit, testing::ValuesIn(kSplits),
+                         CaseName{});
+
+TEST(RecordingPlan, SpreadsFramesOverSegmentsOnOneTimeLine) {
+    std::vector<recmaker::AccessUnit> video(120, recmaker::AccessUnit{{1, 2, 3}, false});
+    for (std::size_t i = 0; i < video.size(); i += 50) video[i].idr = true;
+    const std::vector<Bytes> audio(100, Bytes(168, 7));
+    recmaker::RecordingPlan plan;
+    plan.framesPerSegment = 50;
+    plan.startMs = 1000;
+    const recmaker::Recording recording = recmaker::planRecording(plan, video, audio);
+
+    ASSERT_EQ(recording.segments.size(), 3u);
+    const std::uint32_t starts[] = {1000, 3000, 5000};
+    // The last segment ends one frame after the last video frame (120 frames at
+    // 25/s: 4800 ms), which outlasts the audio (100 x 321 samples: 4012 ms).
+    const std::uint32_t ends[] = {3000, 5000, 5800};
+    std::size_t audioFrames = 0;
+    for (std::size_t s = 0; s < 3; ++s) {
+        EXPECT_EQ(recording.segments[s].startTime, starts[s]) << s;
+        EXPECT_EQ(recording.segments[s].endTime, ends[s]) << s;
+        EXPECT_EQ(recording.segments[s].video.front().frameType, 5) << s;
+        for (const auto& frame : recording.segments[s].audio) {
+            EXPECT_GE(frame.timeStamp, recording.segments[s].startTime);
+            EXPECT_LT(frame.timeStamp, recording.segments[s].endTime);
+        }
+        audioFrames += recording.segments[s].audio.size();
+    }
+    EXPECT_EQ(audioFrames, 100u);
+    EXPECT_EQ(recording.segments[2].video.back().timeStamp, 1000u + 119 * 40);
+    // Audio frame 50 is the first at or after 2000 ms: 50 x 321 samples / 8 = 2006 ms.
+    EXPECT_EQ(recording.segments[1].audio.front().timeStamp, 1000u + 2006u) << "audio frames keep their own clock";
+}
+
+Bytes readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RecordingMakerCommand, WritesSegmentsThatReadBackFrameForFrame) {
+    const std::filesystem::path stream = HALVERA_FIXTURE_H264;
+    ScratchDir dir;
+    const auto recordingPath = dir.file("made.ifv");
+    const std::string command = std::string(HALVERA_RECMAKER) + " -o " + recordingPath.string() + " --h264 " +
+                                stream.string() + " --segment-frames 20";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    const auto units = recmaker::splitAccessUnits(readFile(stream));
+    ASSERT_EQ(units.size(), 75u) << "3 s at 25 frames/s";
+    OpenedFile opened;
+    opened.handle = custommp4_open(recordingPath.c_str(), 0, 0);
+    ASSERT_NE(opened.handle, nullptr);
+    EXPECT_EQ(custommp4_get_video_frame_count(opened.handle), 75u);
+    EXPECT_EQ(custommp4_get_duration(opened.handle), 3000u);
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const VideoRead read = readVideo(opened.handle);
+        ASSERT_EQ(read.bytes, units[i].bytes) << "frame " << i;
+        EXPECT_EQ(read.timeStamp, 40 * i) << "frame " << i;
+        EXPECT_EQ(read.delta, 40u) << "frame " << i;
+        EXPECT_EQ(read.frameType, i % 50 == 0 ? 5 : 1) << "frame " << i;
+    }
+    EXPECT_EQ(readVideo(opened.handle).result, 0u);
+}
+
+}  // namespace
+}  // namespace halvera::test
