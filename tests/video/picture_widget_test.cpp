@@ -1,0 +1,128 @@
+// The presenter, called from a thread of its own as the video loop calls it,
+// shows its pictures stretched over the whole picture widget, which paints
+// them on the GUI thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
+#include <memory>
+#include <thread>
+
+#include "picture_widget.h"
+#include "test_colours.h"
+#include "video_presenter.h"
+
+namespace halvera::video {
+namespace {
+
+class QtApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "video_widget_tests";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> application_;
+};
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Lets the GUI thread work until the widget has been painted again.
+bool waitForPaint(const PaintCounter& counter, int paintsBefore) {
+    QElapsedTimer timer;
+    timer.start();
+    while (counter.paints == paintsBefore && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return counter.paints > paintsBefore;
+}
+
+const std::vector<test::TestColour> kBands{test::kRed, test::kGreen, test::kBlue, test::kWhite};
+
+// Presents one picture of bands from a thread of its own.
+void presentFromVideoThread(VideoPresenter& presenter, const test::BandPicture& picture, int& result) {
+    std::thread video([&] { result = presenter.present(picture.luma.data(), picture.cr.data(), picture.cb.data()); });
+    video.join();
+}
+
+void expectBandsAcross(const QImage& shown) {
+    const int bandWidth = shown.width() / static_cast<int>(kBands.size());
+    for (std::size_t band = 0; band < kBands.size(); ++band) {
+        const int x = bandWidth * static_cast<int>(band) + bandWidth / 2;
+        for (const int y : {0, shown.height() / 2, shown.height() - 1})
+            EXPECT_TRUE(test::colourNear(shown.pixelColor(x, y), kBands[band].rgb))
+                << kBands[band].name << " at " << x << "," << y;
+    }
+}
+
+TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
+    display::PictureWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 50), Qt::black, 0));
+
+    VideoPresenter presenter;
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);
+    bool created = false;
+    std::thread([&] { created = presenter.create(SurfaceFormat::yv12, widget.displayHandle(), 64, 16); }).join();
+    ASSERT_TRUE(created);
+
+    for (const QSize size : {QSize(200, 100), QSize(320, 40)}) {
+        widget.resize(size);
+        QCoreApplication::processEvents();
+        int paints = counter.paints;
+        int result = 0;
+        presentFromVideoThread(presenter, picture, result);
+        ASSERT_EQ(result, 1);
+        ASSERT_TRUE(waitForPaint(counter, paints)) << "no repaint after present";
+        const QImage shown = widget.grab().toImage();
+        ASSERT_EQ(shown.size(), size);
+        expectBandsAcross(shown);
+    }
+
+    const int paints = counter.paints;
+    widget.clearPicture();
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 20), Qt::black, 0));
+    std::thread([&] { presenter.release(); }).join();
+}
+
+TEST(PictureWidget, APresenterOutlivingItsWidgetFailsQuietly) {
+    auto widget = std::make_unique<display::PictureWidget>();
+    widget->resize(50, 50);
+    VideoPresenter presenter;
+    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, widget->displayHandle(), 64, 16));
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);
+    widget.reset();
+    int result = -1;
+    presentFromVideoThread(presenter, picture, result);
+    EXPECT_EQ(result, 0);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace halvera::video
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new halvera::video::QtApplication);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,121 @@
+// Creating, presenting with nothing to do, following the window's size,
+// releasing and destroying the presenter.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "capturing_window.h"
+#include "display_device.h"
+#include "test_colours.h"
+#include "video_presenter.h"
+
+namespace halvera::video {
+namespace {
+
+using display::DisplayDevice;
+
+const test::BandPicture& greenPicture() {
+    static const test::BandPicture picture = test::makeBands(16, 8, {test::kGreen});
+    return picture;
+}
+
+int presentGreen(VideoPresenter& presenter) {
+    const test::BandPicture& p = greenPicture();
+    return presenter.present(p.luma.data(), p.cr.data(), p.cb.data());
+}
+
+TEST(PresenterCreate, AWindowOfZeroOrAllOnesFailsBeforeAnythingIsMade) {
+    for (const display::WindowHandle window : {0u, 0xFFFFFFFFu}) {
+        const std::uint64_t displays = DisplayDevice::instance().counts().displaysCreated;
+        VideoPresenter presenter;
+        EXPECT_FALSE(presenter.create(SurfaceFormat::yv12, window, 16, 8)) << window;
+        EXPECT_EQ(DisplayDevice::instance().counts().displaysCreated, displays) << window;
+        EXPECT_FALSE(presenter.isReady());
+        EXPECT_EQ(presentGreen(presenter), 1);
+    }
+}
+
+TEST(PresenterCreate, FailsForAnUnknownWindowFormatOrSize) {
+    test::CapturingWindow window(QSize(16, 16));
+    struct Case {
+        const char* name;
+        std::uint32_t format;
+        display::WindowHandle window;
+        std::uint32_t width, height;
+    };
+    for (const Case& c : {Case{"unknown window", 2, window.handle() + 1000, 16, 8},
+                          Case{"unknown format", 3, window.handle(), 16, 8},
+                          Case{"zero width", 2, window.handle(), 0, 8},
+                          Case{"zero height", 2, window.handle(), 16, 0},
+                          Case{"too wide", 2, window.handle(), 4097, 8}}) {
+        VideoPresenter presenter;
+        EXPECT_FALSE(presenter.create(static_cast<SurfaceFormat>(c.format), c.window, c.width, c.height)) << c.name;
+        EXPECT_FALSE(presenter.isReady()) << c.name;
+        EXPECT_EQ(presentGreen(presenter), 1) << c.name;
+        EXPECT_EQ(window.pictureCount(), 0) << c.name;
+        presenter.release();
+    }
+}
+
+TEST(PresenterCreate, MakesSurfacesInEachFormat) {
+    test::CapturingWindow window(QSize(16, 16));
+    for (const SurfaceFormat format : {SurfaceFormat::yuy2, SurfaceFormat::rgb32, SurfaceFormat::yv12}) {
+        VideoPresenter presenter;
+        EXPECT_TRUE(presenter.create(format, window.handle(), 16, 8)) << static_cast<int>(format);
+        EXPECT_EQ(presenter.width(), 16u);
+        EXPECT_EQ(presenter.height(), 8u);
+        EXPECT_EQ(presenter.window(), window.handle());
+    }
+}
+
+TEST(PresenterPresent, AMissingPlaneShowsNothingAndGivesOne) {
+    test::CapturingWindow window(QSize(16, 16));
+    VideoPresenter presenter;
+    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    const test::BandPicture& p = greenPicture();
+    const std::uint64_t blits = DisplayDevice::instance().counts().blits;
+    EXPECT_EQ(presenter.present(nullptr, p.cr.data(), p.cb.data()), 1);
+    EXPECT_EQ(presenter.present(p.luma.data(), nullptr, p.cb.data()), 1);
+    EXPECT_EQ(presenter.present(p.luma.data(), p.cr.data(), nullptr), 1);
+    EXPECT_EQ(DisplayDevice::instance().counts().blits, blits);
+    EXPECT_EQ(window.pictureCount(), 0);
+}
+
+TEST(PresenterPresent, ThePictureFillsTheWholeClientAreaWhateverItsShape) {
+    test::CapturingWindow window(QSize(100, 50));
+    VideoPresenter presenter;
+    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    for (const QSize size : {QSize(100, 50), QSize(30, 200), QSize(1, 1)}) {
+        window.resize(size);
+        ASSERT_EQ(presentGreen(presenter), 1);
+        const QImage shown = window.lastPicture();
+        ASSERT_EQ(shown.size(), size);
+        for (const QPoint corner : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)})
+            EXPECT_TRUE(test::colourNear(shown.pixelColor(corner), test::kGreen.rgb));
+    }
+}
+
+TEST(PresenterPresent, GivesZeroWhenTheWindowIsGone) {
+    auto window = std::make_unique<test::CapturingWindow>(QSize(16, 16));
+    VideoPresenter presenter;
+    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window->handle(), 16, 8));
+    window.reset();
+    EXPECT_EQ(presentGreen(presenter), 0);
+}
+
+TEST(PresenterLifecycle, ReleaseEmptiesThePresenterForTheNextRun) {
+    test::CapturingWindow window(QSize(16, 16));
+    VideoPresenter presenter;
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+        EXPECT_EQ(presentGreen(presenter), 1);
+        presenter.release();
+        EXPECT_FALSE(presenter.isReady());
+        EXPECT_EQ(presentGreen(presenter), 1);
+        presenter.release();
+    }
+    EXPECT_EQ(window.pictureCount(), 3);
+}
+
+}  // namespace
+}  // namespace halvera::video

@@ -1,0 +1,76 @@
+#include "video_presenter.h"
+
+#include "yv12_picture_copy.h"
+
+namespace halvera::video {
+namespace {
+
+using display::DisplayResult;
+using display::PixelFormat;
+
+PixelFormat pixelFormatOf(SurfaceFormat format) {
+    switch (format) {
+        case SurfaceFormat::yuy2: return PixelFormat::yuy2;
+        case SurfaceFormat::rgb32: return PixelFormat::rgb32;
+        case SurfaceFormat::yv12: return PixelFormat::yv12;
+    }
+    return PixelFormat::none;
+}
+
+}  // namespace
+
+VideoPresenter::~VideoPresenter() {
+    release();
+    width_ = 0;
+    height_ = 0;
+    window_ = display::kNoWindow;
+}
+
+bool VideoPresenter::create(SurfaceFormat format, display::WindowHandle window, std::uint32_t width,
+                            std::uint32_t height) {
+    if (!display::isUsableWindowHandle(window)) return false;
+    release();
+    window_ = window;
+    display_ = display::Display::create();
+    if (!display_) return false;
+    if (display_->setCooperativeWindow(window) != DisplayResult::ok) return false;
+    if (display_->createPrimarySurface(primary_) != DisplayResult::ok) return false;
+    if (primary_->clipToWindow(window) != DisplayResult::ok) return false;
+    description_ = {};
+    width_ = width;
+    height_ = height;
+    return display_->createOffscreenSurface(pixelFormatOf(format), width, height, offscreen_) == DisplayResult::ok;
+}
+
+DisplayResult VideoPresenter::lockOffscreen() {
+    DisplayResult result = offscreen_->lock(description_);
+    if (result == DisplayResult::surfaceLost) {
+        offscreen_->restore();
+        result = offscreen_->lock(description_);
+    }
+    return result;
+}
+
+int VideoPresenter::present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
+                            const std::uint8_t* secondChroma) {
+    if (!isReady() || !luma || !firstChroma || !secondChroma) return 1;
+    if (lockOffscreen() != DisplayResult::ok) return 0;
+    if (description_.memory && description_.format == PixelFormat::yv12)
+        copyPictureToYv12({luma, firstChroma, secondChroma, width_}, description_);
+    offscreen_->unlock();
+
+    const display::Rect source{0, 0, static_cast<std::int32_t>(description_.width),
+                               static_cast<std::int32_t>(description_.height)};
+    const std::optional<display::Rect> destination = display::clientRect(window_);
+    if (!destination) return 0;
+    return primary_->blit(*destination, *offscreen_, source) == DisplayResult::ok ? 1 : 0;
+}
+
+void VideoPresenter::release() {
+    if (!display_) return;
+    primary_.reset();
+    offscreen_.reset();
+    display_.reset();
+}
+
+}  // namespace halvera::video

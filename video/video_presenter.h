@@ -1,0 +1,65 @@
+// Shows decoded 4:2:0 pictures in a picture window: each picture is copied
+// into an off-screen YV12 surface and stretched over the window's whole
+// client area (the aspect ratio is not kept).
+//
+// Empty after construction or release, ready after a successful create. All
+// calls but the destructor come from the video thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "display.h"
+#include "display_types.h"
+#include "window_handle.h"
+
+namespace halvera::video {
+
+// The pixel format of the off-screen surface.
+enum class SurfaceFormat : std::uint32_t {
+    yuy2 = 0,
+    rgb32 = 1,
+    yv12 = 2,
+};
+
+class VideoPresenter {
+public:
+    VideoPresenter() = default;
+    virtual ~VideoPresenter();
+    VideoPresenter(const VideoPresenter&) = delete;
+    VideoPresenter& operator=(const VideoPresenter&) = delete;
+
+    // Binds the presenter to a picture window and makes its surfaces for
+    // pictures of width x height. False for a window of 0 or all ones
+    // (before anything is made), or when any step fails; what was made
+    // stays held until release. Only YV12 presenters show pictures.
+    bool create(SurfaceFormat format, display::WindowHandle window, std::uint32_t width, std::uint32_t height);
+
+    // Shows a picture of the create size: `luma` rows of width bytes, the two
+    // chroma planes of width / 2 bytes by height / 2 rows. The first chroma
+    // plane goes to the surface's V plane, the second to its U plane.
+    // 1: shown, or nothing to do (not ready, or a plane missing);
+    // 0: the surface could not be locked (after one restore and one retry
+    // when it was lost) or the picture could not be shown.
+    int present(const std::uint8_t* luma, const std::uint8_t* firstChroma, const std::uint8_t* secondChroma);
+
+    void release();
+
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    display::WindowHandle window() const { return window_; }
+    bool isReady() const { return display_ && primary_ && offscreen_; }
+
+private:
+    display::DisplayResult lockOffscreen();
+
+    std::unique_ptr<display::Display> display_;
+    std::unique_ptr<display::PrimarySurface> primary_;
+    std::unique_ptr<display::OffscreenSurface> offscreen_;
+    display::SurfaceDescription description_;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    display::WindowHandle window_ = display::kNoWindow;
+};
+
+}  // namespace halvera::video

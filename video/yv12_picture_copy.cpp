@@ -1,0 +1,30 @@
+#include "yv12_picture_copy.h"
+
+#include <cstring>
+
+namespace halvera::video {
+namespace {
+
+// Copies `rows` rows and returns where the destination ended.
+std::uint8_t* copyRows(std::uint8_t* destination, std::int32_t pitch, const std::uint8_t* source,
+                       std::uint32_t sourceStep, std::uint32_t rowBytes, std::uint32_t rows) {
+    for (std::uint32_t row = 0; row < rows; ++row) {
+        std::memcpy(destination, source, rowBytes);
+        destination += pitch;
+        source += sourceStep;
+    }
+    return destination;
+}
+
+}  // namespace
+
+void copyPictureToYv12(const PlanarPicture& picture, const display::SurfaceDescription& surface) {
+    const std::int32_t chromaPitch = surface.pitch / 2;
+    const std::uint32_t chromaRows = surface.height / 2;
+    std::uint8_t* at =
+        copyRows(surface.memory, surface.pitch, picture.luma, picture.width, surface.width, surface.height);
+    at = copyRows(at, chromaPitch, picture.firstChroma, picture.width / 2, surface.width / 2, chromaRows);
+    copyRows(at, chromaPitch, picture.secondChroma, picture.width / 2, surface.width / 2, chromaRows);
+}
+
+}  // namespace halvera::video

@@ -1,0 +1,24 @@
+// Copies a 4:2:0 picture into a locked YV12 surface, row by row: the luma
+// plane, then the first chroma plane into the surface's V plane right after
+// it, then the second chroma plane into its U plane.
+#pragma once
+
+#include <cstdint>
+
+#include "display_types.h"
+
+namespace halvera::video {
+
+struct PlanarPicture {
+    const std::uint8_t* luma;
+    const std::uint8_t* firstChroma;
+    const std::uint8_t* secondChroma;
+    std::uint32_t width;  // bytes from one luma row to the next; half that for chroma
+};
+
+// Copies the surface's height of luma rows and half that (rounded down) of
+// rows of each chroma plane, each row as wide as the surface (half for
+// chroma).
+void copyPictureToYv12(const PlanarPicture& picture, const display::SurfaceDescription& surface);
+
+}  // namespace halvera::video
