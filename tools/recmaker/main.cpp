@@ -1,5 +1,5 @@
 // halvera-recmaker: writes a custommp4 recording from an H.264 Annex B
-// stream and a file of stored voice frames.
+// stream and a file of stored voice frames or of raw PCM to encode.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,17 +10,20 @@
 #include <string_view>
 
 #include "recording_plan.h"
+#include "voice_codec.h"
 
 namespace {
 
 using namespace halvera::recmaker;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-recmaker -o OUT.ifv [--h264 STREAM.264] [--voice-frames FRAMES.bin]\n"
+    "usage: halvera-recmaker -o OUT.ifv [--h264 STREAM.264] [--voice-frames FRAMES.bin | --pcm SOUND.pcm]\n"
     "                        [--width W] [--height H] [--fps N] [--start-ms T]\n"
     "                        [--segment-frames N] [--audio-frame-size BYTES]\n"
     "  --h264            H.264 Annex B stream; one access unit becomes one video frame\n"
     "  --voice-frames    stored voice frames back to back, each --audio-frame-size bytes (168)\n"
+    "  --pcm             raw signed 16-bit little-endian mono 8000 Hz PCM, encoded into\n"
+    "                    voice frames of --audio-frame-size bytes; the last is padded with silence\n"
     "  --segment-frames  video frames per segment (default: one segment)\n";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -36,9 +39,34 @@ std::uint32_t number(const std::string& text, const char* option) {
     return static_cast<std::uint32_t>(value);
 }
 
+// Encodes PCM into voice frames of `frameSize` bytes (4 + 2 x payload length),
+// the step index carrying from frame to frame.
+std::vector<std::vector<std::uint8_t>> encodePcm(const std::vector<std::uint8_t>& bytes, std::uint32_t frameSize) {
+    const std::uint32_t perFrame = samplesPerVoiceFrame(frameSize);
+    if (perFrame == 0 || perFrame > VOICE_MAX_FRAME_SAMPLES)
+        throw std::runtime_error("--audio-frame-size must be 8 to 248 bytes for --pcm");
+    std::vector<std::int16_t> samples((bytes.size() / 2 + perFrame - 1) / perFrame * perFrame, 0);
+    for (std::size_t i = 0; i < bytes.size() / 2; ++i)
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+
+    VoiceEncoderState state{};
+    if (VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM) != VOICE_OK) throw std::runtime_error("voice encoder reset failed");
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::size_t at = 0; at < samples.size(); at += perFrame) {
+        VoiceFrame frame{};
+        std::int16_t frameBytes = 0;
+        if (VOICE_EncodeFrame(&state, samples.data() + at, static_cast<std::int16_t>(perFrame), &frame, &frameBytes) !=
+            VOICE_OK)
+            throw std::runtime_error("voice encoding failed");
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(&frame);
+        frames.emplace_back(begin, begin + frameBytes);
+    }
+    return frames;
+}
+
 int run(int argc, char** argv) {
     RecordingPlan plan;
-    std::string output, h264Path, voicePath;
+    std::string output, h264Path, voicePath, pcmPath;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "-h" || option == "--help") {
@@ -50,6 +78,7 @@ int run(int argc, char** argv) {
         if (option == "-o") output = value;
         else if (option == "--h264") h264Path = value;
         else if (option == "--voice-frames") voicePath = value;
+        else if (option == "--pcm") pcmPath = value;
         else if (option == "--width") plan.width = static_cast<std::uint16_t>(number(value, "--width"));
         else if (option == "--height") plan.height = static_cast<std::uint16_t>(number(value, "--height"));
         else if (option == "--fps") plan.framesPerSecond = number(value, "--fps");
@@ -58,7 +87,7 @@ int run(int argc, char** argv) {
         else if (option == "--audio-frame-size") plan.audioFrameSize = number(value, "--audio-frame-size");
         else throw std::runtime_error("unknown option " + std::string(option));
     }
-    if (output.empty() || plan.framesPerSecond <= 0) {
+    if (output.empty() || plan.framesPerSecond <= 0 || (!voicePath.empty() && !pcmPath.empty())) {
         std::cerr << kUsage;
         return 2;
     }
@@ -73,6 +102,7 @@ int run(int argc, char** argv) {
             audio.emplace_back(frames.begin() + static_cast<std::ptrdiff_t>(at),
                                frames.begin() + static_cast<std::ptrdiff_t>(at + plan.audioFrameSize));
     }
+    if (!pcmPath.empty()) audio = encodePcm(readFile(pcmPath), plan.audioFrameSize);
     writeRecording(output, planRecording(plan, video, audio));
     return 0;
 }
