@@ -21,14 +21,20 @@ public:
 
     // Milliseconds; only differences are used, taken unsigned.
     virtual std::uint32_t tickMs() = 0;
-    // Waits `ms` milliseconds or until `cutShort` holds, whichever is first.
-    virtual void wait(LoopWait kind, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) = 0;
+    // Waits until `ms` milliseconds after the tick `fromTick` (read just
+    // before), or until `cutShort` holds, whichever is first.
+    virtual void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, LoopWaker& waker,
+                      const WaitCutShort& cutShort) = 0;
 };
 
+// The steady clock. A wait ends `ms` after the very moment at which the
+// tick `fromTick` began, so that the fractions of a millisecond lost by
+// counting whole ticks do not add up from frame to frame.
 class SteadyLoopClock final : public LoopClock {
 public:
     std::uint32_t tickMs() override;
-    void wait(LoopWait kind, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) override;
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, LoopWaker& waker,
+              const WaitCutShort& cutShort) override;
 };
 
 }  // namespace halvera::playback

@@ -37,8 +37,13 @@ public:
 
     // Waits up to `duration`; returns early (true) once `cutShort` holds.
     bool waitFor(std::chrono::milliseconds duration, const WaitCutShort& cutShort) {
+        return waitUntil(std::chrono::steady_clock::now() + duration, cutShort);
+    }
+
+    // Waits until `deadline`; returns early (true) once `cutShort` holds.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline, const WaitCutShort& cutShort) {
         std::unique_lock<std::mutex> hold(mutex_);
-        return changed_.wait_for(hold, duration, cutShort);
+        return changed_.wait_until(hold, deadline, cutShort);
     }
 
 private:

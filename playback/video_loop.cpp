@@ -41,7 +41,7 @@ public:
             const std::uint32_t bytes = custommp4_read_video_frame(file_, frameBuffer_.data(), kFrameBufferSize,
                                                                    &timeStamp, &delta, &frameType);
             if (bytes == 0) {
-                wait(LoopWait::EmptyRead, kEmptyReadWaitMs, &context_.videoSeekRequest);
+                wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, &context_.videoSeekRequest);
                 continue;
             }
             if (timeStamp > static_cast<std::uint32_t>(context_.durationMs.load())) return;
@@ -70,8 +70,9 @@ private:
         context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
 
         const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor.load());
-        const std::uint32_t elapsed = clock.tickMs() - decodeStart;
-        if (elapsed < delay) wait(LoopWait::FramePacing, delay - elapsed, &context_.videoSeekRequest);
+        const std::uint32_t now = clock.tickMs();
+        const std::uint32_t elapsed = now - decodeStart;
+        if (elapsed < delay) wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest);
         return true;
     }
 
@@ -85,14 +86,14 @@ private:
     void pause() {
         do {
             context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
-            wait(LoopWait::Pause, kPauseIntervalMs, nullptr);
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
         } while (context_.playState.load() == PlayState::Paused);
     }
 
-    void wait(LoopWait kind, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
         const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState,
                                     context_.playState.load()};
-        context_.clock().wait(kind, ms, context_.waker(), cutShort);
+        context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 
     PlaybackContext& context_;

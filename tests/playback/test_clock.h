@@ -29,7 +29,7 @@ public:
 
     std::uint32_t tickMs() override { return now_.fetch_add(tickCostMs_.load()); }
 
-    void wait(LoopWait kind, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) override {
+    void wait(LoopWait kind, std::uint32_t, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) override {
         {
             const std::lock_guard<std::mutex> hold(mutex_);
             waits_.push_back({kind, ms});
