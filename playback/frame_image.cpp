@@ -16,7 +16,7 @@ void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const s
                        std::size_t area) {
     const std::lock_guard<std::mutex> hold(mutex_);
     const std::size_t total = 3 * area / 2;
-    if (total > capacity) {
+    if (total > capacity || luma == nullptr || cr == nullptr || cb == nullptr) {
         bytes_ = 0;
         return;
     }

@@ -25,7 +25,7 @@ public:
     void clear();
     // Copies the three planes of a picture of `area` luma pixels. A picture
     // whose 3 x area / 2 bytes exceed the capacity is not copied and leaves
-    // no picture held.
+    // no picture held; so does a missing plane.
     void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area);
     // Bytes of the picture held; 0 when there is none.
     std::int32_t frameImageBytes() const { return bytes_.load(); }

@@ -86,13 +86,18 @@ private:
     void pause() {
         do {
             context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
-            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr, PlayState::Paused);
         } while (context_.playState.load() == PlayState::Paused);
     }
 
+    // The wait ends early when the run flag drops, a seek is posted (unless
+    // `seekRequest` is null) or the state leaves `seenState`.
     void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
-        const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState,
-                                    context_.playState.load()};
+        wait(kind, fromTick, ms, seekRequest, context_.playState.load());
+    }
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest,
+              PlayState seenState) {
+        const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState, seenState};
         context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 

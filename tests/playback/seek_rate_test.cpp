@@ -3,6 +3,7 @@
 
 #include <custommp4.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine_fixture.h"
@@ -55,6 +56,8 @@ struct RateDelay {
     double rate;
     std::uint32_t delayMs;
 };
+
+void PrintTo(const RateDelay& row, std::ostream* out) { *out << "rate " << row.rate << ", delay " << row.delayMs << " ms"; }
 
 class RateTest : public EngineTest, public ::testing::WithParamInterface<RateDelay> {};
 
