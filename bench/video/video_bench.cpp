@@ -1,0 +1,111 @@
+// video_bench RECORDING.ifv: every video frame of the recording read through
+// the container library, decoded, copied into a picture buffer the size of
+// the player's and presented at the recording's size, as fast as possible.
+// Prints the time of each step and the frames per second.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "custommp4.h"
+#include "h264dec.h"
+#include "picture_target.h"
+#include "video_presenter.h"
+#include "window_registry.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kFrameBufferSize = 65536;
+constexpr std::size_t kFrameImageBytes = 1622016;
+
+// A picture window that drops what it is given: the conversion is measured,
+// not the painting.
+class DroppingWindow : public halvera::display::PictureTarget {
+public:
+    explicit DroppingWindow(QSize size) : size_(size) {}
+    QSize clientSize() const override { return size_; }
+    void showPicture(QImage) override {}
+
+private:
+    QSize size_;
+};
+
+struct StepTimes {
+    double read = 0, decode = 0, copy = 0, present = 0;
+};
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: video_bench RECORDING.ifv\n");
+        return 2;
+    }
+    CustomMp4File* file = custommp4_open(argv[1], 0, 0);
+    if (!file) return 1;
+    const std::uint32_t width = custommp4_get_width(file);
+    const std::uint32_t height = custommp4_get_height(file);
+    const std::size_t area = std::size_t{width} * height;
+
+    DroppingWindow window(QSize(static_cast<int>(width), static_cast<int>(height)));
+    const halvera::display::WindowHandle handle = halvera::display::WindowRegistry::instance().add(window);
+    halvera::video::VideoPresenter presenter;
+    DecoderAttributes attributes{};
+    attributes.words[2] = width / 16;
+    attributes.words[3] = height / 16;
+    attributes.words[4] = 16;
+    attributes.words[5] = 17;
+    H264DecHandle decoder = H264DecCreate(&attributes);
+    if (!decoder || !presenter.create(halvera::video::SurfaceFormat::yv12, handle, width, height)) return 1;
+
+    std::vector<std::uint8_t> frame(kFrameBufferSize);
+    std::vector<std::uint8_t> frameImage(kFrameImageBytes);
+    StepTimes times;
+    int pictures = 0, presented = 0;
+    for (;;) {
+        std::uint32_t timeStamp = 0, delta = 0;
+        std::uint8_t type = 0;
+        auto start = Clock::now();
+        const std::uint32_t n =
+            custommp4_read_video_frame(file, frame.data(), kFrameBufferSize, &timeStamp, &delta, &type);
+        times.read += secondsSince(start);
+        if (n == 0) break;
+
+        DecodedPicture picture{};
+        start = Clock::now();
+        const int32_t result = H264DecAU(decoder, frame.data(), n, 0, &picture, 0);
+        times.decode += secondsSince(start);
+        if (result != 0) continue;
+        ++pictures;
+        H264DecImageEnhance(decoder, &picture, 40);
+
+        start = Clock::now();
+        std::memcpy(frameImage.data(), picture.y, area);
+        std::memcpy(frameImage.data() + area, picture.cr, area / 4);
+        std::memcpy(frameImage.data() + area + area / 4, picture.cb, area / 4);
+        times.copy += secondsSince(start);
+
+        start = Clock::now();
+        presented += presenter.present(picture.y, picture.cr, picture.cb);
+        times.present += secondsSince(start);
+    }
+    presenter.release();
+    H264DecDestroy(decoder);
+    custommp4_close(file);
+    halvera::display::WindowRegistry::instance().remove(handle);
+
+    const double decodeAndCopy = times.read + times.decode + times.copy;
+    const double total = decodeAndCopy + times.present;
+    std::printf("pictures %d of %ux%u, presented %d\n", pictures, width, height, presented);
+    std::printf("read %.3f s, decode %.3f s, copy %.3f s, present %.3f s (lock, plane copy, conversion)\n", times.read,
+                times.decode, times.copy, times.present);
+    std::printf("decode_copy_seconds %.3f\n", decodeAndCopy);
+    std::printf("decode_copy_fps %.1f\n", pictures / decodeAndCopy);
+    std::printf("with_present_fps %.1f\n", pictures / total);
+    std::printf("present_share %.1f%%\n", 100.0 * times.present / total);
+    return pictures > 0 ? 0 : 1;
+}
