@@ -1,0 +1,60 @@
+#include "menu_layouts.h"
+
+#include <array>
+
+namespace halvera::ui {
+namespace {
+
+constexpr MenuEntry kSeparator = std::nullopt;
+
+constexpr std::array<MenuEntry, 4> kFileEntries{Command::Open, Command::Close, kSeparator, Command::Exit};
+
+constexpr std::array<MenuEntry, 13> kControlEntries{
+    Command::PlayPause, Command::Step,     Command::Prev,  Command::Next,    Command::Stop,
+    kSeparator,         Command::Mute,     kSeparator,     Command::Snapshot, Command::Print,
+    kSeparator,         Command::TopMost,  Command::FullScreen,
+};
+
+constexpr std::array<MenuEntry, 10> kRateEntries{
+    Command::RateIncrease, Command::RateDecrease, kSeparator,          Command::RateNormal,   Command::RateEighth,
+    Command::RateQuarter,  Command::RateHalf,     Command::RateDouble, Command::RateFourfold, Command::RateEightfold,
+};
+
+constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::SwitchLanguage};
+
+constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
+
+const std::array<PopupLayout, 5> kMainMenu{{
+    {"File[&F]", "文件[&F]", kFileEntries},
+    {"Control[&C]", "控制[&C]", kControlEntries},
+    {"Rate[&R]", "速率[&R]", kRateEntries},
+    {"Info[&I]", "信息[&I]", kInfoEntries},
+    {"Help[&H]", "帮助[&H]", kHelpEntries},
+}};
+
+constexpr std::array<MenuEntry, 29> kContextEntries{
+    Command::PlayPause,    Command::Step,       Command::Prev,        Command::Next,         Command::Stop,
+    kSeparator,            Command::Mute,       kSeparator,           Command::Open,         Command::Close,
+    kSeparator,            Command::Snapshot,   Command::Print,       kSeparator,            Command::RateIncrease,
+    Command::RateDecrease, kSeparator,          Command::RateNormal,  Command::RateEighth,   Command::RateQuarter,
+    Command::RateHalf,     Command::RateDouble, Command::RateFourfold, Command::RateEightfold, kSeparator,
+    Command::TopMost,      Command::FullScreen, kSeparator,           Command::FileInfo,
+};
+
+const PopupLayout kContextMenu{"POP", "POP", kContextEntries};
+
+}  // namespace
+
+std::span<const PopupLayout> mainMenuLayout() { return kMainMenu; }
+
+const PopupLayout& contextMenuLayout() { return kContextMenu; }
+
+std::string_view popupTitle(const PopupLayout& popup, MenuLanguage language) {
+    return language == MenuLanguage::Chinese ? popup.chineseTitle : popup.englishTitle;
+}
+
+int mainMenuResource(MenuLanguage language) { return language == MenuLanguage::Chinese ? 145 : 129; }
+
+int contextMenuResource(MenuLanguage language) { return language == MenuLanguage::Chinese ? 149 : 134; }
+
+}  // namespace halvera::ui

@@ -1,0 +1,37 @@
+// The presenter that the video loop drives, over the video layer's
+// VideoPresenter: it names the picture area by its display handle, and
+// tells the area when pictures start and stop, so that the area shows its
+// idle bitmap outside a run.
+#pragma once
+
+#include <cstdint>
+
+#include "frame_presenter.h"
+#include "picture_area.h"
+#include "video_presenter.h"
+#include "window_handle.h"
+
+namespace halvera::ui {
+
+// The picture area's handle as playback passes it around, and back.
+playback::PictureHandle toPictureHandle(display::WindowHandle handle);
+display::WindowHandle toDisplayHandle(playback::PictureHandle handle);
+
+class PicturePresenter final : public playback::FramePresenter {
+public:
+    explicit PicturePresenter(PictureArea& area) : area_(area) {}
+
+    bool create(playback::SurfaceFormat format, playback::PictureHandle window, std::uint32_t width,
+                std::uint32_t height) override;
+    int present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
+                const std::uint8_t* secondChroma) override;
+    void release() override;
+
+    video::VideoPresenter& videoPresenter() { return presenter_; }
+
+private:
+    PictureArea& area_;
+    video::VideoPresenter presenter_;
+};
+
+}  // namespace halvera::ui

@@ -1,0 +1,122 @@
+#include "player_commands.h"
+
+#include <array>
+#include <mutex>
+
+#include "playback_context.h"
+#include "player_window.h"
+#include "rate_control.h"
+#include "ui_texts.h"
+
+namespace halvera::ui {
+namespace {
+
+using playback::PlayState;
+
+struct CommandBinding {
+    Command command;
+    void (*run)(PlayerCommands&);
+};
+
+constexpr std::array kCommandTable{
+    CommandBinding{Command::Exit, [](PlayerCommands& c) { c.window().endAccepted(); }},
+    CommandBinding{Command::SystemAbout, [](PlayerCommands& c) { c.window().showAbout(); }},
+    CommandBinding{Command::Open, [](PlayerCommands& c) { c.window().openRecording(); }},
+    CommandBinding{Command::Close, [](PlayerCommands& c) { c.context().closeRecording(); }},
+    CommandBinding{Command::PlayPause, [](PlayerCommands& c) { c.playPause(); }},
+    CommandBinding{Command::Step, [](PlayerCommands& c) { c.context().stepFrame(); }},
+    CommandBinding{Command::StepButton, [](PlayerCommands& c) { c.context().stepFrame(); }},
+    CommandBinding{Command::Prev, [](PlayerCommands& c) { c.context().jumpPrevious(); }},
+    CommandBinding{Command::PrevButton, [](PlayerCommands& c) { c.context().jumpPrevious(); }},
+    CommandBinding{Command::Next, [](PlayerCommands& c) { c.context().jumpNext(); }},
+    CommandBinding{Command::NextButton, [](PlayerCommands& c) { c.context().jumpNext(); }},
+    CommandBinding{Command::Stop, [](PlayerCommands& c) { c.context().stop(); }},
+    CommandBinding{Command::StopButton, [](PlayerCommands& c) { c.context().stop(); }},
+    CommandBinding{Command::Snapshot, [](PlayerCommands& c) { c.window().takeSnapshot(); }},
+    CommandBinding{Command::MapButton, [](PlayerCommands& c) { c.window().takeSnapshot(); }},
+    CommandBinding{Command::Print, [](PlayerCommands& c) { c.window().printCurrentPicture(); }},
+    CommandBinding{Command::TopMost, [](PlayerCommands& c) { c.window().toggleTopMost(); }},
+    CommandBinding{Command::FullScreen, [](PlayerCommands& c) { c.window().toggleFullScreen(); }},
+    CommandBinding{Command::RateIncrease, [](PlayerCommands& c) { c.context().adjustRate(playback::kRateStep); }},
+    CommandBinding{Command::RateDecrease, [](PlayerCommands& c) { c.context().adjustRate(-playback::kRateStep); }},
+    CommandBinding{Command::RateNormal, [](PlayerCommands& c) { c.context().setRate(1.0); }},
+    CommandBinding{Command::RateEighth, [](PlayerCommands& c) { c.context().setRate(0.125); }},
+    CommandBinding{Command::RateQuarter, [](PlayerCommands& c) { c.context().setRate(0.25); }},
+    CommandBinding{Command::RateHalf, [](PlayerCommands& c) { c.context().setRate(0.5); }},
+    CommandBinding{Command::RateDouble, [](PlayerCommands& c) { c.context().setRate(2.0); }},
+    CommandBinding{Command::RateFourfold, [](PlayerCommands& c) { c.context().setRate(4.0); }},
+    CommandBinding{Command::RateEightfold, [](PlayerCommands& c) { c.context().setRate(8.0); }},
+    CommandBinding{Command::FileInfo, [](PlayerCommands& c) { c.window().showFileInfo(); }},
+    CommandBinding{Command::About, [](PlayerCommands& c) { c.window().showAbout(); }},
+    CommandBinding{Command::LeaveFullScreen, [](PlayerCommands& c) { c.window().leaveFullScreen(); }},
+    CommandBinding{Command::SwitchLanguage, [](PlayerCommands& c) { c.window().switchLanguage(); }},
+    CommandBinding{Command::PlayButton, [](PlayerCommands& c) { c.playButton(); }},
+    CommandBinding{Command::SlowButton, [](PlayerCommands& c) { c.context().slower(); }},
+    CommandBinding{Command::FastButton, [](PlayerCommands& c) { c.context().faster(); }},
+};
+
+const CommandBinding* bindingOf(std::uint16_t number) {
+    for (const CommandBinding& binding : kCommandTable) {
+        if (commandNumber(binding.command) == number) return &binding;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool PlayerCommands::hasHandler(std::uint16_t number) { return bindingOf(number) != nullptr; }
+
+bool PlayerCommands::dispatch(std::uint16_t number) {
+    const CommandBinding* binding = bindingOf(number);
+    if (binding == nullptr) return false;
+    binding->run(*this);
+    return true;
+}
+
+void PlayerCommands::restartStoppedRun() {
+    if (context_.hasVideoThread()) context_.stop();
+    context_.play();
+}
+
+void PlayerCommands::playPause() {
+    const std::lock_guard<std::recursive_mutex> hold(context_.videoLock);
+    switch (context_.playState.load()) {
+        case PlayState::Closed:
+            window_.openRecording();
+            break;
+        case PlayState::Stopped:
+            restartStoppedRun();
+            break;
+        case PlayState::Playing:
+            context_.togglePause();
+            window_.setPlayButtonText(kPlayPausePausedCaption);
+            break;
+        case PlayState::Paused:
+            context_.togglePause();
+            window_.setPlayButtonText(kPlayPauseResumedCaption);
+            break;
+        case PlayState::Step:
+            break;
+    }
+}
+
+void PlayerCommands::playButton() {
+    switch (context_.playState.load()) {
+        case PlayState::Closed:
+            window_.openRecording();
+            break;
+        case PlayState::Stopped: {
+            const std::lock_guard<std::recursive_mutex> hold(context_.videoLock);
+            restartStoppedRun();
+            break;
+        }
+        case PlayState::Playing:
+        case PlayState::Paused:
+            context_.togglePause();
+            break;
+        case PlayState::Step:
+            break;
+    }
+}
+
+}  // namespace halvera::ui

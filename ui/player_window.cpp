@@ -1,0 +1,357 @@
+#include "player_window.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QUrl>
+#include <mutex>
+
+#include "about_box.h"
+#include "audio_loop_provider.h"
+#include "file_info_text.h"
+#include "menu_builder.h"
+#include "position_scale.h"
+#include "resource_images.h"
+#include "ui_texts.h"
+#include "window_template.h"
+
+namespace halvera::ui {
+namespace {
+
+using playback::PlayState;
+using Hold = std::lock_guard<std::recursive_mutex>;
+
+QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string toRecordingPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The icon of the minimised window is drawn at this size.
+constexpr int kIconPixels = 32;
+
+std::optional<QString> chooseRecordingInDialog(QWidget& owner) {
+    const QString filter = toQString(kOpenFilterText);
+    QFileDialog dialog(&owner, QString(), QString(), filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(toQString(kOpenDefaultExtension));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+PlayerWindow::PlayerWindow()
+    : client_(new QWidget(this)),
+      pictureArea_(new PictureArea(client_)),
+      pictureHandle_(toPictureHandle(pictureArea_->displayHandle())),
+      presenter_(*pictureArea_),
+      audioLoop_(makeAudioLoop(audioOutput_)),
+      context_(*this, presenter_, nullptr, audioLoop_.get()),
+      commands_(*this, context_),
+      chooseRecording_(chooseRecordingInDialog) {
+    setWindowTitle(toQString(kWindowCaption));
+    setAcceptDrops(true);
+    setCentralWidget(client_);
+    QFont font(toQString(kWindowFontFamily));
+    font.setPointSize(kWindowFontPoints);
+    client_->setFont(font);
+    client_->installEventFilter(this);
+    buildControls();
+    installMainMenu();
+    resize(clientSizePixels().width(), clientSizePixels().height() + menuBar()->sizeHint().height());
+}
+
+PlayerWindow::~PlayerWindow() {
+    keys_.reset();
+    context_.closeRecording();
+    positionTimer_.stop();
+    for (const QPointer<QMessageBox>& box : messageBoxes_) delete box.data();
+}
+
+void PlayerWindow::buildControls() {
+    pictureArea_->setGeometry(toPixels(kPictureAreaUnits));
+    positionSlider_ = new QSlider(Qt::Horizontal, client_);
+    positionSlider_->setGeometry(toPixels(kPositionSliderUnits));
+    positionSlider_->setTickPosition(QSlider::NoTicks);
+    positionSlider_->setFocusPolicy(Qt::ClickFocus);
+    positionSlider_->installEventFilter(this);
+    for (const ButtonTemplate& place : buttonTemplates()) {
+        auto* button = new QPushButton(toQString(place.caption), client_);
+        button->setGeometry(toPixels(place.place));
+        button->setFocusPolicy(Qt::ClickFocus);
+        button->setAutoDefault(false);
+        const Command id = place.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { dispatchCommand(id); });
+        buttons_.push_back(button);
+    }
+}
+
+QPushButton& PlayerWindow::button(Command id) {
+    const auto templates = buttonTemplates();
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        if (templates[i].id == id) return *buttons_[i];
+    }
+    return *buttons_.front();
+}
+
+void PlayerWindow::setRecordingPath(const QString& path) { context_.recordingPath = toRecordingPath(path); }
+
+void PlayerWindow::initialise() {
+    keys_ = std::make_unique<KeyPretranslator>(*this, [this](Command command) { dispatchCommand(command); });
+    setWindowIcon(applicationIcon());
+
+    {
+        const Hold holdVideo(context_.videoLock);
+        const Hold holdAudio(context_.audioLock);
+        context_.videoRunFlag = 0;
+        context_.audioRunFlag = 0;
+        context_.playState = PlayState::Closed;
+        context_.videoSeekRequest = 0;
+        context_.audioSeekRequest = 0;
+        context_.durationMs = 0;
+        context_.positionMs = 0;
+    }
+
+    const QSize client = clientSizePixels();
+    savedClientRect_ = QRect(QPoint(0, 0), client);
+    baseWindowHeight_ = client.height() + menuBar()->sizeHint().height();
+    basePictureHeight_ = pictureArea_->height();
+
+    context_.hasAudio = 0;
+    fullScreen_ = false;
+    topMost_ = false;
+
+    positionSlider_->setRange(0, kSliderMaximum);
+    positionSlider_->setValue(0);
+    positionSlider_->setSingleStep(1);
+    positionSlider_->setPageStep(1);
+
+    positionTimer_.start(1000, this);
+    menuLanguage_ = MenuLanguage::Chinese;
+
+    if (!context_.recordingPath.empty()) context_.play();
+
+    layout_.record(client, *pictureArea_, *positionSlider_, {buttons_.begin(), buttons_.end()});
+    layout_.apply(client_->size().isValid() && !client_->size().isEmpty() ? client_->size() : client);
+}
+
+int PlayerWindow::runModal() {
+    initialise();
+    show();
+    QEventLoop loop;
+    connect(this, &PlayerWindow::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result_;
+}
+
+void PlayerWindow::dispatchCommand(Command command) { commands_.dispatch(command); }
+
+void PlayerWindow::endAccepted() {
+    result_ = 1;
+    close();
+}
+
+void PlayerWindow::closeEvent(QCloseEvent* event) {
+    if (result_ == 0) result_ = 2;  // closed, not accepted
+    event->accept();
+    emit finished(result_);
+}
+
+void PlayerWindow::playPath(const QString& path) {
+    context_.recordingPath = toRecordingPath(path);
+    context_.play();
+}
+
+void PlayerWindow::openRecording() {
+    const std::optional<QString> chosen = chooseRecording_ ? chooseRecording_(*this) : std::nullopt;
+    if (!chosen) return;
+    context_.closeRecording();
+    playPath(*chosen);
+}
+
+void PlayerWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void PlayerWindow::dropEvent(QDropEvent* event) {
+    QString dropped;
+    for (const QUrl& url : event->mimeData()->urls()) dropped = url.toLocalFile();
+    event->acceptProposedAction();
+    context_.closeRecording();
+    playPath(dropped);
+}
+
+void PlayerWindow::showFileInfo() {
+    if (!context_.hasVideoThread()) return;
+    RecordingFacts facts{context_.recordingPath, 0, 0, 0, false};
+    {
+        const Hold hold(context_.videoLock);
+        facts.durationMs = context_.durationMs;
+        facts.width = context_.videoWidth;
+        facts.height = context_.videoHeight;
+        facts.hasAudio = context_.hasAudio != 0;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, toQString(kFileInfoCaption),
+                                QString::fromStdString(fileInfoText(facts)), QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    showBox(box);
+}
+
+void PlayerWindow::showAbout() { showAboutBox(*this); }
+
+void PlayerWindow::installMainMenu() {
+    setMenuBar(buildMainMenuBar(menuLanguage_, [this](Command command) { dispatchCommand(command); }, this));
+    if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
+}
+
+void PlayerWindow::switchLanguage() {
+    menuLanguage_ = otherLanguage(menuLanguage_);
+    installMainMenu();
+}
+
+void PlayerWindow::toggleTopMost() {
+    topMost_ = !topMost_;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, topMost_ || fullScreen_);
+    if (visible) show();
+    if (!fullScreen_) {
+        if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
+    }
+}
+
+// Full screen, snapshots and printing arrive with the window modes, the
+// snapshot and the printing of the current picture.
+void PlayerWindow::toggleFullScreen() {}
+void PlayerWindow::takeSnapshot() {}
+void PlayerWindow::printCurrentPicture() {}
+
+void PlayerWindow::leaveFullScreen() {
+    if (!fullScreen_) return;
+    fullScreen_ = false;
+}
+
+void PlayerWindow::contextMenuEvent(QContextMenuEvent* event) {
+    // A menu asked for from the keyboard stands at (-1, -1).
+    const QPoint point = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();
+    event->accept();
+    const QRect picture(pictureArea_->mapToGlobal(QPoint(0, 0)), pictureArea_->size());
+    if (!picture.contains(point)) return;
+    QMenu* menu = buildContextMenu(menuLanguage_, [this](Command command) { dispatchCommand(command); }, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (QAction* item = findCommandItem(*menu, Command::TopMost)) item->setChecked(topMost_);
+    menu->popup(point);
+}
+
+void PlayerWindow::paintEvent(QPaintEvent* event) {
+    if (!isMinimized()) {
+        QMainWindow::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const int x = (width() - kIconPixels + 1) / 2;
+    const int y = (height() - kIconPixels + 1) / 2;
+    painter.drawPixmap(x, y, windowIcon().pixmap(kIconPixels, kIconPixels));
+}
+
+void PlayerWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == positionTimer_.timerId()) positionTimerTick();
+    QMainWindow::timerEvent(event);
+}
+
+void PlayerWindow::positionTimerTick() {
+    const Hold hold(context_.videoLock);
+    const std::int32_t duration = context_.durationMs.load();
+    setSliderPosition(duration == 0 ? 0 : thumbForPosition(duration, context_.positionMs.load()));
+    if (context_.playState.load() == PlayState::Stopped) {
+        leaveFullScreen();
+        setSliderPosition(0);
+    }
+    positionSlider_->setEnabled(context_.playState.load() == PlayState::Playing);
+}
+
+void PlayerWindow::seekOnSliderRelease() {
+    if (context_.playState.load() != PlayState::Playing) return;
+    const Hold holdVideo(context_.videoLock);
+    const Hold holdAudio(context_.audioLock);
+    const int thumb = positionSlider_->value();
+    context_.requestSeek(seekTargetForThumb(context_.durationMs.load(), thumb));
+    setSliderPosition(thumb);
+}
+
+bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::Resize) {
+        layout_.apply(client_->size());
+        client_->update();
+    } else if (watched == positionSlider_ && event->type() == QEvent::MouseButtonRelease) {
+        // After the slider has taken the release itself.
+        QMetaObject::invokeMethod(this, &PlayerWindow::seekOnSliderRelease, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void PlayerWindow::showBox(QMessageBox* box) {
+    messageBoxes_.emplace_back(box);
+    box->show();
+}
+
+std::vector<QMessageBox*> PlayerWindow::openMessageBoxes() const {
+    std::vector<QMessageBox*> open;
+    for (const QPointer<QMessageBox>& box : messageBoxes_) {
+        if (box && box->isVisible()) open.push_back(box.data());
+    }
+    return open;
+}
+
+// ---- What playback asks of the window; the loops' requests are posted to
+// the window's thread and never waited for. ----
+
+void PlayerWindow::showMessage(std::string text, std::string caption, playback::MessageIcon) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, caption] {
+            auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(caption),
+                                        QString::fromStdString(text), QMessageBox::Ok, nullptr);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            showBox(box);
+        },
+        Qt::QueuedConnection);
+}
+
+void PlayerWindow::fitToPicture(std::int32_t videoWidth, std::int32_t videoHeight) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, videoWidth, videoHeight] {
+            if (isMinimized() || isMaximized()) showNormal();
+            resize(videoWidth + 2, baseWindowHeight_ - basePictureHeight_ + videoHeight);
+            raise();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlayerWindow::repaint() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            update();
+            pictureArea_->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlayerWindow::setPlayButtonText(std::string_view text) { button(Command::PlayButton).setText(toQString(text)); }
+
+void PlayerWindow::setSliderPosition(int position) { positionSlider_->setValue(position); }
+
+}  // namespace halvera::ui

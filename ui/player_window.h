@@ -1,0 +1,133 @@
+// The player's only window, realised from its template: the picture area,
+// the position slider, the eight buttons and the Chinese main menu. It owns
+// the presenter, the audio output and the playback context for its whole
+// life, implements what playback asks of a window, and wires keys, menus,
+// buttons, the slider and the position timer to the player's commands.
+#pragma once
+
+#include <QBasicTimer>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "audio/audio_output.h"
+#include "key_pretranslator.h"
+#include "layout_anchors.h"
+#include "menu_language.h"
+#include "picture_area.h"
+#include "picture_presenter.h"
+#include "playback_context.h"
+#include "playback_window.h"
+#include "player_commands.h"
+
+class QMenu;
+class QMessageBox;
+class QPushButton;
+class QSlider;
+
+namespace halvera::ui {
+
+class PlayerWindow : public QMainWindow, public playback::PlaybackWindow {
+    Q_OBJECT
+
+public:
+    // Asks the user for a recording; nothing when the user cancels.
+    using RecordingChooser = std::function<std::optional<QString>(QWidget& owner)>;
+
+    PlayerWindow();
+    // Stops and joins both playback threads before anything is released.
+    ~PlayerWindow() override;
+
+    // Set before the run: the recording named on the command line.
+    void setRecordingPath(const QString& path);
+    // The window's initialisation; plays the recording path, if any.
+    void initialise();
+    // Initialises, shows the window and returns when it has closed.
+    int runModal();
+
+    // ---- Commands that belong to the window. ----
+    void dispatchCommand(Command command);
+    void endAccepted();
+    void openRecording();
+    void showFileInfo();
+    void showAbout();
+    void switchLanguage();
+    void toggleTopMost();
+    void toggleFullScreen();
+    void takeSnapshot();
+    void printCurrentPicture();
+
+    // ---- The position slider and timer. ----
+    void positionTimerTick();
+    void seekOnSliderRelease();
+
+    // ---- PlaybackWindow. ----
+    void showMessage(std::string text, std::string caption, playback::MessageIcon icon) override;
+    void fitToPicture(std::int32_t videoWidth, std::int32_t videoHeight) override;
+    void repaint() override;
+    playback::PictureHandle pictureArea() override { return pictureHandle_; }
+    void setPlayButtonText(std::string_view text) override;
+    void setSliderPosition(int position) override;
+    void leaveFullScreen() override;
+
+    // ---- For inspection. ----
+    playback::PlaybackContext& context() { return context_; }
+    PictureArea& pictureWidget() { return *pictureArea_; }
+    QSlider& positionSlider() { return *positionSlider_; }
+    QPushButton& button(Command id);
+    MenuLanguage menuLanguage() const { return menuLanguage_; }
+    bool isTopMost() const { return topMost_; }
+    bool isFullScreenMode() const { return fullScreen_; }
+    int baseWindowHeight() const { return baseWindowHeight_; }
+    int basePictureHeight() const { return basePictureHeight_; }
+    void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
+    // The message boxes shown and not yet closed.
+    std::vector<QMessageBox*> openMessageBoxes() const;
+
+signals:
+    void finished(int result);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void installMainMenu();
+    void playPath(const QString& path);
+    void showBox(QMessageBox* box);
+
+    QWidget* client_;
+    PictureArea* pictureArea_;
+    playback::PictureHandle pictureHandle_;
+    PicturePresenter presenter_;
+    audio::AudioOutput audioOutput_;
+    std::unique_ptr<playback::AudioLoopBody> audioLoop_;
+    playback::PlaybackContext context_;
+    QSlider* positionSlider_ = nullptr;
+    std::vector<QPushButton*> buttons_;
+    bool fullScreen_ = false;
+    bool topMost_ = false;
+    int baseWindowHeight_ = 0;
+    int basePictureHeight_ = 0;
+    QRect savedClientRect_;
+    MenuLanguage menuLanguage_ = MenuLanguage::Chinese;
+    LayoutAnchors layout_;
+    QBasicTimer positionTimer_;
+    std::unique_ptr<KeyPretranslator> keys_;
+    PlayerCommands commands_;
+    RecordingChooser chooseRecording_;
+    std::vector<QPointer<QMessageBox>> messageBoxes_;
+    int result_ = 0;
+};
+
+}  // namespace halvera::ui

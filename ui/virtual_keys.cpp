@@ -1,0 +1,41 @@
+#include "virtual_keys.h"
+
+#include <QKeyEvent>
+#include <array>
+#include <utility>
+
+namespace halvera::ui {
+namespace {
+
+// Keys named by their Qt key alone (the keypad's Enter is Return as well).
+constexpr std::array<std::pair<int, VirtualKey>, 12> kNamedKeys{{
+    {Qt::Key_Return, vk::Return},
+    {Qt::Key_Enter, vk::Return},
+    {Qt::Key_Escape, vk::Escape},
+    {Qt::Key_Space, vk::Space},
+    {Qt::Key_PageUp, 0x21},
+    {Qt::Key_PageDown, 0x22},
+    {Qt::Key_End, 0x23},
+    {Qt::Key_Home, 0x24},
+    {Qt::Key_Left, 0x25},
+    {Qt::Key_Up, 0x26},
+    {Qt::Key_Right, 0x27},
+    {Qt::Key_Down, 0x28},
+}};
+
+}  // namespace
+
+std::optional<VirtualKey> virtualKeyOf(const QKeyEvent& event) {
+    const int key = event.key();
+    for (const auto& [qtKey, virtualKey] : kNamedKeys) {
+        if (key == qtKey) return virtualKey;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<VirtualKey>(vk::LetterA + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        const VirtualKey row = event.modifiers().testFlag(Qt::KeypadModifier) ? vk::Numpad0 : vk::Digit0;
+        return static_cast<VirtualKey>(row + (key - Qt::Key_0));
+    }
+    return std::nullopt;
+}
+
+}  // namespace halvera::ui
