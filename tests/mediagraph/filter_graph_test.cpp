@@ -94,6 +94,8 @@ TEST_F(FilterGraphTest, StateChangesGoFromTheRendererUpstream) {
     const std::vector<std::string> expected{"sink:Pause", "source:Pause", "sink:Run", "source:Run",
                                             "sink:Stop", "source:Stop"};
     EXPECT_EQ(log, expected);
+    source->logStateChangesTo(nullptr, nullptr, "");  // the log goes before the graph does
+    sink->logStateChangesTo(nullptr, nullptr, "");
 }
 
 TEST_F(FilterGraphTest, GetStateFollowsRunPauseAndStop) {
