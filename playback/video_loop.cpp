@@ -62,6 +62,7 @@ private:
     // when the decoder gave no picture.
     bool showFrame(std::uint32_t bytes, std::uint32_t timeStamp, std::uint32_t delta) {
         LoopClock& clock = context_.clock();
+        const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
         const std::uint32_t decodeStart = clock.tickMs();
         if (H264DecAU(decoder_, frameBuffer_.data(), bytes, 0, &picture_, 0) != 0) return false;
         context_.positionMs = static_cast<std::int32_t>(timeStamp);
@@ -72,7 +73,8 @@ private:
         const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor.load());
         const std::uint32_t now = clock.tickMs();
         const std::uint32_t elapsed = now - decodeStart;
-        if (elapsed < delay) wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest);
+        if (elapsed < delay)
+            wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest, stateAtStart);
         return true;
     }
 

@@ -64,6 +64,15 @@ std::string recordingEndingAtLastFrame() {
     });
 }
 
+std::string recordingSteppingBack() {
+    return madeOnce("stepping-back.ifv", [] {
+        Recording recording = planRecording(RecordingPlan{}, patternUnits(), {});
+        std::vector<VideoFrame>& frames = recording.segments.front().video;
+        for (std::size_t i = 3; i < frames.size(); ++i) frames[i].timeStamp = static_cast<std::uint32_t>(20 + (i - 3) * 40);
+        return recording;
+    });
+}
+
 std::string recordingWithoutVideo() {
     return madeOnce("voice-only.ifv", [] {
         Recording recording;

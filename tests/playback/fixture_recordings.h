@@ -15,6 +15,10 @@ std::string patternRecording();
 // The same frames in a recording whose duration is the time stamp of its
 // last frame (3960 ms): it ends by itself after that frame.
 std::string recordingEndingAtLastFrame();
+// The pattern's frames in one segment, whose time stamps step back after
+// the third frame (0, 40, 80, then 20, 60, ...): the third frame's delta
+// is close to 2^32 ms.
+std::string recordingSteppingBack();
 // A recording with audio frames and no video frame.
 std::string recordingWithoutVideo();
 
