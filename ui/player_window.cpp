@@ -156,7 +156,10 @@ int PlayerWindow::runModal() {
     return result_;
 }
 
-void PlayerWindow::dispatchCommand(Command command) { commands_.dispatch(command); }
+void PlayerWindow::dispatchCommand(Command command) {
+    if (observeCommand_) observeCommand_(command);
+    commands_.dispatch(command);
+}
 
 void PlayerWindow::endAccepted() {
     result_ = 1;

@@ -85,6 +85,8 @@ public:
     int baseWindowHeight() const { return baseWindowHeight_; }
     int basePictureHeight() const { return basePictureHeight_; }
     void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
+    // Told of every command before it runs.
+    void setCommandObserver(std::function<void(Command)> observer) { observeCommand_ = std::move(observer); }
     // The message boxes shown and not yet closed.
     std::vector<QMessageBox*> openMessageBoxes() const;
 
@@ -126,6 +128,7 @@ private:
     std::unique_ptr<KeyPretranslator> keys_;
     PlayerCommands commands_;
     RecordingChooser chooseRecording_;
+    std::function<void(Command)> observeCommand_;
     std::vector<QPointer<QMessageBox>> messageBoxes_;
     int result_ = 0;
 };

@@ -1,0 +1,101 @@
+// The Play button's caption after each kind of pause and resume.
+#include <QPushButton>
+#include <QTest>
+
+#include "window_fixture.h"
+
+namespace halvera::ui::test {
+namespace {
+
+using playback::PlayState;
+
+struct CaptionCase {
+    const char* name;
+    bool withPlayButton;  // else Ctrl+P
+    const char* afterPause;
+    const char* afterResume;
+};
+
+const CaptionCase kCaptionCases[] = {
+    {"Play button", true, "Pause", "Play"},
+    {"Ctrl+P", false, "||", ">"},
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* out) { *out << c.name; }
+
+class PlayCaptionTest : public WindowTest, public testing::WithParamInterface<CaptionCase> {
+protected:
+    void pressPlayPause(PlayerWindow& w, bool withPlayButton) {
+        if (withPlayButton) {
+            QTest::mouseClick(&w.button(Command::PlayButton), Qt::LeftButton);
+        } else {
+            QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+        }
+    }
+};
+
+TEST_P(PlayCaptionTest, PauseAndResumeSetTheirCaptions) {
+    const CaptionCase& c = GetParam();
+    PlayerWindow& w = openWindow(fixtureRecording());
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    EXPECT_EQ(w.button(Command::PlayButton).text(), "Play");
+
+    pressPlayPause(w, c.withPlayButton);
+    EXPECT_EQ(w.context().playState.load(), PlayState::Paused);
+    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+
+    pressPlayPause(w, c.withPlayButton);
+    EXPECT_EQ(w.context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterResume);
+}
+
+TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
+    const CaptionCase& c = GetParam();
+    PlayerWindow& w = openWindow(fixtureRecording());
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    pressPlayPause(w, c.withPlayButton);
+    ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
+
+    // Step, and a press at once while the step is pending.
+    w.context().stepFrame();
+    pressPlayPause(w, c.withPlayButton);
+    EXPECT_TRUE(waitForState(PlayState::Paused));
+    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(w.context().playState.load(), PlayState::Stopped);
+    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+}
+
+TEST_P(PlayCaptionTest, PlaysAgainAfterStop) {
+    const CaptionCase& c = GetParam();
+    PlayerWindow& w = openWindow(fixtureRecording());
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(w.context().playState.load(), PlayState::Stopped);
+    EXPECT_FALSE(w.context().hasVideoThread());
+    pressPlayPause(w, c.withPlayButton);
+    EXPECT_TRUE(waitForState(PlayState::Playing));
+}
+
+TEST_P(PlayCaptionTest, WithNothingOpenAsksForARecording) {
+    const CaptionCase& c = GetParam();
+    PlayerWindow& w = openWindow();
+    int asked = 0;
+    w.setRecordingChooser([&](QWidget&) {
+        ++asked;
+        return std::optional<QString>();
+    });
+    pressPlayPause(w, c.withPlayButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
+    EXPECT_FALSE(w.context().hasVideoThread());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispatches, PlayCaptionTest, testing::ValuesIn(kCaptionCases),
+                         [](const testing::TestParamInfo<CaptionCase>& param) {
+                             return std::string(param.param.withPlayButton ? "PlayButton" : "CtrlP");
+                         });
+
+}  // namespace
+}  // namespace halvera::ui::test

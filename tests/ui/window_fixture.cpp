@@ -1,0 +1,26 @@
+#include "window_fixture.h"
+
+#include <QTest>
+
+namespace halvera::ui::test {
+
+QString fixtureRecording() { return QStringLiteral(HALVERA_UI_FIXTURES "/pattern.ifv"); }
+
+void WindowTest::TearDown() { window.reset(); }
+
+PlayerWindow& WindowTest::openWindow(const QString& path) {
+    window = std::make_unique<PlayerWindow>();
+    window->setRecordingChooser([](QWidget&) { return std::optional<QString>(); });
+    window->setCommandObserver([this](Command command) { commands.push_back(command); });
+    window->setRecordingPath(path);
+    window->initialise();
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return *window;
+}
+
+bool WindowTest::waitForState(playback::PlayState state) {
+    return QTest::qWaitFor([&] { return window->context().playState.load() == state; }, 10'000);
+}
+
+}  // namespace halvera::ui::test

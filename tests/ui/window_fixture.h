@@ -1,0 +1,33 @@
+// A real player window, initialised and shown, whose commands are recorded
+// and whose open dialog answers "cancelled".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "command_ids.h"
+#include "play_state.h"
+#include "player_window.h"
+
+namespace halvera::ui::test {
+
+// The fixture recording: 352x288, 10 s of a moving test pattern.
+QString fixtureRecording();
+
+class WindowTest : public testing::Test {
+protected:
+    void TearDown() override;
+
+    // Makes, initialises and shows the window; `path` as from the command line.
+    PlayerWindow& openWindow(const QString& path = {});
+    // Waits up to 10 s for the play state.
+    bool waitForState(playback::PlayState state);
+
+    std::unique_ptr<PlayerWindow> window;
+    std::vector<Command> commands;  // every command, in order
+};
+
+}  // namespace halvera::ui::test
