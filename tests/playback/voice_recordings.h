@@ -1,0 +1,34 @@
+// Recordings with numbered voice frames for the audio loop tests: voice
+// frame k decodes to 321 samples that all hold kNumberedFirstSample + k, so
+// that a frame written to the audio output tells which frame it was.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvera::playback::test {
+
+inline constexpr std::int16_t kNumberedFirstSample = 100;
+inline constexpr std::int32_t kNumberedVoiceFrames = 100;
+inline constexpr std::int32_t kVoiceFramePcmBytes = 642;  // 321 samples
+
+// The test pattern's 100 frames (0 to 3960 ms, key frames every 2 s,
+// segments of 50 frames) with 100 numbered voice frames; duration 4012 ms.
+std::string recordingWithNumberedVoice();
+// The same, with the duration cut to 2000 ms: the voice frames after it lie
+// beyond the duration.
+std::string recordingWithVoiceBeyondItsEnd();
+// The same as the first, but frame 3 is one that decodes to no sample and
+// frame 5 one that the decoder refuses.
+std::string recordingWithEmptyAndRefusedVoiceFrames();
+inline constexpr std::int32_t kEmptyVoiceFrame = 3;
+inline constexpr std::int32_t kRefusedVoiceFrame = 5;
+
+// The time stamps of a recording's audio frames, in stored order.
+std::vector<std::uint32_t> audioTimeStamps(const std::string& path);
+
+// Whether this process holds `path` open.
+bool fileIsOpen(const std::string& path);
+
+}  // namespace halvera::playback::test
