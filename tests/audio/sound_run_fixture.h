@@ -1,0 +1,76 @@
+// A playback run with the real audio loop, audio output, graph and renderer,
+// beside the real video loop and decoder, with a window and presenter that
+// need no screen. The sound lands wherever SDL's audio driver puts it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_output.h"
+#include "audio/audio_output_loop.h"
+#include "playback_context.h"
+#include "recording_presenter.h"
+#include "recording_window.h"
+
+namespace halvera::audio::testing {
+
+// Notes when the audio side of a run has ended by itself.
+class WatchedAudioLoop final : public playback::AudioLoopBody {
+public:
+    explicit WatchedAudioLoop(playback::AudioLoopBody& inner) : inner_(inner) {}
+    void run(playback::PlaybackContext& context, const std::string& path) override {
+        ended = false;
+        inner_.run(context, path);
+        ended = true;
+    }
+    std::atomic<bool> ended{false};
+
+private:
+    playback::AudioLoopBody& inner_;
+};
+
+inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class SoundRunTest : public ::testing::Test {
+protected:
+    SoundRunTest() { presenter.watchPosition(&context.positionMs); }
+    ~SoundRunTest() override { context.closeRecording(); }
+
+    void play(const std::string& path) {
+        context.recordingPath = path;
+        context.play();
+    }
+    // The recordings end 40 ms after their last picture, at 2960 ms; the
+    // video loop then waits for more frames until stop.
+    bool lastPictureShown() {
+        return eventually([&] {
+            const std::vector<std::int32_t> shown = presenter.shownPositions();
+            return !shown.empty() && shown.back() == kLastPictureMs;
+        });
+    }
+    static constexpr std::int32_t kLastPictureMs = 2960;
+
+    playback::test::RecordingWindow window;
+    playback::test::RecordingPresenter presenter;
+    AudioOutput output;
+    std::unique_ptr<playback::AudioLoopBody> soundLoop = makeAudioOutputLoop(output);
+    WatchedAudioLoop audioLoop{*soundLoop};
+    playback::PlaybackContext context{window, presenter, nullptr, &audioLoop};
+};
+
+}  // namespace halvera::audio::testing
