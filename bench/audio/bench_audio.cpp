@@ -1,0 +1,234 @@
+// Plays a recording with sound through the whole player path (both loops,
+// the audio output, the graph and the renderer) on SDL's disk driver, and
+// watches the file the driver writes. Voice frame k of the recording holds
+// a steady level of 100 + k, so every sample that reaches the device tells
+// which frame it belongs to. Prints:
+//   - the delay from AudioOutput::writePcm of a frame to the moment its first
+//     sample reaches the device;
+//   - the offset between sound and picture (the time stamp of the sound
+//     being played minus that of the picture shown) after 1 minute, and
+//     after 5 minutes with --five-minutes.
+//
+// usage: bench_audio [--five-minutes]
+#include <custommp4.h>
+#include <unistd.h>
+#include <voice_codec.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_output.h"
+#include "audio/audio_output_sink.h"
+#include "audio_loop.h"
+#include "h264_access_units.h"
+#include "playback_context.h"
+#include "recording_maker.h"
+#include "recording_plan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace halvera;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int16_t kFirstLevel = 100;
+constexpr std::int16_t kSamplesPerFrame = 321;
+
+class NullWindow final : public playback::PlaybackWindow {
+public:
+    void showMessage(std::string text, std::string caption, playback::MessageIcon) override {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+    void fitToPicture(std::int32_t, std::int32_t) override {}
+    void repaint() override {}
+    playback::PictureHandle pictureArea() override { return this; }
+    void setPlayButtonText(std::string_view) override {}
+    void setSliderPosition(int) override {}
+    void leaveFullScreen() override {}
+};
+
+class NullPresenter final : public playback::FramePresenter {
+public:
+    bool create(playback::SurfaceFormat, playback::PictureHandle, std::uint32_t, std::uint32_t) override { return true; }
+    int present(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override { return 1; }
+    void release() override {}
+};
+
+// Notes the moment each numbered frame is written.
+class TimedSink final : public playback::AudioSink {
+public:
+    explicit TimedSink(playback::AudioSink& inner, std::size_t frames) : inner_(inner), writtenAt_(frames) {}
+    void open() override { inner_.open(); }
+    void setFormat(std::int16_t bits, std::int32_t rate) override { inner_.setFormat(bits, rate); }
+    void start() override { inner_.start(); }
+    void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
+        const auto now = Clock::now();
+        if (count >= 2) {
+            const int frame = static_cast<std::int16_t>(bytes[0] | bytes[1] << 8) - kFirstLevel;
+            const std::lock_guard<std::mutex> hold(mutex_);
+            if (frame >= 0 && static_cast<std::size_t>(frame) < writtenAt_.size()) writtenAt_[static_cast<std::size_t>(frame)] = now;
+        }
+        inner_.writePcm(bytes, count);
+    }
+    void stop() override { inner_.stop(); }
+    void close() override { inner_.close(); }
+
+    Clock::time_point writtenAt(std::size_t frame) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return writtenAt_[frame];
+    }
+
+private:
+    playback::AudioSink& inner_;
+    std::mutex mutex_;
+    std::vector<Clock::time_point> writtenAt_;
+};
+
+std::vector<std::vector<std::uint8_t>> levelFrames(std::size_t count) {
+    VoiceEncoderState state{};
+    VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM);
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::size_t k = 0; k < count; ++k) {
+        std::array<std::int16_t, kSamplesPerFrame> level{};
+        level.fill(static_cast<std::int16_t>(kFirstLevel + static_cast<std::int16_t>(k)));
+        VoiceFrame frame{};
+        std::int16_t bytes = 0;
+        VOICE_EncodeFrame(&state, level.data(), kSamplesPerFrame, &frame, &bytes);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(&frame);
+        frames.emplace_back(first, first + bytes);
+    }
+    return frames;
+}
+
+std::vector<std::uint32_t> audioTimeStamps(const std::string& path) {
+    std::vector<std::uint32_t> stamps;
+    CustomMp4File* file = custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0);
+    std::array<std::uint8_t, 256> buffer{};
+    std::uint32_t stamp = 0;
+    std::uint32_t delta = 0;
+    while (file != nullptr && custommp4_read_audio_frame(file, buffer.data(), buffer.size(), &stamp, &delta) > 0)
+        stamps.push_back(stamp);
+    if (file != nullptr) custommp4_close(file);
+    return stamps;
+}
+
+struct Percentiles {
+    double median, p95, max;
+};
+Percentiles percentiles(std::vector<double> values) {
+    if (values.empty()) return {0, 0, 0};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values[values.size() * 95 / 100], values.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool fiveMinutes = argc > 1 && std::string_view(argv[1]) == "--five-minutes";
+    const int seconds = fiveMinutes ? 300 : 60;
+    const fs::path scratch = fs::temp_directory_path() / ("halvera-bench-audio-" + std::to_string(::getpid()));
+    fs::create_directories(scratch);
+    const std::string recordingPath = (scratch / "levels.ifv").string();
+    const std::string devicePath = (scratch / "device.raw").string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", devicePath.c_str(), 1);
+
+    // The recording: the benchmark pictures cut to the run's length, 5 s
+    // more, and numbered voice frames over the same time.
+    std::ifstream in(HALVERA_BENCH_PICTURES, std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<recmaker::AccessUnit> units = recmaker::splitAccessUnits(stream);
+    units.resize(std::min<std::size_t>(units.size(), static_cast<std::size_t>(seconds + 5) * 25));
+    const std::size_t voiceFrames = units.size() * 40 * 8 / kSamplesPerFrame;
+    recmaker::RecordingPlan plan;
+    plan.width = 176;
+    plan.height = 144;
+    plan.framesPerSegment = 250;
+    recmaker::writeRecording(recordingPath, recmaker::planRecording(plan, units, levelFrames(voiceFrames)));
+    const std::vector<std::uint32_t> stamps = audioTimeStamps(recordingPath);
+
+    NullWindow window;
+    NullPresenter presenter;
+    audio::AudioOutput output;
+    audio::AudioOutputSink outputSink(output);
+    TimedSink sink(outputSink, stamps.size());
+    playback::AudioLoop loop(sink);
+    playback::PlaybackContext context(window, presenter, nullptr, &loop);
+    context.recordingPath = recordingPath;
+    const auto started = Clock::now();
+    context.play();
+
+    // Watch the device file: each new level's first sample gives a delay;
+    // the sample at its end gives the sound's time stamp.
+    std::vector<double> delays;
+    std::vector<double> offsetsNearOneMinute, offsetsNearEnd;
+    std::ifstream device;
+    std::vector<std::int16_t> samples;
+    std::int16_t lastLevel = 0;
+    std::size_t runLength = 0;
+    std::array<char, 65536> chunk{};
+    while (Clock::now() - started < std::chrono::seconds(seconds)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!device.is_open()) {
+            device.open(devicePath, std::ios::binary);
+            if (!device.is_open()) continue;
+        }
+        device.clear();
+        device.read(chunk.data(), chunk.size());
+        const auto got = static_cast<std::size_t>(device.gcount());
+        if (got < 2) continue;
+        if (got % 2 != 0) device.seekg(-1, std::ios::cur);
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i + 1 < got; i += 2) {
+            std::int16_t level = 0;
+            std::memcpy(&level, chunk.data() + i, 2);
+            if (level == lastLevel) {
+                ++runLength;
+                continue;
+            }
+            lastLevel = level;
+            runLength = 1;
+            const int frame = level - kFirstLevel;
+            if (level != 0 && frame >= 0 && static_cast<std::size_t>(frame) < stamps.size()) {
+                const auto written = sink.writtenAt(static_cast<std::size_t>(frame));
+                delays.push_back(std::chrono::duration<double, std::milli>(now - written).count());
+            }
+        }
+        const int frame = lastLevel - kFirstLevel;
+        if (lastLevel == 0 || frame < 0 || static_cast<std::size_t>(frame) >= stamps.size()) continue;
+        const double soundMs = stamps[static_cast<std::size_t>(frame)] + static_cast<double>(runLength) / 8.0;
+        const double offset = soundMs - context.positionMs.load();
+        const double elapsed = std::chrono::duration<double>(now - started).count();
+        if (elapsed >= 59 && elapsed < 60) offsetsNearOneMinute.push_back(offset);
+        if (fiveMinutes && elapsed >= seconds - 1) offsetsNearEnd.push_back(offset);
+    }
+    context.stop();
+
+    const Percentiles delay = percentiles(delays);
+    std::printf("frames reaching the device: %zu of %zu written in %d s\n", delays.size(), stamps.size(), seconds);
+    std::printf("delay writePcm -> device (ms): median %.1f, p95 %.1f, max %.1f\n", delay.median, delay.p95, delay.max);
+    const Percentiles one = percentiles(offsetsNearOneMinute);
+    std::printf("sound minus picture after 1 min (ms, over 1 s): median %.1f, p95 %.1f, max %.1f\n", one.median, one.p95,
+                one.max);
+    if (fiveMinutes) {
+        const Percentiles five = percentiles(offsetsNearEnd);
+        std::printf("sound minus picture after 5 min (ms, over 1 s): median %.1f, p95 %.1f, max %.1f\n", five.median,
+                    five.p95, five.max);
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return 0;
+}
