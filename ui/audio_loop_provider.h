@@ -1,6 +1,5 @@
 // The body of the audio thread of each run, playing through the window's
-// audio output. Until the audio loop is available to the window, runs play
-// silently (null: the playback context's silent loop).
+// audio output.
 #pragma once
 
 #include <memory>
