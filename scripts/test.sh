@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
-# build and once under AddressSanitizer with UndefinedBehaviorSanitizer.
+# build, once under AddressSanitizer with UndefinedBehaviorSanitizer, and the
+# playback engine's tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +17,7 @@ configure_and_build() {
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 configure_and_build build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build/normal --output-on-failure -j "$jobs"
@@ -23,3 +25,8 @@ ctest --test-dir build/normal --output-on-failure -j "$jobs"
 configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
   -DHALVERA_SANITIZE=address,undefined -DHALVERA_BUILD_BENCH=OFF
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS=playback
+cmake --build build/tsan -j "$jobs" --target playback_tests
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
