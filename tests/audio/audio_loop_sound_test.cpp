@@ -18,10 +18,7 @@ using namespace std::chrono_literals;
 const std::string kToneRecording = HALVERA_TONE_RECORDING;
 const std::string kSilentRecording = HALVERA_SILENT_RECORDING;
 
-std::string diskAudioFile() {
-    const char* path = std::getenv("SDL_DISKAUDIOFILE");
-    return path != nullptr ? path : "";
-}
+std::string diskAudioFile() { return HALVERA_SOUND_RUN_DISK_FILE; }
 
 std::vector<std::int16_t> readDiskAudio() {
     std::ifstream file(diskAudioFile(), std::ios::binary);
@@ -34,6 +31,7 @@ std::vector<std::int16_t> readDiskAudio() {
 class DiskSoundRunTest : public SoundRunTest {
 protected:
     void SetUp() override {
+        setenv("SDL_DISKAUDIOFILE", HALVERA_SOUND_RUN_DISK_FILE, 1);  // read when the device opens
         std::error_code ignored;
         std::filesystem::remove(diskAudioFile(), ignored);
     }

@@ -37,8 +37,9 @@ std::int32_t firstFrameAfter(const std::string& path, std::uint32_t keyTime) {
 
 class AudioLoopTest : public ::testing::Test {
 protected:
-    explicit AudioLoopTest(LoopClock* timeSource = nullptr)
-        : clock(timeSource != nullptr ? *timeSource : testClock, log) {}
+    // In real time the loop waits on the steady clock; otherwise in the test
+    // clock's virtual time.
+    explicit AudioLoopTest(bool realTime = false) : clock(realTime ? static_cast<LoopClock&>(steadyClock) : testClock, log) {}
     ~AudioLoopTest() override { stopLoop(); }
 
     // Starts the loop as play does, with the state the video loop sets.
@@ -67,6 +68,7 @@ protected:
 
     AudioEventLog log;
     TestClock testClock;
+    SteadyLoopClock steadyClock;
     LoggingClock clock;
     RecordingWindow window;
     RecordingPresenter presenter;
@@ -80,8 +82,7 @@ protected:
 
 class AudioLoopRealTimeTest : public AudioLoopTest {
 protected:
-    AudioLoopRealTimeTest() : AudioLoopTest(&steadyClock) {}
-    SteadyLoopClock steadyClock;
+    AudioLoopRealTimeTest() : AudioLoopTest(true) {}
 };
 
 TEST_F(AudioLoopTest, OpensAndFormatsTheOutputStartsItThenWritesEveryFrameInOrderWithAPauseAfterEach) {
