@@ -24,7 +24,7 @@ std::vector<std::int16_t> readDiskAudio() {
     std::ifstream file(diskAudioFile(), std::ios::binary);
     const std::vector<char> raw{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::vector<std::int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 2);
     return samples;
 }
 
