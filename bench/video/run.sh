@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Decode speed of the player's video path against ffmpeg's single-thread
 # decode of the same 60 s 704x576 stream.
-# usage: bench/video/run.sh [BUILD_DIR]   (default build-video; needs the
+# usage: bench/video/run.sh [BUILD_DIR]   (default build/normal; needs the
 #        targets halvera-recmaker and video_bench built)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-video}
+build=${1:-$root/build/normal}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
