@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything Halvera needs to build, test and run on Debian 12.
-# Idempotent: packages already present are left as they are. Run as root.
+# Idempotent: packages already present are left as they are. Installing
+# needs root; a user who is not root is asked through sudo.
 set -euo pipefail
 
 packages=(
@@ -24,11 +25,14 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+as_root=()
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages: ${missing[*]}; run this script as root" >&2
-  exit 1
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps: missing packages: ${missing[*]}; run this script as root" >&2
+    exit 1
+  fi
+  as_root=(sudo)
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
