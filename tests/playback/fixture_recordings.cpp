@@ -20,12 +20,6 @@ using namespace halvera::recmaker;
 
 const fs::path kFixtures = HALVERA_PLAYBACK_FIXTURES;
 
-std::vector<AccessUnit> patternUnits() {
-    std::ifstream in(kFixtures / "pattern.264", std::ios::binary);
-    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return splitAccessUnits(stream);
-}
-
 // Recordings made by this test program, removed when it ends.
 struct MadeRecordings {
     std::mutex mutex;
@@ -38,7 +32,14 @@ struct MadeRecordings {
     }
 };
 
-// Writes a recording once per test program, under a name of its own.
+}  // namespace
+
+std::vector<AccessUnit> patternUnits() {
+    std::ifstream in(kFixtures / "pattern.264", std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return splitAccessUnits(stream);
+}
+
 std::string madeOnce(const std::string& name, const std::function<Recording()>& make) {
     static MadeRecordings made;
     const std::lock_guard<std::mutex> hold(made.mutex);
@@ -49,8 +50,6 @@ std::string madeOnce(const std::string& name, const std::function<Recording()>& 
     }
     return path.string();
 }
-
-}  // namespace
 
 std::string patternRecording() { return (kFixtures / "pattern.ifv").string(); }
 

@@ -5,8 +5,18 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "h264_access_units.h"
+#include "recording_maker.h"
 
 namespace halvera::playback::test {
+
+// The access units of the test pattern that the recordings are made of.
+std::vector<recmaker::AccessUnit> patternUnits();
+// Writes the recording that `make` gives once per test program, under a
+// name of its own in the temporary folder, removed when the program ends.
+std::string madeOnce(const std::string& name, const std::function<recmaker::Recording()>& make);
 
 // 4 s at 25 frames/s (frames at 0, 40, ..., 3960 ms), 352x288, key frames
 // every 2 s, segments of 50 frames; its duration is 4000 ms, so the last

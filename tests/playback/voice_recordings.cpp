@@ -14,6 +14,7 @@
 
 #include "h264_access_units.h"
 #include "recording_maker.h"
+#include "fixture_recordings.h"
 #include "recording_plan.h"
 
 namespace halvera::playback::test {
@@ -23,12 +24,6 @@ namespace fs = std::filesystem;
 using namespace halvera::recmaker;
 
 constexpr std::int16_t kSamplesPerFrame = 321;
-
-std::vector<AccessUnit> patternUnits() {
-    std::ifstream in(fs::path(HALVERA_PLAYBACK_FIXTURES) / "pattern.264", std::ios::binary);
-    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return splitAccessUnits(stream);
-}
 
 // Frame k holds 321 samples of kNumberedFirstSample + k; a steady level is
 // encoded without loss.
@@ -55,27 +50,6 @@ Recording numberedRecording() {
     return planRecording(plan, patternUnits(), numberedVoiceFrames());
 }
 
-struct MadeRecordings {
-    std::mutex mutex;
-    std::vector<fs::path> paths;
-    ~MadeRecordings() {
-        for (const fs::path& path : paths) {
-            std::error_code ignored;
-            fs::remove(path, ignored);
-        }
-    }
-};
-
-std::string madeOnce(const std::string& name, const std::function<Recording()>& make) {
-    static MadeRecordings made;
-    const std::lock_guard<std::mutex> hold(made.mutex);
-    const fs::path path = fs::temp_directory_path() / ("halvera-voice-" + std::to_string(::getpid()) + "-" + name);
-    if (!fs::exists(path)) {
-        writeRecording(path, make());
-        made.paths.push_back(path);
-    }
-    return path.string();
-}
 
 }  // namespace
 
