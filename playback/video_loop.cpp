@@ -84,12 +84,13 @@ private:
         return context_.playState.compare_exchange_strong(seen, PlayState::Paused) || seen == PlayState::Paused;
     }
 
-    // Shows the same picture every 40 ms until the state leaves Paused.
+    // Shows the same picture every 40 ms until the state leaves Paused or
+    // the run ends.
     void pause() {
         do {
             context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr, PlayState::Paused);
-        } while (context_.playState.load() == PlayState::Paused);
+        } while (context_.playState.load() == PlayState::Paused && context_.videoRunFlag.load() != 0);
     }
 
     // The wait ends early when the run flag drops, a seek is posted (unless

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
 
 #include "engine_fixture.h"
 #include "playback_limits.h"
@@ -92,6 +96,26 @@ TEST_F(SteadyPauseTest, StopWhilePausedEndsPromptly) {
     EXPECT_FALSE(context.hasVideoThread());
     EXPECT_EQ(context.playState.load(), PlayState::Stopped);
     EXPECT_EQ(window.sliderPositions().back(), 0);
+}
+
+// A context destroyed while paused, without a stop first, still ends its
+// run: the pause loop gives way when the run flag drops.
+TEST(PausedContextTest, DestroyingAPausedContextEndsItsRun) {
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    auto context = std::make_unique<PlaybackContext>(window, presenter);
+    context->recordingPath = patternRecording();
+    context->play();
+    ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 1; }));
+    context->togglePause();
+    const std::size_t presentsBefore = presenter.presentCount();
+    ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= presentsBefore + 3; }));  // pausing
+
+    auto destroyed = std::async(std::launch::async, [&] { context.reset(); });
+    if (destroyed.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        std::fprintf(stderr, "the paused run did not end when its context was destroyed\n");
+        std::abort();  // the future would wait for the hung destructor forever
+    }
 }
 
 }  // namespace
