@@ -58,6 +58,11 @@ press() {
   xdotool key --clearmodifiers "$1"
 }
 
+# The X server answers before the player starts, so a slow server start on a
+# busy machine is not taken for a player that cannot open its window.
+server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
+
 # ---- First run: play, pause, step, close the recording. ----
 "$halvera" "$recording" &
 player=$!
