@@ -9,6 +9,7 @@
 #include "mediagraph/com.h"
 #include "mediagraph/filter_graph.h"
 #include "mediagraph/mem_allocator.h"
+#include "support/graph_test.h"
 #include "support/test_source.h"
 
 namespace halvera::mediagraph {
@@ -17,32 +18,13 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TestSource;
 
-class AudioRendererTest : public ::testing::Test {
+class AudioRendererTest : public testing::GraphTest {
 protected:
-    void SetUp() override {
-        baseline = liveObjectCount();
-        CoInitialize(nullptr);
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.putVoid()),
-                  S_OK);
-        control = queryInterface<IMediaControl>(graph.get());
-    }
-    void TearDown() override {
-        control.reset();
-        graph.reset();
-        CoUninitialize();
-        EXPECT_EQ(liveObjectCount(), baseline) << "objects left alive";
-    }
-
     DefaultAudioRenderer* renderer() {
         ComPtr<IBaseFilter> found;
         if (graph->FindFilterByName(FilterGraph::rendererName, found.put()) != S_OK) return nullptr;
         return static_cast<DefaultAudioRenderer*>(found.get());  // the graph keeps it alive
     }
-
-    long baseline = 0;
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IMediaControl> control;
 };
 
 TEST_F(AudioRendererTest, RenderConnectsPlayablePcmAndRefusesTheRest) {

@@ -6,6 +6,7 @@
 #include "mediagraph/com.h"
 #include "mediagraph/filter_graph.h"
 #include "support/recording_sink.h"
+#include "support/graph_test.h"
 #include "support/test_source.h"
 
 namespace halvera::mediagraph {
@@ -14,24 +15,8 @@ namespace {
 using testing::RecordingSink;
 using testing::TestSource;
 
-class FilterGraphTest : public ::testing::Test {
+class FilterGraphTest : public testing::GraphTest {
 protected:
-    void SetUp() override {
-        baseline = liveObjectCount();
-        CoInitialize(nullptr);
-        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                   graph.putVoid()),
-                  S_OK);
-        control = queryInterface<IMediaControl>(graph.get());
-        ASSERT_TRUE(control);
-    }
-    void TearDown() override {
-        control.reset();
-        graph.reset();
-        CoUninitialize();
-        EXPECT_EQ(liveObjectCount(), baseline) << "objects left alive";
-    }
-
     int filterCount() {
         ComPtr<IEnumFilters> filters;
         graph->EnumFilters(filters.put());
@@ -43,10 +28,6 @@ protected:
         }
         return count;
     }
-
-    long baseline = 0;
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IMediaControl> control;
 };
 
 TEST_F(FilterGraphTest, AddFilterNamesTheFilterAndNumbersDuplicateNames) {
