@@ -4,8 +4,10 @@
 
 #include "audio/pcm_push_source.h"
 #include "audio/unconnected_pin.h"
+#include "mediagraph/audio_renderer.h"
 #include "mediagraph/com.h"
 #include "mediagraph/com_ptr.h"
+#include "mediagraph/filter_graph.h"
 
 namespace halvera::audio {
 
@@ -36,6 +38,14 @@ void disconnectAll(IGraphBuilder* graph) {
             }
         }
     }
+}
+
+// Runs, pauses or stops the graph; the failure of asking for the control, or its answer.
+HRESULT steerGraph(IGraphBuilder* graph, HRESULT (IMediaControl::*step)()) {
+    if (graph == nullptr) return E_POINTER;
+    const ComPtr<IMediaControl> control = queryInterface<IMediaControl>(graph);
+    if (!control) return E_NOINTERFACE;
+    return (control.get()->*step)();
 }
 
 }  // namespace
@@ -105,6 +115,31 @@ void AudioOutput::close() {
         source_ = nullptr;
     }
     CoUninitialize();
+}
+
+}  // namespace halvera::audio
+
+namespace halvera::audio {
+
+int32_t AudioOutput::queuedBytes() {
+    if (graph_ == nullptr) return -1;
+    ComPtr<IBaseFilter> found;
+    if (graph_->FindFilterByName(FilterGraph::rendererName, found.put()) != S_OK || !found) return -1;
+    const auto* renderer = dynamic_cast<const DefaultAudioRenderer*>(found.get());
+    if (renderer == nullptr || !renderer->hasDevice()) return -1;
+    return static_cast<int32_t>(renderer->queuedBytes());
+}
+
+void AudioOutput::pause() { steerGraph(graph_, &IMediaControl::Pause); }
+
+void AudioOutput::resume() { steerGraph(graph_, &IMediaControl::Run); }
+
+void AudioOutput::flush() {
+    if (source_ == nullptr) return;
+    PcmOutputPin* pin = source_->outputPin();
+    if (pin == nullptr) return;
+    pin->DeliverBeginFlush();
+    pin->DeliverEndFlush();
 }
 
 }  // namespace halvera::audio

@@ -41,6 +41,15 @@ public:
     // Releases the graph and the source filter, then leaves COM.
     virtual void close();
 
+    // ---- Timing of the sound, between start and stop, on the same thread. ----
+    // Bytes pushed and not yet taken by the device; -1 when no device plays them.
+    virtual int32_t queuedBytes();
+    // Holds the device, silent, with what is queued; resume lets it go on.
+    virtual void pause();
+    virtual void resume();
+    // Drops every byte pushed and not yet taken by the device.
+    virtual void flush();
+
     // For inspection: the graph and the source filter, or null; no reference added.
     mediagraph::IGraphBuilder* graph() const { return graph_; }
     PcmPushSource* sourceFilter() const { return source_; }

@@ -1,10 +1,14 @@
-// The player's audio output as the audio loop's sink: each operation passes
-// straight to AudioOutput, whose results the loop does not look at.
+// The player's audio output as the audio loop's sink: the six operations
+// pass straight to AudioOutput, whose results the loop does not look at.
+// The written sound is played at the pace the loop asks for, changed by
+// resampling, and the queue is told in samples as written.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "audio/audio_output.h"
+#include "audio/pcm_resampler.h"
 #include "audio_sink.h"
 
 namespace halvera::audio {
@@ -18,13 +22,33 @@ public:
     void setFormat(std::int16_t bitsPerSample, std::int32_t sampleRate) override {
         output_.setFormat(bitsPerSample, sampleRate);
     }
-    void start() override { output_.start(); }
-    void writePcm(const std::uint8_t* bytes, std::int32_t count) override { output_.writePcm(bytes, count); }
+    void start() override {
+        resampler_.reset();
+        resampling_ = false;
+        output_.start();
+    }
+    void writePcm(const std::uint8_t* bytes, std::int32_t count) override;
     void stop() override { output_.stop(); }
     void close() override { output_.close(); }
 
+    std::int32_t queuedSamples() override;
+    void setPlaybackRatio(double ratio) override {
+        resampler_.setRatio(ratio);
+        resampling_ = true;
+    }
+    void pauseOutput() override { output_.pause(); }
+    void resumeOutput() override { output_.resume(); }
+    void flush() override {
+        output_.flush();
+        resampler_.reset();
+    }
+
 private:
     AudioOutput& output_;
+    PcmResampler resampler_;
+    bool resampling_ = false;  // from the first ratio the loop sets
+    std::vector<std::int16_t> written_;
+    std::vector<std::int16_t> resampled_;
 };
 
 }  // namespace halvera::audio

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "audio_loop_limits.h"
@@ -24,6 +25,7 @@ public:
     bool resetDecoder() { return voiceKit_.decReset(&decoderState_, kVoiceCodecImaAdpcm) == 0; }
 
     void playFrames() {
+        beginStep();
         while (context_.audioRunFlag.load() != 0) {
             takeSeekRequest();
             std::uint32_t timeStamp = 0;
@@ -40,6 +42,10 @@ public:
             if (timeStamp > durationMs_) return;
             std::int16_t samples = 0;
             if (!decodeFrame(samples)) continue;
+            if (samples != 0 && sink_.queuedSamples() >= 0) {
+                playInStep(timeStamp, samples);
+                continue;
+            }
             sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
             const std::uint32_t written = context_.clock().tickMs();
             if (samples == 0) continue;
@@ -54,7 +60,11 @@ private:
         // posted while the seek runs. The decoder keeps its state: every
         // frame carries its own starting values.
         const std::int32_t request = context_.audioSeekRequest.exchange(0);
-        if (request != 0) custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+        if (request == 0) return;
+        custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+        // The old place's sound still queued must not be heard.
+        sink_.flush();
+        beginStep();
     }
 
     // Decodes the first bytes of the frame buffer from a zero-filled input
@@ -67,6 +77,133 @@ private:
                                      pcm_.data(), &samples) == 0;
     }
 
+    // ---- Following the picture, with a sink that tells its queue ----
+
+    // Writes the frame when it is due, steering the pace of the sound so
+    // that what is heard keeps to the picture; then waits until the device
+    // has room for the next frame.
+    void playInStep(std::uint32_t timeStamp, std::int16_t samples) {
+        if (!placeFrame(timeStamp)) return;
+        sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
+        writtenEndMs_ = timeStamp + samples / kVoiceSamplesPerStampMs;
+        if (queuedMs() >= kAudioQueueTargetMs) releaseDevice();
+        waitForRoom();
+        if (context_.playState.load() == PlayState::Paused) pause();
+    }
+
+    // From here on the sound starts over in step with the picture: after
+    // the start, a seek, a resume or an underrun.
+    void beginStep() {
+        inStep_ = false;
+        stepSince_ = context_.clock().tickMs();
+        // The device waits, silent, until a queue's worth is written, so
+        // that the sound starts without a gap.
+        sink_.pauseOutput();
+        holding_ = true;
+    }
+
+    void releaseDevice() {
+        if (!holding_) return;
+        holding_ = false;
+        sink_.resumeOutput();
+    }
+
+    // True when the frame stamped `timeStamp` is to be written now; false
+    // when it is dropped (too late for the picture) or the loop must turn
+    // to a seek or the end of the run.
+    bool placeFrame(std::uint32_t timeStamp) {
+        if (inStep_) {
+            if (!pictureKnown()) return true;  // the sound plays on alone
+            const double offset = heardMs() - pictureMs();
+            if (std::abs(offset) <= kResyncOffsetMs) {
+                steer(offset);
+                return true;
+            }
+            sink_.flush();  // too far apart: start over from this frame
+            beginStep();
+        }
+        while (context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0) {
+            if (context_.playState.load() == PlayState::Paused) {
+                pause();
+                continue;
+            }
+            const std::uint32_t now = context_.clock().tickMs();
+            const bool waitedEnough = now - stepSince_ >= kPictureWaitMs;  // unsigned: wraps safely
+            if (!pictureKnown() || std::abs(timeStamp - pictureMs()) > kPictureNearMs) {
+                if (!waitedEnough) {
+                    wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
+                    continue;
+                }
+                startInStep();  // no picture to follow: the sound plays on alone
+                return true;
+            }
+            // When written now, the frame is heard after what is still queued.
+            const double early = timeStamp - (pictureMs() + queuedMs());
+            if (early < -kLateFrameMs) return false;
+            if (early >= 1) {
+                const auto ms = static_cast<std::uint32_t>(std::min<double>(early, kAudioQueuePollMs));
+                wait(LoopWait::AudioPacing, now, ms, &context_.audioSeekRequest);
+                continue;
+            }
+            startInStep();
+            return true;
+        }
+        return false;
+    }
+
+    void startInStep() {
+        inStep_ = true;
+        smoothedOffsetMs_ = 0;
+        offsetIntegral_ = 0;
+        ratio_ = kStampPlaybackRatio;
+        sink_.setPlaybackRatio(ratio_);
+    }
+
+    // Moves the pace of the sound a little towards keeping the offset at 0:
+    // sound ahead of the picture is played slower, sound behind faster,
+    // within a narrow band around the stamps' rate.
+    void steer(double offsetMs) {
+        smoothedOffsetMs_ += kOffsetSmoothing * (offsetMs - smoothedOffsetMs_);
+        const double frameSeconds = kAudioFramePacingMs / 1000.0;
+        const double integralLimit = kPlaybackRatioBand / kOffsetIntegralGain;
+        offsetIntegral_ = std::clamp(offsetIntegral_ + smoothedOffsetMs_ / 1000.0 * frameSeconds, -integralLimit,
+                                     integralLimit);
+        const double correction =
+            std::clamp(kOffsetGainPerSecond * smoothedOffsetMs_ / 1000.0 + kOffsetIntegralGain * offsetIntegral_,
+                       -kPlaybackRatioBand, kPlaybackRatioBand);
+        const double wanted = kStampPlaybackRatio * (1 + correction);
+        ratio_ += std::clamp(wanted - ratio_, -kPlaybackRatioStep, kPlaybackRatioStep);
+        sink_.setPlaybackRatio(ratio_);
+    }
+
+    // Waits until the device has taken enough that one more frame keeps
+    // the queue short.
+    void waitForRoom() {
+        while (context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0 &&
+               context_.playState.load() != PlayState::Paused && queuedMs() >= kAudioQueueTargetMs) {
+            releaseDevice();
+            wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, &context_.audioSeekRequest);
+        }
+    }
+
+    // Stamp time still queued ahead of the device.
+    double queuedMs() { return std::max(0, sink_.queuedSamples()) / kVoiceSamplesPerStampMs; }
+    // The stamp being heard: the end of what was written, less what is queued.
+    double heardMs() { return writtenEndMs_ - queuedMs(); }
+
+    bool pictureKnown() const { return context_.positionTickMs.load() != 0; }
+    // The stamp of the picture on show, moved on by the time since it was
+    // shown (at most one frame; not while paused).
+    double pictureMs() {
+        const std::int32_t position = context_.positionMs.load();
+        const std::uint32_t shownAt = context_.positionTickMs.load();
+        if (context_.playState.load() == PlayState::Paused) return position;
+        const std::uint32_t since = context_.clock().tickMs() - shownAt;  // unsigned: wraps safely
+        return position + static_cast<double>(std::min(since, kPictureFrameMs));
+    }
+
+    // ---- Pacing by the clock alone ----
+
     // The rest of about 40 ms counted from the write.
     void pace(std::uint32_t written) {
         const std::uint32_t now = context_.clock().tickMs();
@@ -75,10 +212,20 @@ private:
             wait(LoopWait::AudioPacing, now, kAudioFramePacingMs - elapsed, &context_.audioSeekRequest);
     }
 
-    // Looks at the state every 40 ms until it leaves Paused or the run ends.
+    // Holds the device and looks at the state every 40 ms until it leaves
+    // Paused or the run ends; then lets the device go on where it stood.
     void pause() {
+        sink_.pauseOutput();
         while (context_.playState.load() == PlayState::Paused && context_.audioRunFlag.load() != 0)
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
+        if (context_.audioRunFlag.load() == 0) return;
+        if (!holding_) sink_.resumeOutput();
+        // The picture goes on from where it paused too; a sound far from it
+        // starts over in step.
+        if (inStep_ && pictureKnown() && std::abs(heardMs() - pictureMs()) > kResyncOffsetMs) {
+            sink_.flush();
+            beginStep();
+        }
     }
 
     // The wait ends early when the run flag drops, a seek is posted (unless
@@ -97,6 +244,14 @@ private:
     alignas(VoiceFrame) std::array<std::uint8_t, kVoiceInputAreaSize> inputArea_{};
     std::array<std::int16_t, kPcmBufferSamples> pcm_{};
     VoiceDecoderState decoderState_{};
+    // Following the picture.
+    bool inStep_ = false;
+    bool holding_ = false;  // the device is held until the queue fills
+    std::uint32_t stepSince_ = 0;
+    double writtenEndMs_ = 0;
+    double smoothedOffsetMs_ = 0;
+    double offsetIntegral_ = 0;
+    double ratio_ = kStampPlaybackRatio;
 };
 
 bool playsSound(CustomMp4File* file) {

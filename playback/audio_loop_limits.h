@@ -27,3 +27,41 @@ inline constexpr std::int32_t kPcmSampleRate = 8'000;
 inline constexpr std::uint32_t kAudioFramePacingMs = 40;
 
 }  // namespace halvera::playback
+
+namespace halvera::playback {
+
+// ---- Keeping the sound in step with the picture. ----
+// Recorded sound per millisecond of time stamps: 321 samples every 40 ms.
+inline constexpr double kVoiceSamplesPerStampMs = 321.0 / 40.0;
+// The device's pace: 8000 samples a second.
+inline constexpr double kDeviceSamplesPerMs = 8.0;
+// Device samples per recorded sample when the device keeps the stamps' time.
+inline constexpr double kStampPlaybackRatio = kDeviceSamplesPerMs / kVoiceSamplesPerStampMs;
+// How far the ratio may move from the stamps' rate (no one hears 2%), how
+// much it may move per frame, and how strongly it follows the offset (per
+// second, and per second squared for the offset that stays).
+inline constexpr double kPlaybackRatioBand = 0.02;
+inline constexpr double kPlaybackRatioStep = 0.0005;
+inline constexpr double kOffsetGainPerSecond = 1.0;
+inline constexpr double kOffsetIntegralGain = 0.25;
+// Weight of a new offset in the smoothed offset, per frame.
+inline constexpr double kOffsetSmoothing = 0.1;
+// Sound queued ahead of the device, in milliseconds of stamps: enough to
+// ride out a late wake-up, little enough to answer pause and seek at once.
+inline constexpr double kAudioQueueTargetMs = 80;
+// Longest single wait while the device takes sound or the picture moves.
+inline constexpr std::uint32_t kAudioQueuePollMs = 10;
+// Sound and picture further apart than this are put in step by a jump:
+// frames dropped when the sound is late, silence when it is early.
+inline constexpr double kResyncOffsetMs = 120;
+// A frame starting this much before the picture is dropped while getting in step.
+inline constexpr double kLateFrameMs = 40;
+// The picture counts as near the sound when it lies within this of it; after
+// a seek the picture may still stand at the old place for a moment.
+inline constexpr double kPictureNearMs = 1000;
+// Longest wait for the picture to come near the sound; then the sound plays on alone.
+inline constexpr std::uint32_t kPictureWaitMs = 1000;
+// The picture's stamp moves on with the clock between two pictures, by at most one frame.
+inline constexpr std::uint32_t kPictureFrameMs = 40;
+
+}  // namespace halvera::playback

@@ -50,6 +50,7 @@ void PlaybackContext::play() {
         const Hold hold(videoLock);
         videoRunFlag = 1;
         audioRunFlag = 1;
+        positionTickMs = 0;  // no picture of this run yet
     }
     const std::string path = recordingPath;
     videoThread_ = startThread([this, path] { videoLoop(*this, path); });

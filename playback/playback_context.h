@@ -62,6 +62,9 @@ public:
     std::atomic<std::int32_t> audioSeekRequest{0};
     std::atomic<std::int32_t> durationMs{0};
     std::atomic<std::int32_t> positionMs{0};
+    // The clock tick at which positionMs was last set by the video loop; 0
+    // until the run's first picture. The audio loop follows the picture by it.
+    std::atomic<std::uint32_t> positionTickMs{0};
     std::atomic<std::int32_t> videoWidth{0};
     std::atomic<std::int32_t> videoHeight{0};
     std::atomic<std::int32_t> hasAudio{0};

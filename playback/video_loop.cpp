@@ -65,7 +65,7 @@ private:
         const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
         const std::uint32_t decodeStart = clock.tickMs();
         if (H264DecAU(decoder_, frameBuffer_.data(), bytes, 0, &picture_, 0) != 0) return false;
-        context_.positionMs = static_cast<std::int32_t>(timeStamp);
+        context_.positionTickMs = decodeStart; context_.positionMs = static_cast<std::int32_t>(timeStamp);
         H264DecImageEnhance(decoder_, &picture_, kImageEnhanceStrength);
         context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, area_);
         context_.presenter().present(picture_.y, picture_.cr, picture_.cb);

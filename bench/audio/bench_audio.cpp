@@ -6,10 +6,13 @@
 //   - the delay from AudioOutput::writePcm of a frame to the moment its first
 //     sample reaches the device;
 //   - the offset between sound and picture (the time stamp of the sound
-//     being played minus that of the picture shown) after 1 minute, and
-//     after 5 minutes with --five-minutes.
+//     reaching the device minus that of the picture shown, the picture's
+//     stamp moved on by the time since it changed, at most one frame) over
+//     one second at 5 s, 1 minute and 10 minutes;
+//   - underruns: silence reaching the device between two sounding frames.
 //
-// usage: bench_audio [--five-minutes]
+// usage: bench_audio [SECONDS]   (600 unless given; the figures at 10
+// minutes appear only on a run that long)
 #include <custommp4.h>
 #include <unistd.h>
 #include <voice_codec.h>
@@ -85,6 +88,11 @@ public:
     }
     void stop() override { inner_.stop(); }
     void close() override { inner_.close(); }
+    std::int32_t queuedSamples() override { return inner_.queuedSamples(); }
+    void setPlaybackRatio(double ratio) override { inner_.setPlaybackRatio(ratio); }
+    void pauseOutput() override { inner_.pauseOutput(); }
+    void resumeOutput() override { inner_.resumeOutput(); }
+    void flush() override { inner_.flush(); }
 
     Clock::time_point writtenAt(std::size_t frame) {
         const std::lock_guard<std::mutex> hold(mutex_);
@@ -137,8 +145,7 @@ Percentiles percentiles(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool fiveMinutes = argc > 1 && std::string_view(argv[1]) == "--five-minutes";
-    const int seconds = fiveMinutes ? 300 : 60;
+    const int seconds = argc > 1 ? std::max(6, std::atoi(argv[1])) : 600;
     const fs::path scratch = fs::temp_directory_path() / ("halvera-bench-audio-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const std::string recordingPath = (scratch / "levels.ifv").string();
@@ -174,7 +181,14 @@ int main(int argc, char** argv) {
     // Watch the device file: each new level's first sample gives a delay;
     // the sample at its end gives the sound's time stamp.
     std::vector<double> delays;
-    std::vector<double> offsetsNearOneMinute, offsetsNearEnd;
+    // Offsets over one second at 5 s, 1 min and 10 min.
+    const std::array<int, 3> offsetAt{5, 60, 600};
+    std::array<std::vector<double>, 3> offsets;
+    std::size_t underruns = 0;
+    std::size_t silentRun = 0;
+    int newestFrame = -1;
+    std::int32_t pictureMs = -1;
+    auto pictureChanged = Clock::now();
     std::ifstream device;
     std::vector<std::int16_t> samples;
     std::int16_t lastLevel = 0;
@@ -182,6 +196,11 @@ int main(int argc, char** argv) {
     std::array<char, 65536> chunk{};
     while (Clock::now() - started < std::chrono::seconds(seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const std::int32_t position = context.positionMs.load();
+        if (position != pictureMs) {
+            pictureMs = position;
+            pictureChanged = Clock::now();
+        }
         if (!device.is_open()) {
             device.open(devicePath, std::ios::binary);
             if (!device.is_open()) continue;
@@ -192,42 +211,62 @@ int main(int argc, char** argv) {
         if (got < 2) continue;
         if (got % 2 != 0) device.seekg(-1, std::ios::cur);
         const auto now = Clock::now();
+        // SDL's disk driver writes through a buffered file, so sound shows
+        // up in blocks; the device took the block's last sample just now and
+        // the earlier ones at its pace before.
+        const std::size_t samplesRead = got / 2;
         for (std::size_t i = 0; i + 1 < got; i += 2) {
             std::int16_t level = 0;
             std::memcpy(&level, chunk.data() + i, 2);
+            // Silence after the first sound and before the last frame: the device ran dry.
+            if (level == 0) {
+                if (newestFrame >= 0 && static_cast<std::size_t>(newestFrame) + 1 < stamps.size() && silentRun++ == 0) {
+                    ++underruns;
+                    std::fprintf(stderr, "underrun after frame %d at %.1f s\n", newestFrame,
+                                 std::chrono::duration<double>(now - started).count());
+                }
+            } else {
+                silentRun = 0;
+            }
             if (level == lastLevel) {
                 ++runLength;
                 continue;
             }
             lastLevel = level;
             runLength = 1;
+            // Resampling blurs the step between two levels; a frame counts
+            // once, when it first sounds.
             const int frame = level - kFirstLevel;
-            if (level != 0 && frame >= 0 && static_cast<std::size_t>(frame) < stamps.size()) {
+            if (level != 0 && frame > newestFrame && static_cast<std::size_t>(frame) < stamps.size()) {
+                newestFrame = frame;
                 const auto written = sink.writtenAt(static_cast<std::size_t>(frame));
-                delays.push_back(std::chrono::duration<double, std::milli>(now - written).count());
+                const double takenBeforeNowMs = static_cast<double>(samplesRead - 1 - i / 2) / 8.0;
+                delays.push_back(std::chrono::duration<double, std::milli>(now - written).count() - takenBeforeNowMs);
             }
         }
         const int frame = lastLevel - kFirstLevel;
         if (lastLevel == 0 || frame < 0 || static_cast<std::size_t>(frame) >= stamps.size()) continue;
+        // Sound at 8000 samples a second carries 40 ms of stamps in 320 samples.
         const double soundMs = stamps[static_cast<std::size_t>(frame)] + static_cast<double>(runLength) / 8.0;
-        const double offset = soundMs - context.positionMs.load();
+        const double shownMs = pictureMs + std::min(40.0, std::chrono::duration<double, std::milli>(now - pictureChanged).count());
+        const double offset = soundMs - shownMs;
         const double elapsed = std::chrono::duration<double>(now - started).count();
-        if (elapsed >= 59 && elapsed < 60) offsetsNearOneMinute.push_back(offset);
-        if (fiveMinutes && elapsed >= seconds - 1) offsetsNearEnd.push_back(offset);
+        for (std::size_t k = 0; k < offsetAt.size(); ++k)
+            if (elapsed >= offsetAt[k] - 1 && elapsed < offsetAt[k]) offsets[k].push_back(offset);
     }
     context.stop();
 
     const Percentiles delay = percentiles(delays);
     std::printf("frames reaching the device: %zu of %zu written in %d s\n", delays.size(), stamps.size(), seconds);
     std::printf("delay writePcm -> device (ms): median %.1f, p95 %.1f, max %.1f\n", delay.median, delay.p95, delay.max);
-    const Percentiles one = percentiles(offsetsNearOneMinute);
-    std::printf("sound minus picture after 1 min (ms, over 1 s): median %.1f, p95 %.1f, max %.1f\n", one.median, one.p95,
-                one.max);
-    if (fiveMinutes) {
-        const Percentiles five = percentiles(offsetsNearEnd);
-        std::printf("sound minus picture after 5 min (ms, over 1 s): median %.1f, p95 %.1f, max %.1f\n", five.median,
-                    five.p95, five.max);
+    for (std::size_t k = 0; k < offsetAt.size(); ++k) {
+        if (offsets[k].empty()) continue;
+        const Percentiles at = percentiles(offsets[k]);
+        std::printf("sound minus picture at %d s (ms, over 1 s): median %.1f, min %.1f, max %.1f\n", offsetAt[k],
+                    at.median, *std::min_element(offsets[k].begin(), offsets[k].end()), at.max);
     }
+    std::printf("underruns (silence between two frames): %zu\n", underruns);
+    std::printf("goals: offset -60..+30 ms and not growing, delay p95 < 120 ms, no underrun\n");
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     return 0;

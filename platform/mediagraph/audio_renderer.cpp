@@ -1,13 +1,8 @@
 #include "mediagraph/audio_renderer.h"
 
-#include <chrono>
-
 namespace halvera::mediagraph {
 
 namespace {
-// How often a waiting Receive looks at SDL's queue again.
-constexpr std::chrono::milliseconds queuePollInterval{5};
-
 bool isPlayablePcm(const WAVEFORMATEX& wave) {
     const bool channelsOk = wave.nChannels == 1 || wave.nChannels == 2;
     const bool bitsOk = wave.wBitsPerSample == 8 || wave.wBitsPerSample == 16;
@@ -54,7 +49,6 @@ HRESULT AudioRendererInputPin::Receive(IMediaSample* sample) {
 HRESULT AudioRendererInputPin::BeginFlush() {
     const HRESULT hr = BaseInputPin::BeginFlush();
     renderer_->sink_.clear();
-    renderer_->wakeRender();
     return hr;
 }
 
@@ -88,7 +82,6 @@ HRESULT DefaultAudioRenderer::Stop() {
     const HRESULT hr = BaseFilter::Stop();
     sink_.pause();
     sink_.clear();
-    wakeRender();
     return hr;
 }
 
@@ -109,18 +102,9 @@ bool DefaultAudioRenderer::openDevice(const WAVEFORMATEX& wave) { return sink_.o
 void DefaultAudioRenderer::closeDevice() { sink_.close(); }
 
 HRESULT DefaultAudioRenderer::render(const uint8_t* bytes, uint32_t count) {
-    std::unique_lock lock(renderMutex_);
-    for (;;) {
-        if (isStopped() || pin_->isFlushing()) return S_FALSE;
-        if (sink_.queuedBytes() < sink_.queueLimit()) break;
-        renderWake_.wait_for(lock, queuePollInterval);
-    }
+    if (isStopped() || pin_->isFlushing()) return S_FALSE;
+    if (sink_.queuedBytes() >= sink_.queueLimit()) return S_FALSE;
     return sink_.queue(bytes, count) ? S_OK : E_FAIL;
-}
-
-void DefaultAudioRenderer::wakeRender() {
-    std::lock_guard lock(renderMutex_);
-    renderWake_.notify_all();
 }
 
 }  // namespace halvera::mediagraph

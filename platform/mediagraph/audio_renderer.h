@@ -1,9 +1,11 @@
 // The default audio renderer: one input pin that takes PCM and plays it on
-// the default SDL audio device. Its Receive waits while SDL's queue is full,
-// so that the wait reaches the upstream allocator.
+// the default SDL audio device. Its Receive never waits: the sound goes
+// into SDL's queue at once, so that upstream needs no thread of its own and
+// a device that stops taking sound can hold nobody up. The writer keeps the
+// queue short by watching queuedBytes; sound beyond a second of queue is
+// refused.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +27,8 @@ public:
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
     HRESULT Receive(IMediaSample* sample) override;
+    // S_FALSE: Receive never waits.
+    HRESULT ReceiveCanBlock() override { return S_FALSE; }
     HRESULT BeginFlush() override;
 
 private:
@@ -53,6 +57,8 @@ public:
 
     // Bytes waiting in SDL's queue.
     uint32_t queuedBytes() const { return sink_.queuedBytes(); }
+    // True while connected to an open device.
+    bool hasDevice() const { return sink_.isOpen(); }
 
 private:
     friend class AudioRendererInputPin;
@@ -62,15 +68,12 @@ private:
 
     bool openDevice(const WAVEFORMATEX& wave);
     void closeDevice();
-    // Waits for room in the queue, then queues the bytes; S_FALSE when the
-    // wait ends because the renderer stops or flushes.
+    // Queues the bytes; S_FALSE when the renderer is stopped or flushing,
+    // or when the queue already holds a second of sound (the bytes are dropped).
     HRESULT render(const uint8_t* bytes, uint32_t count);
-    void wakeRender();
 
     std::recursive_mutex filterLock_;
     std::unique_ptr<AudioRendererInputPin> pin_;
-    std::mutex renderMutex_;
-    std::condition_variable renderWake_;
     SdlAudioSink sink_;
 };
 

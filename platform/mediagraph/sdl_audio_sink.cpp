@@ -3,15 +3,50 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace halvera::mediagraph {
 
 namespace {
 std::mutex sdlAudioMutex;
 
-constexpr uint32_t queueSecondsDivisor = 4;  // a quarter of a second of sound
 constexpr uint16_t deviceFramesPerCallback = 256;
+// A healthy driver answers a close within one device buffer (32 ms at
+// 8000 Hz); one that does not is left to close on its own thread.
+constexpr std::chrono::milliseconds closeAnswerLimit{40};
+
+// Closes still running on threads left behind, and the ends of SDL's audio
+// part put off until they finish (SDL's end would wait for those devices).
+std::mutex closingMutex;
+int closesRunning = 0;
+int stopsPutOff = 0;
+
+// The end of one close: runs the ends of SDL's audio part put off for it.
+void closeFinished() {
+    std::unique_lock lock(closingMutex);
+    --closesRunning;
+    while (closesRunning == 0 && stopsPutOff > 0) {
+        --stopsPutOff;
+        lock.unlock();
+        {
+            std::lock_guard sdl(sdlAudioMutex);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        lock.lock();
+    }
+}
+
+struct CloseDone {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+
 }  // namespace
 
 bool SdlAudioSink::startAudio() {
@@ -20,6 +55,13 @@ bool SdlAudioSink::startAudio() {
 }
 
 void SdlAudioSink::stopAudio() {
+    {
+        std::lock_guard lock(closingMutex);
+        if (closesRunning > 0) {
+            ++stopsPutOff;
+            return;
+        }
+    }
     std::lock_guard lock(sdlAudioMutex);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -39,15 +81,46 @@ bool SdlAudioSink::open(const WAVEFORMATEX& wave) {
     // No changes allowed: SDL converts to whatever the hardware wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) return false;
-    queueLimit_ = std::max<uint32_t>(wave.nAvgBytesPerSec / queueSecondsDivisor, wave.nBlockAlign);
+    queueLimit_ = std::max<uint32_t>(wave.nAvgBytesPerSec, wave.nBlockAlign);
+    deviceBufferBytes_ = obtained.size;
     return true;
 }
 
 void SdlAudioSink::close() {
     if (device_ == 0) return;
-    std::lock_guard lock(sdlAudioMutex);
-    SDL_CloseAudioDevice(device_);
+    const SDL_AudioDeviceID device = device_;
     device_ = 0;
+    // Nothing more reaches the device, whatever its thread does now.
+    SDL_PauseAudioDevice(device, 1);
+    SDL_ClearQueuedAudio(device);
+    {
+        std::lock_guard lock(closingMutex);
+        ++closesRunning;
+    }
+    auto done = std::make_shared<CloseDone>();
+    std::thread closer;
+    try {
+        closer = std::thread([device, done] {
+            SDL_CloseAudioDevice(device);
+            {
+                std::lock_guard lock(done->mutex);
+                done->done = true;
+            }
+            done->finished.notify_all();
+            closeFinished();
+        });
+    } catch (const std::system_error&) {
+        SDL_CloseAudioDevice(device);
+        closeFinished();
+        return;
+    }
+    std::unique_lock lock(done->mutex);
+    if (done->finished.wait_for(lock, closeAnswerLimit, [&] { return done->done; })) {
+        lock.unlock();
+        closer.join();
+    } else {
+        closer.detach();  // the driver sleeps in a stalled write; the thread ends when it wakes
+    }
 }
 
 void SdlAudioSink::play() {
