@@ -1,32 +1,39 @@
 // Runs with SDL's disk audio driver: what the renderer plays lands in a file.
+// The numbered recordings let the file tell which frame is heard when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "decoded_voice.h"
+#include "disk_sound.h"
 #include "sound_run_fixture.h"
+#include "voice_recordings.h"
 
 namespace halvera::audio::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kToneRecording = HALVERA_TONE_RECORDING;
 const std::string kSilentRecording = HALVERA_SILENT_RECORDING;
+constexpr std::int32_t kLastFrame = playback::test::kNumberedVoiceFrames - 1;
 
 std::string diskAudioFile() { return HALVERA_SOUND_RUN_DISK_FILE; }
 
-std::vector<std::int16_t> readDiskAudio() {
-    std::ifstream file(diskAudioFile(), std::ios::binary);
-    const std::vector<char> raw{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    std::vector<std::int16_t> samples(raw.size() / 2);
-    if (!samples.empty()) std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    return samples;
+std::vector<HeardFrame> heardNow() {
+    return heardFrames(readDiskAudio(diskAudioFile()), playback::test::kNumberedFirstSample);
 }
+
+// The stamp of the sound at the end of a heard frame: sound that follows
+// the picture plays 40 ms of stamps in 320 samples.
+double endStampMs(const std::vector<std::uint32_t>& stamps, const HeardFrame& frame) {
+    return stamps[static_cast<std::size_t>(frame.frame)] + static_cast<double>(frame.length) / 8.0;
+}
+
+// A frame heard right after a pause or seek may be late by the frame shown
+// while the command came, one frame of offset allowed between sound and
+// picture, and the 50 ms in which the device must fall silent.
+constexpr double kPromptSilenceMs = 40 + 40 + 50;
 
 class DiskSoundRunTest : public SoundRunTest {
 protected:
@@ -35,41 +42,111 @@ protected:
         std::error_code ignored;
         std::filesystem::remove(diskAudioFile(), ignored);
     }
+    // Waits until the last numbered frame has reached the device file.
+    bool lastFrameHeard() {
+        return eventually([] {
+            const std::vector<HeardFrame> heard = heardNow();
+            return !heard.empty() && heard.back().frame == kLastFrame;
+        });
+    }
+    const std::string numbered = playback::test::recordingWithNumberedVoice();
+    const std::vector<std::uint32_t> stamps = playback::test::audioTimeStamps(numbered);
 };
 
-TEST_F(DiskSoundRunTest, TheToneComesOutAsTheDecodedFramesInOrderWithNothingLostOrRepeated) {
-    const std::vector<PcmFrame> frames = decodedVoiceFrames(kToneRecording);
-    ASSERT_GT(frames.size(), 50u);
-    play(kToneRecording);
-    ASSERT_TRUE(lastPictureShown());
-    std::this_thread::sleep_for(1500ms);  // the last frames reach the device
+TEST_F(DiskSoundRunTest, TheFramesComeOutInOrderWithNoGapNothingLostOrRepeated) {
+    play(numbered);
+    ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
+    ASSERT_TRUE(lastFrameHeard());
     EXPECT_FALSE(audioLoop.ended) << "the loop waits for more frames until stop";
     context.stop();
     ASSERT_TRUE(audioLoop.ended);
 
-    const std::vector<std::int16_t> played = readDiskAudio();
-    EXPECT_EQ(framesPlayedInOrder(played, frames), static_cast<int>(frames.size()))
-        << played.size() << " samples played";
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard)) << describeHeard(played, heard);
+    EXPECT_LE(heard.front().frame, 1) << "only a frame too late for the first picture may be left out";
+    EXPECT_EQ(heard.back().frame, kLastFrame);
     EXPECT_TRUE(window.messages().empty());
 }
 
 TEST_F(DiskSoundRunTest, RateTwoSilencesTheRestOfTheRunAndRateOneDoesNotBringItBack) {
-    const std::vector<PcmFrame> frames = decodedVoiceFrames(kToneRecording);
-    play(kToneRecording);
+    play(numbered);
     ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 800; }));
     context.setRate(2.0);
     ASSERT_TRUE(eventually([&] { return audioLoop.ended.load(); })) << "the audio loop ends by itself";
     EXPECT_TRUE(context.hasAudioThread());
     context.setRate(1.0);
-    ASSERT_TRUE(lastPictureShown());
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
     context.stop();
 
     // Stopping the output drops what was queued, so the last frame may stand cut short.
-    const int playedFrames = framesPlayedInOrder(readDiskAudio(), frames, true);
-    EXPECT_GE(playedFrames, 10) << "sound before the rate changed";
-    EXPECT_LT(playedFrames, static_cast<int>(frames.size()) - 20) << "no sound after it";
-    EXPECT_EQ(presenter.shownPositions().back(), 2960) << "the video played on to its end";
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard)) << describeHeard(played, heard);
+    EXPECT_GE(heard.size(), 10u) << "sound before the rate changed";
+    ASSERT_FALSE(heard.empty());
+    EXPECT_LT(heard.back().frame, kLastFrame - 20) << "no sound after it";
+    EXPECT_EQ(presenter.shownPositions().back(), kNumberedLastPictureMs) << "the video played on to its end";
+}
+
+TEST_F(DiskSoundRunTest, PauseSilencesTheDeviceAtOnceAndResumeGoesOnWhereItStopped) {
+    play(numbered);
+    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 1200; }));
+    const std::int32_t pausedAt = context.positionMs.load();
+    context.togglePause();
+    // The device writes silence while paused: wait until a good stretch of it is in the file.
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+        return !heardFrames(played, playback::test::kNumberedFirstSample).empty() && played.size() > 4000 &&
+               std::all_of(played.end() - 4000, played.end(), [](std::int16_t s) { return s == 0; });
+    })) << "the device falls silent";
+    EXPECT_EQ(context.playState.load(), playback::PlayState::Paused);
+    context.togglePause();
+    ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
+    ASSERT_TRUE(lastFrameHeard());
+    context.stop();
+
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
+    ASSERT_GE(heard.size(), 2u);
+    // Find the pause: the one long silence between two frames.
+    std::size_t pause = 0;
+    for (std::size_t i = 1; i < heard.size(); ++i)
+        if (silenceBetween(played, heard[i - 1], heard[i]) > 800) pause = i;
+    ASSERT_GT(pause, 0u) << "a silence of more than 100 ms while paused";
+    EXPECT_LE(endStampMs(stamps, heard[pause - 1]), pausedAt + kPromptSilenceMs)
+        << "sound heard after Pause: picture stood at " << pausedAt;
+    // Nothing lost or repeated across the pause: a frame cut by it may show as two short runs.
+    EXPECT_GE(heard[pause].frame, heard[pause - 1].frame + 1);
+    EXPECT_LE(heard[pause].frame, heard[pause - 1].frame + 2);
+    const std::vector<HeardFrame> before(heard.begin(), heard.begin() + static_cast<std::ptrdiff_t>(pause));
+    const std::vector<HeardFrame> after(heard.begin() + static_cast<std::ptrdiff_t>(pause), heard.end());
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, before));
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, after));
+    EXPECT_EQ(heard.back().frame, kLastFrame);
+}
+
+TEST_F(DiskSoundRunTest, ASeekDropsTheOldPlacesSoundAndTheFirstSoundAfterItIsFromTheNewPlace) {
+    play(numbered);
+    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 2400; }));
+    const std::int32_t seekAt = context.positionMs.load();
+    context.requestSeek(1);  // time 0: the key frame at 0, then the frame at 40 ms
+    ASSERT_TRUE(eventually([&] { return context.positionMs.load() < 1000; })) << "the picture goes back";
+    ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
+    ASSERT_TRUE(lastFrameHeard());
+    context.stop();
+
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<std::vector<HeardFrame>> stretches =
+        heardStretches(heardFrames(played, playback::test::kNumberedFirstSample));
+    ASSERT_EQ(stretches.size(), 2u) << "the old place's sound, then the new place's";
+    EXPECT_LE(endStampMs(stamps, stretches[0].back()), seekAt + kPromptSilenceMs)
+        << "old sound heard after the seek: picture stood at " << seekAt;
+    EXPECT_LE(stretches[1].front().frame, 2) << "the new place starts at the frame after the key frame at 0";
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, stretches[0]));
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, stretches[1]));
+    EXPECT_EQ(stretches[1].back().frame, kLastFrame);
 }
 
 TEST_F(DiskSoundRunTest, ARecordingWithoutAudioPlaysNoSoundAndShowsNoMessage) {
@@ -77,7 +154,7 @@ TEST_F(DiskSoundRunTest, ARecordingWithoutAudioPlaysNoSoundAndShowsNoMessage) {
     ASSERT_TRUE(eventually([&] { return audioLoop.ended.load(); })) << "the audio loop ends at once";
     ASSERT_TRUE(lastPictureShown());
     context.stop();
-    const std::vector<std::int16_t> played = readDiskAudio();
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
     EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](std::int16_t s) { return s == 0; }));
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(presenter.shownPositions().size(), 75u);

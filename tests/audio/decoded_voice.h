@@ -1,73 +1,77 @@
-// The sound of a recording as the audio loop makes it: every audio frame's
-// first 168 bytes decoded by the voice-codec kit, frame by frame.
+// The sound that reached the device, read back as numbered frames. Frame k
+// of the numbered recordings decodes to 321 samples that all hold
+// kNumberedFirstSample + k, so a steady run of one level tells which frame
+// is being heard, even after the sound was resampled to follow the picture
+// (resampling only blurs the few samples where one level steps to the next).
 #pragma once
 
-#include <custommp4.h>
-#include <voice_codec.h>
-
-#include <algorithm>
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace halvera::audio::testing {
 
-using PcmFrame = std::vector<std::int16_t>;
+// One frame heard: its number, where it starts in the played sound, and
+// how many samples it lasted.
+struct HeardFrame {
+    std::int32_t frame;
+    std::size_t start;
+    std::size_t length;
+};
 
-inline std::vector<PcmFrame> decodedVoiceFrames(const std::string& path) {
-    std::vector<PcmFrame> frames;
-    CustomMp4File* file = custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0);
-    if (file == nullptr) return frames;
-    VoiceDecoderState state{};
-    VOICE_DecReset(&state, VOICE_CODEC_IMA_ADPCM);
-    std::array<std::uint8_t, 172> buffer{};
-    std::uint32_t stamp = 0;
-    std::uint32_t delta = 0;
-    while (custommp4_read_audio_frame(file, buffer.data(), buffer.size(), &stamp, &delta) > 0) {
-        VoiceFrame frame{};
-        std::copy_n(buffer.begin(), 168, reinterpret_cast<std::uint8_t*>(&frame));
-        std::array<std::int16_t, 642> pcm{};
-        std::int16_t samples = 0;
-        if (VOICE_DecodeFrame(&state, &frame, pcm.data(), &samples) == 0)
-            frames.emplace_back(pcm.begin(), pcm.begin() + samples);
+// A run of one level at least this long is a frame heard; 321 samples
+// resampled within a few percent stay far above it.
+inline constexpr std::size_t kShortestHeardFrame = 200;
+// A run longer than this holds a frame played twice.
+inline constexpr std::size_t kLongestHeardFrame = 400;
+
+// The frames heard, in the order heard.
+inline std::vector<HeardFrame> heardFrames(const std::vector<std::int16_t>& played, std::int16_t firstLevel) {
+    std::vector<HeardFrame> heard;
+    std::size_t at = 0;
+    while (at < played.size()) {
+        std::size_t end = at + 1;
+        while (end < played.size() && played[end] == played[at]) ++end;
+        if (played[at] >= firstLevel && end - at >= kShortestHeardFrame)
+            heard.push_back({played[at] - firstLevel, at, end - at});
+        at = end;
     }
-    custommp4_close(file);
-    return frames;
+    return heard;
 }
 
-// How many of `frames` stand whole in `played`, in order, with nothing but
-// silence before, between and after them. When the output was stopped in
-// the middle of a frame, `cutShortAllowed` lets the frame after the last
-// whole one stand cut short before the silence at the end. -1 when
-// something else was played: a frame cut short elsewhere, repeated, out of
-// order, or unknown sound.
-inline int framesPlayedInOrder(const std::vector<std::int16_t>& played, const std::vector<PcmFrame>& frames,
-                               bool cutShortAllowed = false) {
-    std::size_t at = 0;
-    std::size_t found = 0;
-    for (; found < frames.size(); ++found) {
-        const PcmFrame& frame = frames[found];
-        bool matched = false;
-        while (at + frame.size() <= played.size()) {
-            if (std::equal(frame.begin(), frame.end(), played.begin() + static_cast<std::ptrdiff_t>(at))) {
-                matched = true;
-                break;
-            }
-            if (played[at] != 0) break;
-            ++at;
+// True when `played` holds silence, then the frames of `heard` one after
+// the other without a gap, each once and whole, then silence: no sample of
+// silence between the first frame heard and the last, no frame skipped or
+// played twice (a longer run, or the same number again).
+inline bool heardWithoutGapOrRepeat(const std::vector<std::int16_t>& played, const std::vector<HeardFrame>& heard) {
+    if (heard.empty()) return false;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (heard[i].length > kLongestHeardFrame && i + 1 < heard.size()) return false;
+        if (i > 0 && heard[i].frame != heard[i - 1].frame + 1) return false;
+    }
+    for (std::size_t at = heard.front().start; at < heard.back().start; ++at)
+        if (played[at] == 0) return false;
+    return true;
+}
+
+}  // namespace halvera::audio::testing
+
+namespace halvera::audio::testing {
+
+// "frame:length" of each frame heard, with the silence between, for failure messages.
+inline std::string describeHeard(const std::vector<std::int16_t>& played, const std::vector<HeardFrame>& heard) {
+    std::string text;
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        if (i > 0) {
+            std::size_t silent = 0;
+            for (std::size_t at = heard[i - 1].start + heard[i - 1].length; at < heard[i].start; ++at)
+                silent += played[at] == 0 ? 1 : 0;
+            if (silent > 0) text += "(silence " + std::to_string(silent) + ") ";
         }
-        if (!matched) break;
-        at += frame.size();
+        text += std::to_string(heard[i].frame) + ":" + std::to_string(heard[i].length) + " ";
     }
-    if (cutShortAllowed && found < frames.size()) {
-        const PcmFrame& next = frames[found];
-        while (at < played.size() && played[at] == 0) ++at;
-        for (std::size_t i = 0; i < next.size() && at < played.size() && played[at] == next[i]; ++i) ++at;
-    }
-    for (; at < played.size(); ++at)
-        if (played[at] != 0) return -1;
-    return static_cast<int>(found);
+    return text;
 }
 
 }  // namespace halvera::audio::testing

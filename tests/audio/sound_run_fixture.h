@@ -55,15 +55,17 @@ protected:
         context.recordingPath = path;
         context.play();
     }
-    // The recordings end 40 ms after their last picture, at 2960 ms; the
-    // video loop then waits for more frames until stop.
-    bool lastPictureShown() {
+    // The tone recordings end 40 ms after their last picture, at 2960 ms,
+    // the numbered ones at 3960 ms; the video loop then waits for more
+    // frames until stop.
+    bool lastPictureShown(std::int32_t lastPictureMs = kLastPictureMs) {
         return eventually([&] {
             const std::vector<std::int32_t> shown = presenter.shownPositions();
-            return !shown.empty() && shown.back() == kLastPictureMs;
+            return !shown.empty() && shown.back() == lastPictureMs;
         });
     }
     static constexpr std::int32_t kLastPictureMs = 2960;
+    static constexpr std::int32_t kNumberedLastPictureMs = 3960;
 
     playback::test::RecordingWindow window;
     playback::test::RecordingPresenter presenter;
