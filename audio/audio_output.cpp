@@ -127,7 +127,7 @@ int32_t AudioOutput::queuedBytes() {
     if (graph_->FindFilterByName(FilterGraph::rendererName, found.put()) != S_OK || !found) return -1;
     const auto* renderer = dynamic_cast<const DefaultAudioRenderer*>(found.get());
     if (renderer == nullptr || !renderer->hasDevice()) return -1;
-    return static_cast<int32_t>(renderer->queuedBytes());
+    return static_cast<int32_t>(renderer->queuedBytes() + renderer->deviceBufferBytes());
 }
 
 void AudioOutput::pause() { steerGraph(graph_, &IMediaControl::Pause); }

@@ -42,7 +42,8 @@ public:
     virtual void close();
 
     // ---- Timing of the sound, between start and stop, on the same thread. ----
-    // Bytes pushed and not yet taken by the device; -1 when no device plays them.
+    // Bytes pushed and not yet heard: those queued, and the device's buffer
+    // taken last, as when it has just been taken; -1 when no device plays them.
     virtual int32_t queuedBytes();
     // Holds the device, silent, with what is queued; resume lets it go on.
     virtual void pause();

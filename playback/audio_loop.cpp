@@ -43,7 +43,7 @@ public:
             std::int16_t samples = 0;
             if (!decodeFrame(samples)) continue;
             if (samples != 0 && sink_.queuedSamples() >= 0) {
-                playInStep(timeStamp, samples);
+                playInStep(timeStamp, delta, samples);
                 continue;
             }
             sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
@@ -82,10 +82,14 @@ private:
     // Writes the frame when it is due, steering the pace of the sound so
     // that what is heard keeps to the picture; then waits until the device
     // has room for the next frame.
-    void playInStep(std::uint32_t timeStamp, std::int16_t samples) {
+    void playInStep(std::uint32_t timeStamp, std::uint32_t delta, std::int16_t samples) {
+        // The frame lasts until the next one's stamp: 40 ms in a recorder's
+        // files, so its 321 samples run at 8025 a second of stamps.
+        const double frameMs = delta > 0 && delta <= kLongestVoiceFrameMs ? delta : samples / kVoiceSamplesPerStampMs;
+        samplesPerStampMs_ = samples / frameMs;
         if (!placeFrame(timeStamp)) return;
         sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
-        writtenEndMs_ = timeStamp + samples / kVoiceSamplesPerStampMs;
+        writtenEndMs_ = timeStamp + frameMs;
         if (queuedMs() >= kAudioQueueTargetMs) releaseDevice();
         waitForRoom();
         if (context_.playState.load() == PlayState::Paused) pause();
@@ -155,9 +159,12 @@ private:
         inStep_ = true;
         smoothedOffsetMs_ = 0;
         offsetIntegral_ = 0;
-        ratio_ = kStampPlaybackRatio;
+        ratio_ = stampRatio();
         sink_.setPlaybackRatio(ratio_);
     }
+
+    // Device samples per written sample when the device keeps the stamps' time.
+    double stampRatio() const { return kDeviceSamplesPerMs / samplesPerStampMs_; }
 
     // Moves the pace of the sound a little towards keeping the offset at 0:
     // sound ahead of the picture is played slower, sound behind faster,
@@ -171,7 +178,7 @@ private:
         const double correction =
             std::clamp(kOffsetGainPerSecond * smoothedOffsetMs_ / 1000.0 + kOffsetIntegralGain * offsetIntegral_,
                        -kPlaybackRatioBand, kPlaybackRatioBand);
-        const double wanted = kStampPlaybackRatio * (1 + correction);
+        const double wanted = stampRatio() * (1 + correction);
         ratio_ += std::clamp(wanted - ratio_, -kPlaybackRatioStep, kPlaybackRatioStep);
         sink_.setPlaybackRatio(ratio_);
     }
@@ -187,7 +194,7 @@ private:
     }
 
     // Stamp time still queued ahead of the device.
-    double queuedMs() { return std::max(0, sink_.queuedSamples()) / kVoiceSamplesPerStampMs; }
+    double queuedMs() { return std::max(0, sink_.queuedSamples()) / samplesPerStampMs_; }
     // The stamp being heard: the end of what was written, less what is queued.
     double heardMs() { return writtenEndMs_ - queuedMs(); }
 
@@ -252,6 +259,7 @@ private:
     double smoothedOffsetMs_ = 0;
     double offsetIntegral_ = 0;
     double ratio_ = kStampPlaybackRatio;
+    double samplesPerStampMs_ = kVoiceSamplesPerStampMs;
 };
 
 bool playsSound(CustomMp4File* file) {

@@ -33,6 +33,8 @@ namespace halvera::playback {
 // ---- Keeping the sound in step with the picture. ----
 // Recorded sound per millisecond of time stamps: 321 samples every 40 ms.
 inline constexpr double kVoiceSamplesPerStampMs = 321.0 / 40.0;
+// A frame's delta longer than this is no frame length (a gap in the recording).
+inline constexpr std::uint32_t kLongestVoiceFrameMs = 1000;
 // The device's pace: 8000 samples a second.
 inline constexpr double kDeviceSamplesPerMs = 8.0;
 // Device samples per recorded sample when the device keeps the stamps' time.
@@ -46,11 +48,12 @@ inline constexpr double kOffsetGainPerSecond = 1.0;
 inline constexpr double kOffsetIntegralGain = 0.25;
 // Weight of a new offset in the smoothed offset, per frame.
 inline constexpr double kOffsetSmoothing = 0.1;
-// Sound queued ahead of the device, in milliseconds of stamps: enough to
-// ride out a late wake-up, little enough to answer pause and seek at once.
-inline constexpr double kAudioQueueTargetMs = 80;
+// Sound queued ahead of what is heard (the device's own buffer included), in
+// milliseconds of stamps: enough to ride out a late wake-up, little enough
+// to answer pause and seek at once.
+inline constexpr double kAudioQueueTargetMs = 120;
 // Longest single wait while the device takes sound or the picture moves.
-inline constexpr std::uint32_t kAudioQueuePollMs = 10;
+inline constexpr std::uint32_t kAudioQueuePollMs = 5;
 // Sound and picture further apart than this are put in step by a jump:
 // frames dropped when the sound is late, silence when it is early.
 inline constexpr double kResyncOffsetMs = 120;

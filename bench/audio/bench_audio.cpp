@@ -154,17 +154,23 @@ int main(int argc, char** argv) {
     setenv("SDL_DISKAUDIOFILE", devicePath.c_str(), 1);
 
     // The recording: the benchmark pictures cut to the run's length, 5 s
-    // more, and numbered voice frames over the same time.
+    // more, and numbered voice frames over the same time, 40 ms apart.
     std::ifstream in(HALVERA_BENCH_PICTURES, std::ios::binary);
     const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<recmaker::AccessUnit> units = recmaker::splitAccessUnits(stream);
     units.resize(std::min<std::size_t>(units.size(), static_cast<std::size_t>(seconds + 5) * 25));
-    const std::size_t voiceFrames = units.size() * 40 * 8 / kSamplesPerFrame;
+    const std::size_t voiceFrames = units.size();
     recmaker::RecordingPlan plan;
     plan.width = 176;
     plan.height = 144;
     plan.framesPerSegment = 250;
-    recmaker::writeRecording(recordingPath, recmaker::planRecording(plan, units, levelFrames(voiceFrames)));
+    recmaker::Recording recording = recmaker::planRecording(plan, units, levelFrames(voiceFrames));
+    // Stamped like the recorder's files: voice frames 40 ms apart, though
+    // each holds 321 samples (40.125 ms at 8000 Hz).
+    std::uint32_t voiceFrame = 0;
+    for (recmaker::Segment& segment : recording.segments)
+        for (recmaker::AudioFrame& frame : segment.audio) frame.timeStamp = 40 * voiceFrame++;
+    recmaker::writeRecording(recordingPath, recording);
     const std::vector<std::uint32_t> stamps = audioTimeStamps(recordingPath);
 
     NullWindow window;
@@ -246,7 +252,7 @@ int main(int argc, char** argv) {
         }
         const int frame = lastLevel - kFirstLevel;
         if (lastLevel == 0 || frame < 0 || static_cast<std::size_t>(frame) >= stamps.size()) continue;
-        // Sound at 8000 samples a second carries 40 ms of stamps in 320 samples.
+        // Sound in step plays a frame's 40 ms of stamps in 320 samples.
         const double soundMs = stamps[static_cast<std::size_t>(frame)] + static_cast<double>(runLength) / 8.0;
         const double shownMs = pictureMs + std::min(40.0, std::chrono::duration<double, std::milli>(now - pictureChanged).count());
         const double offset = soundMs - shownMs;

@@ -57,6 +57,8 @@ public:
 
     // Bytes waiting in SDL's queue.
     uint32_t queuedBytes() const { return sink_.queuedBytes(); }
+    // Bytes the device takes from the queue at a time and then plays out.
+    uint32_t deviceBufferBytes() const { return sink_.deviceBufferBytes(); }
     // True while connected to an open device.
     bool hasDevice() const { return sink_.isOpen(); }
 
