@@ -54,7 +54,7 @@ TEST_F(AudioRendererTest, RenderConnectsPlayablePcmAndRefusesTheRest) {
     }
 }
 
-TEST_F(AudioRendererTest, ReceiveWaitsWhileSdlsQueueIsFullAndStopEndsTheWait) {
+TEST_F(AudioRendererTest, ReceiveNeverWaitsAndRefusesSoundBeyondASecondOfQueue) {
     ComPtr<TestSource> source = TestSource::make(testing::pcmType());
     graph->AddFilter(source.get(), "Source");
     ASSERT_EQ(graph->Render(source->outputPin()), S_OK);
@@ -65,35 +65,61 @@ TEST_F(AudioRendererTest, ReceiveWaitsWhileSdlsQueueIsFullAndStopEndsTheWait) {
     IMediaSample* sample = nullptr;
     ASSERT_EQ(source->outputPin()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
     sample->SetActualDataLength(1000);
-    // A quarter of a second at 16000 bytes per second is 4000 bytes: four
-    // samples go straight into SDL's queue, the fifth waits.
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
-    EXPECT_EQ(sink->queuedBytes(), 4000u);
-    auto waiting = std::async(std::launch::async, [&] { return source->outputPin()->Deliver(sample); });
-    EXPECT_EQ(waiting.wait_for(150ms), std::future_status::timeout);
-    EXPECT_EQ(sink->queuedBytes(), 4000u);
+    // A second at 16000 bytes per second: sixteen samples go into SDL's
+    // queue, the next is refused at once instead of waiting for a device
+    // that may never drain.
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
+    EXPECT_EQ(sink->queuedBytes(), 16000u);
+    auto refused = std::async(std::launch::async, [&] { return source->outputPin()->Deliver(sample); });
+    ASSERT_EQ(refused.wait_for(20s), std::future_status::ready) << "Receive waited";
+    EXPECT_EQ(refused.get(), S_FALSE);
+    EXPECT_EQ(sink->queuedBytes(), 16000u);
     control->Stop();
-    ASSERT_EQ(waiting.wait_for(2s), std::future_status::ready);
-    EXPECT_EQ(waiting.get(), S_FALSE);
     EXPECT_EQ(sink->queuedBytes(), 0u);
     sample->Release();
 }
 
-TEST_F(AudioRendererTest, RunningDrainsTheQueueInRealTime) {
+TEST_F(AudioRendererTest, RunningDrainsTheQueueInRealTimeNotFaster) {
     ComPtr<TestSource> source = TestSource::make(testing::pcmType());
     graph->AddFilter(source.get(), "Source");
     ASSERT_EQ(graph->Render(source->outputPin()), S_OK);
     DefaultAudioRenderer* sink = renderer();
-    ASSERT_EQ(control->Run(), S_OK);
+    ASSERT_EQ(control->Pause(), S_OK);
     IMediaSample* sample = nullptr;
     ASSERT_EQ(source->outputPin()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
-    sample->SetActualDataLength(1000);  // 62.5 ms of sound
+    sample->SetActualDataLength(1000);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);  // half a second
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
-    while (sink->queuedBytes() > 0 && std::chrono::steady_clock::now() - begin < 2s) {
+    ASSERT_EQ(control->Run(), S_OK);
+    while (sink->queuedBytes() > 0 && std::chrono::steady_clock::now() - begin < 20s) {
         std::this_thread::sleep_for(2ms);
     }
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(sink->queuedBytes(), 0u) << "the device drains the queue";
+    // The device takes 512 bytes at a time at 16000 bytes a second: the last
+    // of the 8000 bytes goes no sooner than 15 buffers (480 ms) after the first. A load can only make it later, so only the lower bound is checked.
+    EXPECT_GE(took, 450ms) << "drained faster than it plays";
+    sample->Release();
+    control->Stop();
+}
+
+TEST_F(AudioRendererTest, PausingHoldsTheQueueAndFlushingDropsIt) {
+    ComPtr<TestSource> source = TestSource::make(testing::pcmType());
+    graph->AddFilter(source.get(), "Source");
+    ASSERT_EQ(graph->Render(source->outputPin()), S_OK);
+    DefaultAudioRenderer* sink = renderer();
+    ASSERT_EQ(control->Pause(), S_OK);
+    IMediaSample* sample = nullptr;
+    ASSERT_EQ(source->outputPin()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
+    sample->SetActualDataLength(1000);
+    EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
+    EXPECT_EQ(sink->queuedBytes(), 1000u) << "paused: the device takes nothing";
+    IPin* input = source->outputPin()->connected();
+    ASSERT_NE(input, nullptr);
+    input->BeginFlush();
+    input->EndFlush();
     EXPECT_EQ(sink->queuedBytes(), 0u);
+    EXPECT_EQ(sink->deviceBufferBytes(), 512u) << "256 samples of 16 bits";
     sample->Release();
     control->Stop();
 }

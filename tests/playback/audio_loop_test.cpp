@@ -27,6 +27,14 @@ const std::vector<std::string> kOpenedAndClosed{"open", "setFormat 16 8000", "cl
 
 std::string frameWrite(std::int32_t number) { return "write 642 frame " + std::to_string(number); }
 
+// The sink's operations alone: beside the video loop, the shared clock logs
+// that loop's waits too, at moments the test does not control.
+std::vector<std::string> sinkEvents(const AudioEventLog& log) {
+    std::vector<std::string> events = log.events();
+    std::erase_if(events, [](const std::string& event) { return event.starts_with("wait "); });
+    return events;
+}
+
 // The number of the first audio frame later than `keyTime`.
 std::int32_t firstFrameAfter(const std::string& path, std::uint32_t keyTime) {
     const std::vector<std::uint32_t> stamps = audioTimeStamps(path);
@@ -311,7 +319,7 @@ TEST_F(AudioLoopRunTest, PlayStartsTheSoundBesideTheVideoAndStopEndsIt) {
     ASSERT_TRUE(waitForWrites(5));
     context.stop();
     EXPECT_FALSE(context.hasAudioThread());
-    const std::vector<std::string> events = log.events();
+    const std::vector<std::string> events = sinkEvents(log);
     ASSERT_GE(events.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3),
               (std::vector<std::string>{"open", "setFormat 16 8000", "start"}));
@@ -347,7 +355,7 @@ TEST_F(AudioLoopRunTest, ARateOtherThanOneEndsTheSoundForTheRestOfTheRun) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sink.writeCount(), written);
     testClock.release();
-    const std::vector<std::string> events = log.events();
+    const std::vector<std::string> events = sinkEvents(log);
     EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()), (std::vector<std::string>{"stop", "close"}));
 }
 

@@ -65,14 +65,17 @@ TEST_F(PauseStepTest, StepShowsExactlyOneMoreFrame) {
     EXPECT_EQ(context.playState.load(), PlayState::Paused);
 }
 
+// Step while a frame is on show makes that frame the stepped one: the loop
+// looks at the state after each frame, so it pauses after it and shows no other.
 TEST_F(PauseStepTest, StepWhilePlayingEndsPaused) {
-    playHeld(patternRecording());
+    playHeld(patternRecording());  // the first frame is on show, in its wait
     context.stepFrame();
     EXPECT_EQ(context.playState.load(), PlayState::Step);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return context.playState.load() == PlayState::Paused; }));
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 3; }));
-    EXPECT_LE(presenter.shownPositions().size(), 2u);
+    EXPECT_EQ(presenter.shownPositions(), (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(context.playState.load(), PlayState::Paused);
 }
 
 class SteadyPauseTest : public EngineTest {

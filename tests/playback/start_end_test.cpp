@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "playback_texts.h"
+#include "voice_recordings.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -76,10 +77,14 @@ TEST_F(StartEndTest, RecordingWithoutVideoShowsItsNotice) {
 
 TEST_F(StartEndTest, PresenterThatCannotBeMadeEndsTheRunSilently) {
     presenter.failCreate(true);
-    context.playState = PlayState::Stopped;
+    context.playState = PlayState::Paused;  // a state that neither the loop nor stop would set here
     context.recordingPath = patternRecording();
     context.play();
     ASSERT_TRUE(eventually([&] { return presenter.creates() == 1; }));
+    // The loop ends by itself: it closes the recording, with no stop asked.
+    ASSERT_TRUE(eventually([&] { return !fileIsOpen(context.recordingPath); })) << "the thread ends by itself";
+    EXPECT_EQ(context.playState.load(), PlayState::Paused) << "the state is left unchanged";
+    EXPECT_TRUE(context.hasVideoThread()) << "held until stop";
     context.stop();
     EXPECT_TRUE(window.messages().empty());
     EXPECT_EQ(presenter.presentCount(), 0u);

@@ -56,15 +56,24 @@ TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
     pressPlayPause(w, c.withPlayButton);
     ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
 
-    // Step, and a press at once while the step is pending.
+    // A step shows one frame and pauses again; the caption stays.
     w.context().stepFrame();
-    pressPlayPause(w, c.withPlayButton);
     EXPECT_TRUE(waitForState(PlayState::Paused));
     EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
 
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(w.context().playState.load(), PlayState::Stopped);
     EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+
+    // A press in Step does nothing. No loop runs now that could end the
+    // step, so the press surely finds Step (a press racing a pending step
+    // would find Paused as often as not).
+    w.context().playState = PlayState::Step;
+    pressPlayPause(w, c.withPlayButton);
+    EXPECT_EQ(w.context().playState.load(), PlayState::Step);
+    EXPECT_FALSE(w.context().hasVideoThread()) << "no run started";
+    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+    w.context().playState = PlayState::Stopped;
 }
 
 TEST_P(PlayCaptionTest, PlaysAgainAfterStop) {
