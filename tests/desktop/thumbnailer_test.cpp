@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sys/stat.h>
 
 #include "program_run.h"
 #include "recording_plan.h"
@@ -28,6 +29,7 @@ const fs::path kFixtures = HALVERA_DESKTOP_FIXTURES;
 constexpr int kNoPicture = 1;
 constexpr int kUsageError = 2;
 constexpr int kCannotWrite = 3;
+constexpr int kTimedOut = 4;
 
 class ScratchDir {
 public:
@@ -289,6 +291,8 @@ TEST(Thumbnailer, BadArgumentsAreAUsageError) {
         {"-s"},
         {"--size", "128", input, "/tmp/halvera-never-written.png"},
         {"-s", "128", input, "/tmp/halvera-never-written.png", "extra"},
+        {"-s", "128", "-t", "0", input, "/tmp/halvera-never-written.png"},
+        {"-s", "128", "-t", input, "/tmp/halvera-never-written.png"},
     };
     for (const auto& arguments : cases) {
         std::vector<std::string> line = {HALVERA_THUMBNAILER};
@@ -301,6 +305,17 @@ TEST(Thumbnailer, BadArgumentsAreAUsageError) {
         EXPECT_NE(run.err.find("usage:"), std::string::npos) << shown;
     }
     EXPECT_FALSE(fs::exists("/tmp/halvera-never-written.png"));
+}
+
+TEST(Thumbnailer, AnInputThatNeverAnswersEndsAtTheTimeLimit) {
+    ScratchDir dir;
+    // Opening a pipe without a writer waits for ever.
+    ASSERT_EQ(mkfifo(dir.file("pipe.ifv").c_str(), 0600), 0);
+    const ProgramRun run = runProgram(
+        {HALVERA_THUMBNAILER, "-s", "128", "-t", "1", dir.file("pipe.ifv").string(), dir.file("out.png").string()});
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, kTimedOut);
+    EXPECT_FALSE(fs::exists(dir.file("out.png")));
 }
 
 TEST(Thumbnailer, AnOutputThatCannotBeWrittenIsReported) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -30,14 +31,16 @@ enum ExitStatus : int {
 };
 
 constexpr int kMaxSide = 4096;
-// A hard cap on the whole run, above the frame search's own time limit.
-constexpr unsigned kTimeLimitSeconds = 20;
+// A hard cap on the whole run by default; the frame search itself gives up
+// after half of it.
+constexpr int kDefaultTimeLimitSeconds = 20;
+constexpr int kMaxTimeLimitSeconds = 3600;
 // Address space for the whole process; left alone under the sanitizers,
 // which reserve far more than they use.
 constexpr rlim_t kAddressSpaceLimit = rlim_t{2} << 30;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-thumbnailer -s SIZE INPUT.ifv OUTPUT.png\n"
+    "usage: halvera-thumbnailer -s SIZE [-t SECONDS] INPUT.ifv OUTPUT.png\n"
     "\n"
     "Writes a PNG of the recording's first key frame, scaled to fit SIZE x SIZE\n"
     "pixels (1 to 4096; smaller pictures keep their size).\n"
@@ -45,23 +48,25 @@ constexpr std::string_view kUsage =
     "3 the PNG could not be written, 4 the time limit was reached.\n"
     "\n"
     "  -s SIZE    the thumbnail's largest side\n"
+    "  -t SECONDS time limit for the whole run (default 20)\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n";
 
 struct Arguments {
     int side = 0;
+    int timeLimitSeconds = kDefaultTimeLimitSeconds;
     std::string input;
     std::string output;
 };
 
 extern "C" void onTimeLimit(int) { _exit(kTimedOut); }
 
-void limitTimeAndMemory() {
+void limitTimeAndMemory(int seconds) {
     struct sigaction action {};
     action.sa_handler = onTimeLimit;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
-    alarm(kTimeLimitSeconds);
+    alarm(static_cast<unsigned>(seconds));
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kAddressSpaceLimit)) {
@@ -71,11 +76,11 @@ void limitTimeAndMemory() {
 #endif
 }
 
-bool parseSide(const char* text, int& side) {
+bool parseNumber(const char* text, int largest, int& number) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > kMaxSide) return false;
-    side = static_cast<int>(value);
+    if (end == text || *end != '\0' || value < 1 || value > largest) return false;
+    number = static_cast<int>(value);
     return true;
 }
 
@@ -103,7 +108,11 @@ int main(int argc, char** argv) {
         if (!optionsEnd && argument == "--") {
             optionsEnd = true;
         } else if (!optionsEnd && argument == "-s") {
-            if (i + 1 >= argc || !parseSide(argv[++i], arguments.side)) return usageError("SIZE must be 1 to 4096");
+            if (i + 1 >= argc || !parseNumber(argv[++i], kMaxSide, arguments.side))
+                return usageError("SIZE must be 1 to 4096");
+        } else if (!optionsEnd && argument == "-t") {
+            if (i + 1 >= argc || !parseNumber(argv[++i], kMaxTimeLimitSeconds, arguments.timeLimitSeconds))
+                return usageError("SECONDS must be 1 to 3600");
         } else if (!optionsEnd && argument.size() > 1 && argument.front() == '-') {
             return usageError("unknown option");
         } else if (positional == 0) {
@@ -118,8 +127,10 @@ int main(int argc, char** argv) {
     }
     if (arguments.side == 0 || positional != 2) return usageError("SIZE, INPUT and OUTPUT are needed");
 
-    limitTimeAndMemory();
-    const std::optional<Picture> picture = firstPicture(arguments.input);
+    limitTimeAndMemory(arguments.timeLimitSeconds);
+    SearchLimits limits;
+    limits.maxTime = std::chrono::milliseconds(arguments.timeLimitSeconds * 500);
+    const std::optional<Picture> picture = firstPicture(arguments.input, limits);
     if (!picture) {
         std::fprintf(stderr, "halvera-thumbnailer: no picture in %s\n", arguments.input.c_str());
         return kNoPicture;
