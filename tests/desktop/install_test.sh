@@ -5,9 +5,9 @@
 # recognises a recording by name and by content, the desktop entry is the
 # recording's handler, the thumbnailer entry works, and the installed
 # programs run with neither the build nor the source tree in reach.
-# usage: install_test.sh BUILD_DIR SOURCE_DIR RECORDING.ifv VERSION
+# usage: install_test.sh BUILD_DIR SOURCE_DIR RECORDING.ifv VERSION "PROGRAM..."
 set -euo pipefail
-build=$1 source=$2 recording=$3 version=$4
+build=$1 source=$2 recording=$3 version=$4 programs=$5
 
 scratch=$(mktemp -d /tmp/halvera-install-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
@@ -19,8 +19,11 @@ check() { local what=$1; shift; "$@" || fail "$what"; }
 stage=$scratch/stage
 DESTDIR=$stage cmake --install "$build" --prefix /usr >"$scratch/install.log"
 share=$stage/usr/share
-for program in halvera halvera-recinfo halvera-thumbnailer; do
+for program in $programs; do
   check "$program is installed and executable" test -x "$stage/usr/bin/$program"
+done
+for program in halvera halvera-thumbnailer; do
+  [[ " $programs " == *" $program "* ]] || fail "$program is not among the installed programs"
 done
 check "the recording maker is not installed" test ! -e "$stage/usr/bin/halvera-recmaker"
 check "desktop entry" test -f "$share/applications/halvera.desktop"

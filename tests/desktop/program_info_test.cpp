@@ -20,11 +20,10 @@ struct ProgramCase {
 
 void PrintTo(const ProgramCase& program, std::ostream* out) { *out << program.name; }
 
+// The player, the recording maker, the recording describer and the
+// thumbnailer, as far as the build has them.
 const ProgramCase kPrograms[] = {
-    {"halvera", HALVERA_PLAYER},
-    {"halvera-recmaker", HALVERA_RECMAKER},
-    {"halvera-recinfo", HALVERA_RECINFO},
-    {"halvera-thumbnailer", HALVERA_THUMBNAILER},
+#include "desktop_programs.inc"
 };
 
 // No display of any kind: a program that tried to open a window would fail.
