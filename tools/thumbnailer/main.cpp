@@ -59,7 +59,15 @@ struct Arguments {
     std::string output;
 };
 
-extern "C" void onTimeLimit(int) { _exit(kTimedOut); }
+// The output while it is being written, so that the time limit leaves no
+// half-written PNG behind.
+std::string outputPath;
+volatile std::sig_atomic_t writingOutput = 0;
+
+extern "C" void onTimeLimit(int) {
+    if (writingOutput != 0) unlink(outputPath.c_str());
+    _exit(kTimedOut);
+}
 
 void limitTimeAndMemory(int seconds) {
     struct sigaction action {};
@@ -127,6 +135,7 @@ int main(int argc, char** argv) {
     }
     if (arguments.side == 0 || positional != 2) return usageError("SIZE, INPUT and OUTPUT are needed");
 
+    outputPath = arguments.output;  // before the time limit is armed
     limitTimeAndMemory(arguments.timeLimitSeconds);
     SearchLimits limits;
     limits.maxTime = std::chrono::milliseconds(arguments.timeLimitSeconds * 500);
@@ -137,7 +146,10 @@ int main(int argc, char** argv) {
     }
     const QImage image = thumbnailImage(*picture, arguments.side);
     const QString output = QString::fromLocal8Bit(arguments.output.c_str());
-    if (image.isNull() || !image.save(output, "PNG")) {
+    writingOutput = 1;
+    const bool saved = !image.isNull() && image.save(output, "PNG");
+    writingOutput = 0;
+    if (!saved) {
         QFile::remove(output);
         std::fprintf(stderr, "halvera-thumbnailer: cannot write %s\n", arguments.output.c_str());
         return kCannotWrite;
