@@ -1,5 +1,7 @@
 #include "program_info.h"
 
+#include <string_view>
+
 namespace halvera::ui {
 namespace {
 
@@ -8,8 +10,9 @@ constexpr std::string_view kHelpText =
     "\n"
     "Plays a recording of a digital video recorder (an .ifv file). Without a\n"
     "recording the window opens idle; open one with Ctrl+O or by dropping it\n"
-    "onto the window. Arguments that begin with \"-\" or \"/\" are skipped; the\n"
-    "first other argument is the recording, further ones are ignored.\n"
+    "onto the window. Flags (arguments that begin with \"-\", or with \"/\" without\n"
+    "naming a path) are skipped; the first other argument is the recording,\n"
+    "further ones are ignored.\n"
     "\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"

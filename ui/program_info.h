@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <optional>
-#include <string_view>
 
 namespace halvera::ui {
 
