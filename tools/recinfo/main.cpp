@@ -2,11 +2,22 @@
 // counts and the time stamps of its first and last frames.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "custommp4.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("halvera-recinfo %s\n", HALVERA_VERSION);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf("usage: halvera-recinfo RECORDING.ifv\nDescribes a recording: picture size, duration, "
+                    "frame counts and the time stamps of its first and last frames.\n"
+                    "--help prints this help, --version the version.\n");
+        return 0;
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: halvera-recinfo RECORDING.ifv\n");
         return 2;

@@ -24,7 +24,8 @@ constexpr std::string_view kUsage =
     "  --voice-frames    stored voice frames back to back, each --audio-frame-size bytes (168)\n"
     "  --pcm             raw signed 16-bit little-endian mono 8000 Hz PCM, encoded into\n"
     "                    voice frames of --audio-frame-size bytes; the last is padded with silence\n"
-    "  --segment-frames  video frames per segment (default: one segment)\n";
+    "  --segment-frames  video frames per segment (default: one segment)\n"
+    "  -h, --help        print this help and exit; --version prints the version\n";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -71,6 +72,10 @@ int run(int argc, char** argv) {
         const std::string_view option = argv[i];
         if (option == "-h" || option == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (option == "--version") {
+            std::cout << "halvera-recmaker " << HALVERA_VERSION << '\n';
             return 0;
         }
         if (i + 1 >= argc) throw std::runtime_error("missing value for " + std::string(option));

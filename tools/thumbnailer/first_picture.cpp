@@ -1,0 +1,84 @@
+#include "first_picture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "custommp4.h"
+#include "h264dec.h"
+
+namespace halvera::thumbnailer {
+namespace {
+
+constexpr std::uint32_t kMacroblockSize = 16;
+constexpr std::uint32_t kMaxSide = 4096;
+
+struct FileCloser {
+    void operator()(CustomMp4File* file) const { custommp4_close(file); }
+};
+struct DecoderDestroyer {
+    void operator()(H264Decoder* decoder) const { H264DecDestroy(decoder); }
+};
+
+// Copies the decoded planes, cut to even sides so that the chroma planes
+// are exactly a quarter of the luma plane.
+Picture copyPicture(const DecodedPicture& decoded) {
+    Picture picture;
+    picture.width = decoded.width & ~1u;
+    picture.height = decoded.height & ~1u;
+    const std::uint32_t chromaWidth = picture.width / 2, chromaHeight = picture.height / 2;
+    picture.y.resize(std::size_t{picture.width} * picture.height);
+    picture.cb.resize(std::size_t{chromaWidth} * chromaHeight);
+    picture.cr.resize(picture.cb.size());
+    for (std::uint32_t row = 0; row < picture.height; ++row)
+        std::memcpy(picture.y.data() + std::size_t{row} * picture.width, decoded.y + std::size_t{row} * decoded.width,
+                    picture.width);
+    const std::uint32_t decodedChromaWidth = decoded.width / 2;
+    for (std::uint32_t row = 0; row < chromaHeight; ++row) {
+        std::memcpy(picture.cb.data() + std::size_t{row} * chromaWidth,
+                    decoded.cb + std::size_t{row} * decodedChromaWidth, chromaWidth);
+        std::memcpy(picture.cr.data() + std::size_t{row} * chromaWidth,
+                    decoded.cr + std::size_t{row} * decodedChromaWidth, chromaWidth);
+    }
+    return picture;
+}
+
+}  // namespace
+
+std::optional<Picture> firstPicture(const std::string& path, const SearchLimits& limits) {
+    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
+    std::unique_ptr<CustomMp4File, FileCloser> file(custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0));
+    if (!file) return std::nullopt;
+    const std::uint32_t width = custommp4_get_width(file.get());
+    const std::uint32_t height = custommp4_get_height(file.get());
+    if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+
+    DecoderAttributes attributes{};
+    attributes.words[2] = width / kMacroblockSize;
+    attributes.words[3] = height / kMacroblockSize;
+    attributes.words[4] = 16;
+    attributes.words[5] = 17;
+    std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
+    if (!decoder) return std::nullopt;
+
+    const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file.get()), limits.maxFrames);
+    std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
+    std::uint64_t bytesRead = 0;
+    for (std::uint32_t n = 0; n < frames; ++n) {
+        if (bytesRead >= limits.maxBytes || std::chrono::steady_clock::now() >= deadline) break;
+        std::uint32_t timeStamp = 0, delta = 0;
+        std::uint8_t frameType = 0;
+        const std::uint32_t length = custommp4_read_video_frame(file.get(), buffer.data(), limits.maxFrameBytes,
+                                                                &timeStamp, &delta, &frameType);
+        if (length == 0) continue;
+        bytesRead += length;
+        DecodedPicture decoded{};
+        if (H264DecAU(decoder.get(), buffer.data(), length, 0, &decoded, 0) != 0) continue;
+        if (decoded.y == nullptr || decoded.cb == nullptr || decoded.cr == nullptr) continue;
+        if (decoded.width < 2 || decoded.height < 2 || decoded.width > kMaxSide || decoded.height > kMaxSide) continue;
+        return copyPicture(decoded);
+    }
+    return std::nullopt;
+}
+
+}  // namespace halvera::thumbnailer

@@ -1,0 +1,46 @@
+#include "program_info.h"
+
+#include <string_view>
+
+namespace halvera::ui {
+namespace {
+
+constexpr std::string_view kHelpText =
+    "usage: halvera [RECORDING.ifv]\n"
+    "\n"
+    "Plays a recording of a digital video recorder (an .ifv file). Without a\n"
+    "recording the window opens idle; open one with Ctrl+O or by dropping it\n"
+    "onto the window. Flags (arguments that begin with \"-\", or with \"/\" without\n"
+    "naming a path) are skipped; the first other argument is the recording,\n"
+    "further ones are ignored.\n"
+    "\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "\n"
+    "Keys: Ctrl+P play/pause, Space single frame, Ctrl+S stop, Ctrl+O open,\n"
+    "Ctrl+R / Ctrl+N previous / next tenth, 1 2 4 8 rates, Ctrl+L menu language.\n";
+
+}  // namespace
+
+ProgramInfoRequest programInfoRequest(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+        if (argument == "--help") return ProgramInfoRequest::Help;
+        if (argument == "--version") return ProgramInfoRequest::Version;
+    }
+    return ProgramInfoRequest::None;
+}
+
+void printProgramInfo(ProgramInfoRequest request, std::FILE* out) {
+    if (request == ProgramInfoRequest::Help) std::fwrite(kHelpText.data(), 1, kHelpText.size(), out);
+    if (request == ProgramInfoRequest::Version) std::fprintf(out, "halvera %s\n", HALVERA_VERSION);
+}
+
+std::optional<int> answerProgramInfo(int argc, const char* const* argv) {
+    const ProgramInfoRequest request = programInfoRequest(argc, argv);
+    if (request == ProgramInfoRequest::None) return std::nullopt;
+    printProgramInfo(request, stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace halvera::ui
