@@ -369,6 +369,7 @@ int Export::run() {
     const int status = writeClip(*writer);
     writer.reset();
     if (status != kExportDone) return status;
+    if (const int signal = interruptRequested()) return fail("stopped; nothing was written", 128 + signal);
     if (!temporary->commit(options_.force, error)) return fail(error);
     reportSkipped(index);
     return kExportDone;

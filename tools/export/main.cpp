@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -91,8 +92,18 @@ int run(int argc, char** argv) {
     options.output = names[1];
     installInterruptHandlers();
     av_log_set_level(AV_LOG_ERROR);  // FFmpeg's own notes (encoder statistics) are not for users
-    const ProgressSink progress = isatty(STDERR_FILENO) ? ProgressSink(showProgress) : ProgressSink();
-    return exportRecording(options, progress, std::cerr);
+    // Messages wait until the progress bar's line is ended.
+    bool barOpen = false;
+    const ProgressSink progress = isatty(STDERR_FILENO) ? ProgressSink([&barOpen](const ExportProgress& p) {
+        showProgress(p);
+        barOpen = p.fraction < 1.0;
+    })
+                                                        : ProgressSink();
+    std::ostringstream messages;
+    const int status = exportRecording(options, progress, messages);
+    if (barOpen) std::cerr << "\n";
+    std::cerr << messages.str();
+    return status;
 }
 
 }  // namespace
