@@ -170,6 +170,49 @@ TEST(InterruptedExport, ASecondCtrlCEndsTheProgramAtOnceAndRemovesTheTemporaryFi
     EXPECT_TRUE(dir.entries().empty());
 }
 
+// The real program, stopped by SIGINT while it writes: a recording long
+// enough (4 minutes) that the export is still running when its temporary
+// file appears.
+TEST(InterruptedExport, TheProgramStoppedByCtrlCLeavesNoFile) {
+    const auto units = patternUnits();
+    recmaker::Recording recording;
+    for (std::size_t s = 0; s < 40; ++s) {
+        recmaker::Segment segment;
+        segment.startTime = static_cast<std::uint32_t>(6000 * s);
+        segment.endTime = segment.startTime + 6000;
+        for (std::size_t i = 0; i < units.size(); ++i)
+            segment.video.push_back({units[i].bytes, segment.startTime + static_cast<std::uint32_t>(40 * i),
+                                     static_cast<std::uint8_t>(units[i].idr ? 5 : 1), {}});
+        recording.segments.push_back(std::move(segment));
+    }
+    ScratchDir source;
+    recmaker::writeRecording(source.file("long.ifv"), recording);
+    ScratchDir dir;
+    const std::string recordingPath = source.file("long.ifv").string();
+    const std::string output = dir.file("out.mkv").string();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl(HALVERA_EXPORT, HALVERA_EXPORT, recordingPath.c_str(), output.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    bool exited = false;
+    while (!anyTemporaryIn(dir)) {
+        if (waitpid(child, &raw, WNOHANG) == child) {
+            exited = true;
+            break;
+        }
+        usleep(200);
+    }
+    ASSERT_FALSE(exited) << "the export ended before its temporary file was seen";
+    ASSERT_EQ(kill(child, SIGINT), 0);
+    ASSERT_EQ(waitpid(child, &raw, 0), child);
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGINT);
+    EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(ExportCommand, ReplacesAnExistingOutputWithForce) {
     ScratchDir dir;
     writeText(dir.file("out.wav"), "old");
