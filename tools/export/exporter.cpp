@@ -145,7 +145,7 @@ std::optional<Container> containerFor(const fs::path& output) {
     return std::nullopt;
 }
 
-// Opens the recording and keeps the container library's lines for the report.
+// An open recording, closed at the end of the export.
 struct Recording {
     CustomMp4File* file = nullptr;
     ~Recording() {

@@ -69,7 +69,6 @@ public:
         if (failed(avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE), "cannot open the output", error))
             return false;
         if (failed(avformat_write_header(format_.get(), nullptr), "cannot write the output's header", error)) return false;
-        headerWritten_ = true;
         return true;
     }
 
@@ -225,7 +224,6 @@ private:
     AVStream* audio_ = nullptr;
     std::vector<std::int16_t> pending_;
     std::int64_t samplesDone_ = 0;
-    bool headerWritten_ = false;
 };
 
 }  // namespace
