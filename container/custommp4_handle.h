@@ -20,6 +20,7 @@ struct SectEntry {
     std::uint32_t audioCount = 0;
     std::uint32_t videoCapacity = 0;
     std::uint32_t audioCapacity = 0;
+    std::uint32_t segmentSize = 0;
 };
 
 inline constexpr std::int32_t kNoSegment = -1;
@@ -64,6 +65,13 @@ struct CustomMp4File {
     std::uint32_t audioIndex = 0;
     std::uint32_t nextVideoFrame = 0;
     std::uint32_t nextAudioFrame = 0;
+
+    // Where the segment chain ended before the count of the SectObject was
+    // reached: the position of the segment that was refused and why
+    // (1 unreadable, 2 wrong identifier, 3 size below 48, 4 frame totals
+    // overflowing); reason 0 while the chain is whole.
+    std::int64_t chainBreakPosition = 0;
+    int chainBreakReason = 0;
 
     std::mutex mutex;
 };

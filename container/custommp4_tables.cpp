@@ -84,6 +84,8 @@ bool readSegmentObject(CustomMp4File& file, std::uint32_t index) {
     const std::int64_t position = file.position;
     std::uint8_t bytes[kSegmentHeaderSize];
     const auto fail = [&](int reason) {
+        file.chainBreakPosition = position;
+        file.chainBreakReason = reason;
         diagnose("ReadmdatSegmentObject%u (offset:%lld) failed %d\n", index + 1,
                  static_cast<long long>(position), reason);
         return false;
@@ -94,11 +96,14 @@ bool readSegmentObject(CustomMp4File& file, std::uint32_t index) {
     if (header.segmentSize < kSegmentHeaderSize) return fail(3);
     // Totals are 32-bit frame numbers; a segment that would overflow them ends the chain.
     if (std::uint64_t{file.videoTotal} + header.videoCount > UINT32_MAX ||
-        std::uint64_t{file.audioTotal} + header.audioCount > UINT32_MAX)
+        std::uint64_t{file.audioTotal} + header.audioCount > UINT32_MAX) {
+        file.chainBreakPosition = position;
+        file.chainBreakReason = 4;
         return false;
+    }
 
     file.segments.push_back({position, header.startTime, header.endTime, header.videoCount,
-                             header.audioCount, header.videoCapacity, header.audioCapacity});
+                             header.audioCount, header.videoCapacity, header.audioCapacity, header.segmentSize});
     file.position = position + header.segmentSize;
     file.videoTotal += header.videoCount;
     file.audioTotal += header.audioCount;

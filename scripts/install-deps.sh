@@ -11,6 +11,7 @@ packages=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libsdl2-dev
   ffmpeg sox
+  jq
   xvfb xauth xdotool x11-apps imagemagick libx11-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei

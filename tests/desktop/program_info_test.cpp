@@ -20,7 +20,7 @@ struct ProgramCase {
 
 void PrintTo(const ProgramCase& program, std::ostream* out) { *out << program.name; }
 
-// The player, the recording maker, the recording describer and the
+// The player, the recording maker, the recording describer, the probe, the exporter and the
 // thumbnailer, as far as the build has them.
 const ProgramCase kPrograms[] = {
 #include "desktop_programs.inc"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Export speed of halvera-export against ffmpeg remuxing the same H.264 units
+# from their elementary stream (-c:v copy) and encoding the same sound as AAC
+# (-c:a aac), for a 60 s 704x576 recording with sound.
+# usage: bench/export/run.sh [BUILD_DIR]   (default build/normal; needs the
+#        targets halvera-recmaker and halvera-export built)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/normal}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+seconds_of_media=60
+
+bash "$root/scripts/make-h264.sh" "$work/bench.264" 704x576 $seconds_of_media
+sox -n -r 8000 -c 1 -b 16 -e signed-integer -t raw "$work/tone.pcm" synth $seconds_of_media sine 440 vol 0.5
+"$build/tools/recmaker/halvera-recmaker" -o "$work/bench.ifv" --h264 "$work/bench.264" --pcm "$work/tone.pcm" \
+  --width 704 --height 576 --segment-frames 250
+# The reference encodes exactly the sound that the export encodes.
+"$build/tools/export/halvera-export" "$work/bench.ifv" "$work/sound.wav"
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {print b - a}'; }
+least() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN {print (a < b ? a : b)}'; }
+
+# Best of five runs each, taken in turns, so that a busy machine hurts both
+# sides alike.
+ours= reference=
+for run in 1 2 3 4 5; do
+  start=$(now)
+  "$build/tools/export/halvera-export" "$work/bench.ifv" "$work/ours.mp4" --force
+  ours=$(least "$(elapsed "$start" "$(now)")" "$ours")
+
+  start=$(now)
+  ffmpeg -nostdin -v error -y -f h264 -framerate 25 -i "$work/bench.264" -i "$work/sound.wav" \
+    -map 0:v -map 1:a -c:v copy -c:a aac -b:a 32k "$work/reference.mp4"
+  reference=$(least "$(elapsed "$start" "$(now)")" "$reference")
+done
+
+frames=$(ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets \
+  -of default=nokey=1:noprint_wrappers=1 "$work/ours.mp4")
+awk -v m="$seconds_of_media" -v o="$ours" -v r="$reference" -v f="$frames" 'BEGIN {
+  printf "media:            %d s, %d video frames, 704x576, 8000 Hz sound\n", m, f
+  printf "halvera-export:   %.3f s, %.0fx real time (goal over 100x)\n", o, m / o
+  printf "ffmpeg remux+aac: %.3f s, %.0fx real time\n", r, m / r
+  printf "ratio:            %.2f of ffmpeg'"'"'s time (goal within 1.50)\n", o / r
+}'

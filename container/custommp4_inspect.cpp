@@ -1,0 +1,58 @@
+#include "custommp4_inspect.h"
+
+#include "custommp4_handle.h"
+
+namespace custommp4 {
+
+HeaderObjects headerObjects(const CustomMp4File* file) {
+    return {file->fileProperties, file->videoStream, file->audioStream, file->sect};
+}
+
+std::vector<SegmentView> segmentViews(const CustomMp4File* file) {
+    std::vector<SegmentView> views;
+    views.reserve(file->segments.size());
+    for (const SectEntry& s : file->segments)
+        views.push_back({s.position, s.segmentSize, s.startTime, s.endTime, s.videoCount, s.audioCount,
+                         s.videoCapacity, s.audioCapacity});
+    return views;
+}
+
+ChainBreakView chainBreak(const CustomMp4File* file) {
+    return {static_cast<ChainBreak>(file->chainBreakReason), file->chainBreakPosition};
+}
+
+std::int64_t fileSizeOf(const CustomMp4File* file) { return file->fileSize; }
+
+bool videoRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<VideoIndexRecord>& records) {
+    records.clear();
+    std::lock_guard lock(file->mutex);
+    if (segment >= file->segments.size()) return false;
+    const auto k = static_cast<std::int32_t>(segment);
+    if (file->loadedVideoSegment != k && !readVideoIndexTable(*file, k)) return false;
+    const auto count = file->segments[segment].videoCount;
+    records.assign(file->videoTable.begin(), file->videoTable.begin() + count);
+    return true;
+}
+
+bool audioRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<AudioIndexRecord>& records) {
+    records.clear();
+    std::lock_guard lock(file->mutex);
+    if (segment >= file->segments.size()) return false;
+    const auto k = static_cast<std::int32_t>(segment);
+    if (file->loadedAudioSegment != k && !readAudioIndexTable(*file, k)) return false;
+    const auto count = file->segments[segment].audioCount;
+    records.assign(file->audioTable.begin(), file->audioTable.begin() + count);
+    return true;
+}
+
+void setNextVideoFrame(CustomMp4File* file, std::uint32_t frame) {
+    std::lock_guard lock(file->mutex);
+    file->nextVideoFrame = frame;
+}
+
+void setNextAudioFrame(CustomMp4File* file, std::uint32_t frame) {
+    std::lock_guard lock(file->mutex);
+    file->nextAudioFrame = frame;
+}
+
+}  // namespace custommp4

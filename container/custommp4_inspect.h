@@ -1,0 +1,58 @@
+// Read-only views of an open recording for the command-line tools: the
+// header objects as read, the accepted segments, where the segment chain
+// broke, and the index records of one segment, loaded by the reader's own
+// table steps. Also lets a tool start the frame reads at chosen frame
+// numbers, as a seek does.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "custommp4.h"
+#include "custommp4_format.h"
+
+namespace custommp4 {
+
+struct HeaderObjects {
+    FileProperties file;
+    VideoStreamProperties video;
+    AudioStreamProperties audio;
+    SectProperties sect;
+};
+
+struct SegmentView {
+    std::int64_t position = 0;  // absolute file position of the segment header
+    std::uint32_t size = 0;     // segment size field
+    std::uint32_t startTime = 0;
+    std::uint32_t endTime = 0;
+    std::uint32_t videoCount = 0;
+    std::uint32_t audioCount = 0;
+    std::uint32_t videoCapacity = 0;
+    std::uint32_t audioCapacity = 0;
+};
+
+enum class ChainBreak { None = 0, Unreadable = 1, WrongIdentifier = 2, SizeTooSmall = 3, TotalsOverflow = 4 };
+
+struct ChainBreakView {
+    ChainBreak reason = ChainBreak::None;
+    std::int64_t position = 0;  // where the refused segment header stands
+};
+
+HeaderObjects headerObjects(const CustomMp4File* file);
+std::vector<SegmentView> segmentViews(const CustomMp4File* file);
+ChainBreakView chainBreak(const CustomMp4File* file);
+// Size of the file when it was opened.
+std::int64_t fileSizeOf(const CustomMp4File* file);
+
+// The valid index records of segment `segment`, payload positions absolute.
+// False when the table cannot be loaded (it lies outside the file or cannot
+// be read); `records` is then empty.
+bool videoRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<VideoIndexRecord>& records);
+bool audioRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<AudioIndexRecord>& records);
+
+// The next video (audio) frame read returns frame `frame`, a frame number
+// over the whole recording, as a seek sets it.
+void setNextVideoFrame(CustomMp4File* file, std::uint32_t frame);
+void setNextAudioFrame(CustomMp4File* file, std::uint32_t frame);
+
+}  // namespace custommp4

@@ -1,0 +1,203 @@
+// halvera-probe (text and JSON) and halvera-recinfo on sound and damaged
+// recordings: the exit status, the problems found, and the figures.
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "tools_fixtures.h"
+
+namespace halvera::tools::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A segment of `count` small frames 40 ms apart from frame `first`, a key
+// frame every 10, with as many sound frames.
+recmaker::Segment segment(std::uint32_t first, std::uint32_t count) {
+    recmaker::Segment s;
+    s.startTime = 40 * first;
+    s.endTime = 40 * (first + count);
+    for (std::uint32_t i = first; i < first + count; ++i) {
+        s.video.push_back({std::vector<std::uint8_t>(200, static_cast<std::uint8_t>(i)), 40 * i,
+                           static_cast<std::uint8_t>(i % 10 == 0 ? 5 : 1), {}});
+        s.audio.push_back({std::vector<std::uint8_t>(168, static_cast<std::uint8_t>(i)), 40 * i});
+    }
+    return s;
+}
+
+recmaker::Recording threeSegments() {
+    recmaker::Recording r;
+    r.segments = {segment(0, 30), segment(30, 30), segment(60, 30)};
+    return r;
+}
+
+std::string made(const ScratchDir& dir, const recmaker::Recording& recording) {
+    recmaker::writeRecording(dir.file("r.ifv"), recording);
+    return dir.file("r.ifv").string();
+}
+
+struct ProbeCase {
+    std::string name;
+    std::function<std::string(const ScratchDir&)> make;
+    int status;
+    std::set<std::string> kinds;  // problems found
+    std::string jsonChecks;       // a jq expression on the recording that must hold
+};
+
+class Probe : public testing::TestWithParam<ProbeCase> {};
+
+std::set<std::string> lines(const std::string& text) {
+    std::set<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.insert(line);
+    return out;
+}
+
+TEST_P(Probe, TextAndJsonTellTheStateAndTheProblems) {
+    const auto& c = GetParam();
+    ScratchDir dir;
+    const std::string recording = c.make(dir);
+    const std::string statusName = c.status == 0 ? "sound" : c.status == 1 ? "damaged" : "unreadable";
+
+    const Ran text = run(std::string(HALVERA_PROBE) + " " + quote(recording));
+    EXPECT_EQ(text.status, c.status);
+    EXPECT_EQ(text.out.rfind(recording + ": " + statusName + "\n", 0), 0u) << text.out;
+    for (const auto& kind : c.kinds) EXPECT_NE(text.out.find("    " + kind + ": "), std::string::npos) << kind << "\n" << text.out;
+    EXPECT_EQ(text.out.find("  problems\n") == std::string::npos, c.kinds.empty());
+
+    const std::string json = dir.file("probe.json").string();
+    const Ran ran = run(std::string(HALVERA_PROBE) + " --json " + quote(recording) + " | tee " + quote(json));
+    const Ran kinds = run("jq -r '.recordings[0].problems[].kind' " + quote(json));
+    ASSERT_EQ(kinds.status, 0) << "not JSON:\n" << ran.out;
+    EXPECT_EQ(lines(kinds.out), c.kinds);
+    const Ran checked = run("jq -e '.format == \"halvera-probe\" and .version == 1 and (.recordings[0] | .status == \"" +
+                            statusName + "\" and .exit_status == " + std::to_string(c.status) + " and (" + c.jsonChecks +
+                            "))' " + quote(json));
+    EXPECT_EQ(checked.status, 0) << c.jsonChecks << "\n" << ran.out;
+
+    const Ran brief = run(std::string(HALVERA_RECINFO) + " " + quote(recording));
+    EXPECT_EQ(brief.status, c.status);
+    EXPECT_NE(brief.out.find("  state     " + statusName), std::string::npos) << brief.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, Probe,
+    testing::Values(
+        ProbeCase{"sound_with_tone", [](const ScratchDir&) { return kToneRecording; }, 0, {},
+                  ".width == 352 and .height == 288 and .duration_ms == 6018 and .totals == {\"segments\": 3, "
+                  "\"video_frames\": 150, \"audio_frames\": 150} and (.segments | length) == 3 and "
+                  ".segments[1].position > 200 and .segments[1].start_time == 2000 and .segments[1].video_capacity == 50 and "
+                  "[.video.key_frames[].time] == [0, 2000, 4000] and .video.first_time == 0 and .video.last_time == 5960 and "
+                  ".sound.present and .sound.frame_size == 168 and .sound.samples_per_frame == 321 and "
+                  ".header.file_properties.file_text == \"This is custommp4 file ver 1\" and .header.sect.segment_count == 3 and "
+                  ".header.video_stream.frame_rate == 25 and .container_messages == []"},
+        ProbeCase{"sound_without_tone", [](const ScratchDir&) { return kSilentRecording; }, 0, {},
+                  "(.sound.present | not) and .totals.audio_frames == 0 and .video.frames == 150"},
+        ProbeCase{"broken_chain",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[2].wrongIdentifier = true;
+                      return made(d, r);
+                  },
+                  1, {"chain_broken"},
+                  ".totals.segments == 2 and .header.sect.segment_count == 3 and .problems[0].segment == 2 and "
+                  "(.container_messages[0] | startswith(\"ReadmdatSegmentObject3\"))"},
+        ProbeCase{"cut_in_the_last_segment",
+                  [](const ScratchDir& d) {
+                      const std::string path = made(d, threeSegments());
+                      fs::resize_file(path, fs::file_size(path) - 1000);
+                      return path;
+                  },
+                  1, {"segment_past_end", "payload_past_end"}, ".problems[0].segment == 2"},
+        ProbeCase{"count_above_capacity",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[1].storedVideoCount = 35;
+                      return made(d, r);
+                  },
+                  1, {"count_above_capacity", "video_time_backwards"},
+                  ".segments[1].video_frames == 35 and .segments[1].video_capacity == 30"},
+        ProbeCase{"table_past_the_end",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[1].storedAudioCount = 1000000;
+                      return made(d, r);
+                  },
+                  1, {"count_above_capacity", "table_past_end"}, ".segments[1].tables_read == false and .segments[0].tables_read"},
+        ProbeCase{"payload_beyond_128_mib",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[1].video[3].storedPosition = 134217728 + 100;
+                      return made(d, r);
+                  },
+                  1, {"payload_beyond_limit"}, ".problems[0].segment == 1"},
+        ProbeCase{"time_stamps_going_back",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[1].video[5].timeStamp = 10;
+                      r.segments[2].audio[0].timeStamp = 0;
+                      return made(d, r);
+                  },
+                  1, {"video_time_backwards", "audio_time_backwards"}, ".video.frames == 90"},
+        ProbeCase{"duration_far_from_the_last_frame",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[2].endTime = 60000;
+                      return made(d, r);
+                  },
+                  1, {"duration_mismatch"}, ".duration_ms == 60000"},
+        ProbeCase{"no_video",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      for (auto& s : r.segments) s.video.clear();
+                      return made(d, r);
+                  },
+                  1, {"no_video"}, ".video.frames == 0 and .video.key_frames == [] and .video.first_time == null"},
+        ProbeCase{"not_a_recording",
+                  [](const ScratchDir& d) {
+                      std::ofstream(d.file("noise.ifv"), std::ios::binary) << std::string(3000, '\x5a');
+                      return d.file("noise.ifv").string();
+                  },
+                  2, {"cannot_open"},
+                  ".header == null and .segments == [] and .container_messages == [\"ReadFilePropertiesObject failed 2\"]"},
+        ProbeCase{"missing_file", [](const ScratchDir& d) { return d.file("none.ifv").string(); }, 2, {"cannot_open"},
+                  ".container_messages == [\"open file failed\"]"}),
+    CaseName());
+
+TEST(ProbeCommand, TheWorstRecordingGivesTheExitStatus) {
+    ScratchDir dir;
+    auto r = threeSegments();
+    r.segments[2].wrongIdentifier = true;
+    const std::string damaged = made(dir, r);
+    const std::string missing = dir.file("none.ifv").string();
+    EXPECT_EQ(run(std::string(HALVERA_PROBE) + " " + quote(kToneRecording) + " " + quote(damaged)).status, 1);
+    const Ran all = run(std::string(HALVERA_PROBE) + " --json " + quote(kToneRecording) + " " + quote(damaged) + " " + quote(missing) +
+                        " | jq -r '.recordings[].status'");
+    EXPECT_EQ(all.out, "sound\ndamaged\nunreadable\n");
+    EXPECT_EQ(run(std::string(HALVERA_PROBE) + " " + quote(missing) + " " + quote(kToneRecording)).status, 2);
+    EXPECT_EQ(run(std::string(HALVERA_PROBE)).status, 2);
+    EXPECT_EQ(run(std::string(HALVERA_PROBE) + " --bogus " + quote(kToneRecording)).status, 2);
+}
+
+TEST(ProbeCommand, RandomDamageNeverBreaksTheJson) {
+    ScratchDir dir;
+    const std::string path = made(dir, threeSegments());
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::mt19937 random(13);
+    for (int trial = 0; trial < 40; ++trial) {
+        std::string damaged = whole;
+        for (int flips = 0; flips < 1 + trial % 6; ++flips)
+            damaged[random() % damaged.size()] = static_cast<char>(random());
+        std::ofstream(dir.file("d.ifv"), std::ios::binary | std::ios::trunc) << damaged;
+        const Ran ran = run(std::string(HALVERA_PROBE) + " --json " + quote(dir.file("d.ifv").string()) +
+                            " | jq -e '.recordings[0].exit_status'");
+        EXPECT_EQ(ran.status, 0) << "trial " << trial;
+    }
+}
+
+}  // namespace
+}  // namespace halvera::tools::test

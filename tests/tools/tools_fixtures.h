@@ -1,0 +1,80 @@
+// Helpers of the export and probe tests: the fixture recordings, a scratch
+// folder, running a program and reading its output, and the pictures and
+// sound of a recording as the project's own decoders make them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "h264_access_units.h"
+#include "recording_maker.h"
+
+namespace halvera::tools::test {
+
+inline const std::string kFixtures = HALVERA_TOOLS_FIXTURES;
+inline const std::string kToneRecording = kFixtures + "/tone.ifv";      // 6 s, 150 frames, 440 Hz tone
+inline const std::string kSilentRecording = kFixtures + "/silent.ifv";  // the same pictures, no sound
+inline const std::string kPatternStream = kFixtures + "/pattern.264";
+inline constexpr int kPatternFrames = 150;
+
+// Names parameterised cases after their `name` field.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case>& tested) const {
+        return tested.param.name;
+    }
+};
+
+namespace {
+// Shows a parameterised case by its name in test listings and failures.
+template <typename Case>
+    requires requires(const Case& tested) { tested.name; }
+void PrintTo(const Case& tested, std::ostream* out) {
+    *out << tested.name;
+}
+}  // namespace
+
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::filesystem::path file(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& path() const { return path_; }
+    // Names of everything in the folder.
+    std::vector<std::string> entries() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct Ran {
+    int status = -1;  // exit status; 128 + signal when a signal ended it
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// Runs a shell command line, catching its output.
+Ran run(const std::string& command);
+// Quotes a path for a shell command line.
+std::string quote(const std::string& text);
+// Standard output of a command as bytes.
+std::vector<std::uint8_t> bytesFrom(const std::string& command);
+
+// Every picture the project's decoder makes of the recording's units, each
+// as packed Y, Cb, Cr planes.
+std::vector<std::vector<std::uint8_t>> projectPictures(const std::string& recording);
+// The recording's sound through the voice decoder, frame after frame.
+std::vector<std::int16_t> projectSound(const std::string& recording);
+// Samples from little-endian bytes.
+std::vector<std::int16_t> samplesOf(const std::vector<std::uint8_t>& bytes);
+
+// The access units of the test pattern.
+std::vector<recmaker::AccessUnit> patternUnits();
+
+}  // namespace halvera::tools::test

@@ -1,0 +1,39 @@
+// halvera-export's work: a recording, or a clip of it cut on key frames, to
+// an MP4 or Matroska file (H.264 copied as stored, sound as AAC) or to a WAV
+// file (the sound alone, 8000 Hz mono 16-bit).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace halvera::exporter {
+
+struct ExportOptions {
+    std::string recording;
+    std::string output;
+    std::optional<double> fromSeconds;  // from the recording's start
+    std::optional<double> toSeconds;
+    bool force = false;  // replace an existing output
+};
+
+struct ExportProgress {
+    double fraction = 0;      // 0 to 1
+    double mediaSeconds = 0;  // of the clip written so far
+    double wallSeconds = 0;   // since the export began
+};
+
+using ProgressSink = std::function<void(const ExportProgress&)>;
+
+// Exit statuses.
+inline constexpr int kExportDone = 0;
+inline constexpr int kExportFailed = 1;
+inline constexpr int kExportUsage = 2;
+
+// Runs one export. Errors and what was skipped go to `messages`, one line
+// each, starting with "halvera-export: ". Returns an exit status: 0, 1, 2,
+// or 128 + the signal when a signal stopped it (see temporary_output.h).
+int exportRecording(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages);
+
+}  // namespace halvera::exporter

@@ -1,0 +1,111 @@
+// halvera-export: a recording, or a clip of it, to MP4, Matroska or WAV.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "exporter.h"
+#include "temporary_output.h"
+
+namespace {
+
+using namespace halvera::exporter;
+
+constexpr std::string_view kUsage =
+    "usage: halvera-export RECORDING OUTPUT [--from SECONDS] [--to SECONDS] [--force]\n"
+    "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending:\n"
+    "  .mp4, .mkv  the H.264 video as recorded (not re-encoded), with the recording's time\n"
+    "              stamps, and the sound as AAC; video alone when there is no sound\n"
+    "  .wav        the sound alone, 8000 Hz mono 16-bit\n"
+    "  --from S    start at the last key frame at or before S seconds into the recording\n"
+    "  --to S      end before S seconds into the recording\n"
+    "  --force     replace OUTPUT if it exists\n"
+    "  --help      print this and exit\n"
+    "  --version   print the version and exit\n"
+    "The export is written beside OUTPUT under a temporary name and takes OUTPUT's name\n"
+    "only when complete. Exit status: 0 done, 1 failed, 2 wrong command line,\n"
+    "130 stopped by Ctrl+C.\n";
+
+bool parseSeconds(const char* text, double& seconds) {
+    char* end = nullptr;
+    seconds = std::strtod(text, &end);
+    return end != text && *end == '\0' && seconds >= 0 && seconds < 4294967.0;
+}
+
+// A bar on the terminal: percent done and speed as a multiple of real time.
+void showProgress(const ExportProgress& p) {
+    constexpr int kWidth = 30;
+    const int filled = static_cast<int>(p.fraction * kWidth);
+    const double speed = p.wallSeconds > 0 ? p.mediaSeconds / p.wallSeconds : 0;
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %7.1f s  %6.0fx real time", filled,
+                 "##############################", kWidth - filled, "", static_cast<int>(p.fraction * 100 + 0.5),
+                 p.mediaSeconds, speed);
+    if (p.fraction >= 1.0) std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int run(int argc, char** argv) {
+    ExportOptions options;
+    std::vector<std::string> names;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnd && (arg == "--help" || arg == "-h")) {
+            std::cout << kUsage;
+            return kExportDone;
+        }
+        if (!optionsEnd && arg == "--version") {
+            std::cout << "halvera-export " << HALVERA_VERSION << "\n";
+            return kExportDone;
+        }
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg == "--force") {
+            options.force = true;
+        } else if (!optionsEnd && (arg == "--from" || arg == "--to")) {
+            double seconds = 0;
+            if (i + 1 >= argc || !parseSeconds(argv[i + 1], seconds)) {
+                std::cerr << "halvera-export: " << arg << " needs a number of seconds\n" << kUsage;
+                return kExportUsage;
+            }
+            (arg == "--from" ? options.fromSeconds : options.toSeconds) = seconds;
+            ++i;
+        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "halvera-export: unknown option " << arg << "\n" << kUsage;
+            return kExportUsage;
+        } else {
+            names.emplace_back(arg);
+        }
+    }
+    if (names.size() != 2) {
+        std::cerr << kUsage;
+        return kExportUsage;
+    }
+    options.recording = names[0];
+    options.output = names[1];
+    installInterruptHandlers();
+    av_log_set_level(AV_LOG_ERROR);  // FFmpeg's own notes (encoder statistics) are not for users
+    // Messages wait until the progress bar's line is ended.
+    bool barOpen = false;
+    const ProgressSink progress = isatty(STDERR_FILENO) ? ProgressSink([&barOpen](const ExportProgress& p) {
+        showProgress(p);
+        barOpen = p.fraction < 1.0;
+    })
+                                                        : ProgressSink();
+    std::ostringstream messages;
+    const int status = exportRecording(options, progress, messages);
+    if (barOpen) std::cerr << "\n";
+    std::cerr << messages.str();
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(argc, argv); }

@@ -1,0 +1,43 @@
+// The file being exported is written under a hidden temporary name beside
+// the output and takes the output's name only when it is complete, so that
+// nothing is ever left under the output name after a failure or an
+// interruption. Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the export to stop;
+// a second signal removes the temporary file at once and ends the program.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace halvera::exporter {
+
+class TemporaryOutput {
+public:
+    // Creates an empty temporary file in the output's folder; null with
+    // `error` set when the folder cannot be written.
+    static std::unique_ptr<TemporaryOutput> create(const std::filesystem::path& output, std::string& error);
+    ~TemporaryOutput();  // removes the temporary file unless it was committed
+    TemporaryOutput(const TemporaryOutput&) = delete;
+    TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Gives the temporary file the output's name and the usual permissions.
+    // Without `replace`, an output that has appeared meanwhile is kept and
+    // the commit fails.
+    bool commit(bool replace, std::string& error);
+
+private:
+    TemporaryOutput(std::filesystem::path output, std::string path) : output_(std::move(output)), path_(std::move(path)) {}
+    std::filesystem::path output_;
+    std::string path_;
+    bool committed_ = false;
+};
+
+// Installs the handlers of SIGINT, SIGTERM and SIGHUP.
+void installInterruptHandlers();
+// The signal that asked the export to stop; 0 while none has.
+int interruptRequested();
+// Forgets an earlier request (for tests that run several exports).
+void clearInterruptRequest();
+
+}  // namespace halvera::exporter

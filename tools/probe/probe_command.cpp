@@ -1,0 +1,80 @@
+#include "probe_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recording_probe.h"
+
+namespace halvera::tools {
+namespace {
+
+void printUsage(std::FILE* to, const char* program) {
+    std::fprintf(to,
+                 "usage: %s [--json | --short] RECORDING...\n"
+                 "Describes custommp4 recordings (.ifv): the header objects, the segments, the totals,\n"
+                 "the duration, the picture size, the key frames, the sound, and what is wrong with a\n"
+                 "damaged file.\n"
+                 "  --json     one JSON document for all recordings (shape in tools/probe/README.md)\n"
+                 "  --short    a few lines per recording\n"
+                 "  --help     print this and exit\n"
+                 "  --version  print the version and exit\n"
+                 "Exit status: 0 every recording is sound, 1 one is damaged but opens,\n"
+                 "2 one cannot be opened.\n",
+                 program);
+}
+
+}  // namespace
+
+int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defaultStyle) {
+    bool json = false;
+    ProbeStyle style = defaultStyle;
+    std::vector<std::string> paths;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            printUsage(stdout, program);
+            return 0;
+        } else if (options && arg == "--version") {
+            std::printf("%s %s\n", program, HALVERA_VERSION);
+            return 0;
+        } else if (options && arg == "--json") {
+            json = true;
+        } else if (options && arg == "--short") {
+            style = ProbeStyle::Short;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
+            printUsage(stderr, program);
+            return 2;
+        } else {
+            paths.emplace_back(arg);
+        }
+    }
+    if (paths.empty()) {
+        printUsage(stderr, program);
+        return 2;
+    }
+
+    std::vector<ProbeReport> reports;
+    int status = 0;
+    for (const auto& path : paths) {
+        reports.push_back(probeRecording(path));
+        status = std::max(status, reports.back().exitStatus());
+        if (json) continue;
+        const std::string text = style == ProbeStyle::Short ? shortTextReport(reports.back()) : textReport(reports.back());
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    if (json) {
+        const std::string text = jsonReport(reports);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    }
+    std::fflush(stdout);
+    return status;
+}
+
+}  // namespace halvera::tools

@@ -1,0 +1,141 @@
+// The JSON form of probe reports. Its shape is documented in
+// tools/probe/README.md and only ever grows by new keys.
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "recording_probe.h"
+
+namespace halvera::tools {
+namespace {
+
+// Whether `s` is valid UTF-8, so that it can stand in a JSON string as is.
+bool validUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        if (c >= 0xC2 && c < 0xE0) extra = 1;
+        else if (c >= 0xE0 && c < 0xF0) extra = 2;
+        else if (c >= 0xF0 && c < 0xF5) extra = 3;
+        else if (c >= 0x80) return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+            if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+// A JSON string. Text that is not UTF-8 (a path of other bytes, the header's
+// texts) has each byte above 127 escaped as the Latin-1 character.
+std::string quoted(const std::string& s, bool utf8) {
+    std::string out = "\"";
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(ch);
+        } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out + "\"";
+}
+
+std::string quoted(const std::string& s) { return quoted(s, validUtf8(s)); }
+
+template <std::size_t N>
+std::string quoted(const std::array<char, N>& chars) {
+    std::string s;
+    for (char c : chars) {
+        if (c == '\0') break;
+        s.push_back(c);
+    }
+    return quoted(s, false);
+}
+
+std::string number(float value) {
+    if (!std::isfinite(value)) return "null";
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+template <typename T>
+std::string optional(const std::optional<T>& value) {
+    return value ? std::to_string(*value) : "null";
+}
+
+std::string header(const custommp4::HeaderObjects& h) {
+    std::ostringstream out;
+    out << "{\"file_properties\": {\"object_size\": " << h.file.objectSize << ", \"file_text\": "
+        << quoted(h.file.fileText) << ", \"creation_time\": " << h.file.creationTime
+        << ", \"end_time\": " << h.file.endTime << ", \"length\": " << h.file.length
+        << ", \"video_present\": " << unsigned{h.file.videoPresent} << ", \"audio_present\": "
+        << unsigned{h.file.audioPresent} << "},\n"
+        << "     \"video_stream\": {\"object_size\": " << h.video.objectSize << ", \"time_scale\": " << h.video.timeScale
+        << ", \"width\": " << h.video.width << ", \"height\": " << h.video.height
+        << ", \"frame_rate\": " << number(h.video.frameRate) << ", \"codec\": " << quoted(h.video.codec) << "},\n"
+        << "     \"audio_stream\": {\"object_size\": " << h.audio.objectSize << ", \"time_scale\": " << h.audio.timeScale
+        << ", \"channel_count\": " << h.audio.channelCount << ", \"bits_per_sample\": " << h.audio.bitsPerSample
+        << ", \"sample_rate\": " << h.audio.sampleRate << ", \"codec\": " << quoted(h.audio.codec)
+        << ", \"frame_size\": " << h.audio.frameSize << ", \"frame_duration\": " << h.audio.frameDuration << "},\n"
+        << "     \"sect\": {\"object_size\": " << h.sect.objectSize << ", \"segment_count\": " << h.sect.segmentCount
+        << "}}";
+    return out.str();
+}
+
+std::string recording(const ProbeReport& r) {
+    std::ostringstream out;
+    out << "  {\"path\": " << quoted(r.path) << ", \"status\": \"" << r.statusName()
+        << "\", \"exit_status\": " << r.exitStatus() << ",\n   \"container_messages\": [";
+    for (std::size_t i = 0; i < r.containerMessages.size(); ++i)
+        out << (i ? ", " : "") << quoted(r.containerMessages[i]);
+    out << "],\n   \"problems\": [";
+    for (std::size_t i = 0; i < r.problems.size(); ++i) {
+        const auto& p = r.problems[i];
+        out << (i ? ",\n     " : "\n     ") << "{\"kind\": " << quoted(p.kind) << ", \"segment\": " << optional(p.segment)
+            << ", \"message\": " << quoted(p.message) << "}";
+    }
+    out << "],\n";
+    if (!r.opened) {
+        out << "   \"file_size\": null, \"header\": null, \"segments\": [], \"totals\": null, \"duration_ms\": null,"
+               " \"width\": null, \"height\": null, \"video\": null, \"sound\": null}";
+        return out.str();
+    }
+    out << "   \"file_size\": " << r.fileSize << ",\n   \"header\": " << header(r.header) << ",\n   \"segments\": [";
+    for (std::size_t i = 0; i < r.segments.size(); ++i) {
+        const auto& s = r.segments[i];
+        out << (i ? ",\n     " : "\n     ") << "{\"index\": " << i << ", \"position\": " << s.view.position
+            << ", \"size\": " << s.view.size << ", \"start_time\": " << s.view.startTime
+            << ", \"end_time\": " << s.view.endTime << ", \"video_frames\": " << s.view.videoCount
+            << ", \"video_capacity\": " << s.view.videoCapacity << ", \"audio_frames\": " << s.view.audioCount
+            << ", \"audio_capacity\": " << s.view.audioCapacity << ", \"key_frames\": " << s.keyFrames
+            << ", \"tables_read\": " << (s.videoTableRead && s.audioTableRead ? "true" : "false") << "}";
+    }
+    out << "],\n   \"totals\": {\"segments\": " << r.segments.size() << ", \"video_frames\": " << r.videoFrames
+        << ", \"audio_frames\": " << r.audioFrames << "},\n   \"duration_ms\": " << r.durationMs
+        << ", \"width\": " << r.width << ", \"height\": " << r.height << ",\n   \"video\": {\"frames\": "
+        << r.videoFrames << ", \"first_time\": " << optional(r.videoTimes.first)
+        << ", \"last_time\": " << optional(r.videoTimes.last) << ", \"key_frames\": [";
+    for (std::size_t i = 0; i < r.keyFrames.size(); ++i)
+        out << (i ? ", " : "") << "{\"frame\": " << r.keyFrames[i].frame << ", \"time\": " << r.keyFrames[i].time << "}";
+    out << "]},\n   \"sound\": {\"present\": " << (r.hasSound ? "true" : "false") << ", \"frames\": " << r.audioFrames
+        << ", \"frame_size\": " << r.audioFrameSize << ", \"samples_per_frame\": " << r.samplesPerAudioFrame
+        << ", \"first_time\": " << optional(r.audioTimes.first) << ", \"last_time\": " << optional(r.audioTimes.last)
+        << "}}";
+    return out.str();
+}
+
+}  // namespace
+
+std::string jsonReport(const std::vector<ProbeReport>& reports) {
+    std::string out = "{\"format\": \"halvera-probe\", \"version\": 1, \"recordings\": [\n";
+    for (std::size_t i = 0; i < reports.size(); ++i) out += (i ? ",\n" : "") + recording(reports[i]);
+    return out + "\n]}\n";
+}
+
+}  // namespace halvera::tools

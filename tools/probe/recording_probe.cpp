@@ -1,0 +1,245 @@
+#include "recording_probe.h"
+
+#include <algorithm>
+
+#include "container_messages.h"
+
+namespace halvera::tools {
+namespace {
+
+using custommp4::SegmentView;
+
+std::string segmentName(std::uint32_t index) { return "segment " + std::to_string(index); }
+
+// Samples in a voice frame of `frameSize` bytes: a 4-byte frame header, then
+// a block whose 4-byte header holds one sample and whose codes hold two more
+// per byte.
+std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize) {
+    const std::uint32_t words = frameSize >= 4 ? (frameSize - 4) / 2 : 0;
+    return words >= 2 ? 4 * (words - 2) + 1 : 0;
+}
+
+std::string chainBreakText(custommp4::ChainBreak reason) {
+    switch (reason) {
+        case custommp4::ChainBreak::Unreadable: return "its header cannot be read (past the end of the file or beyond 128 MiB)";
+        case custommp4::ChainBreak::WrongIdentifier: return "its header has a wrong identifier";
+        case custommp4::ChainBreak::SizeTooSmall: return "its size is below 48 bytes";
+        case custommp4::ChainBreak::TotalsOverflow: return "its frame counts overflow the totals";
+        case custommp4::ChainBreak::None: break;
+    }
+    return "";
+}
+
+class Prober {
+public:
+    Prober(CustomMp4File* file, ProbeReport& report) : file_(file), report_(report) {}
+
+    void run() {
+        report_.fileSize = custommp4::fileSizeOf(file_);
+        report_.header = custommp4::headerObjects(file_);
+        report_.videoFrames = custommp4_get_video_frame_count(file_);
+        report_.durationMs = custommp4_get_duration(file_);
+        report_.width = custommp4_get_width(file_);
+        report_.height = custommp4_get_height(file_);
+        report_.hasSound = custommp4_has_audio(file_) != 0;
+        report_.audioFrameSize = report_.header.audio.frameSize;
+        report_.samplesPerAudioFrame = samplesPerVoiceFrame(report_.audioFrameSize);
+
+        checkChain();
+        const auto views = custommp4::segmentViews(file_);
+        for (std::uint32_t i = 0; i < views.size(); ++i) {
+            report_.audioFrames += views[i].audioCount;
+            report_.segments.push_back(probeSegment(i, views[i]));
+        }
+        checkWhole();
+    }
+
+private:
+    void add(std::string kind, std::optional<std::uint32_t> segment, std::string message) {
+        report_.problems.push_back({std::move(kind), segment, std::move(message)});
+    }
+
+    void checkChain() {
+        const auto broken = custommp4::chainBreak(file_);
+        const std::uint32_t stored = report_.header.sect.segmentCount;
+        const auto accepted = static_cast<std::uint32_t>(custommp4::segmentViews(file_).size());
+        if (broken.reason == custommp4::ChainBreak::None) return;
+        add("chain_broken", accepted,
+            "the segment chain breaks at " + segmentName(accepted) + " (offset " + std::to_string(broken.position) +
+                "): " + chainBreakText(broken.reason) + "; " + std::to_string(stored - accepted) + " of " +
+                std::to_string(stored) + " segments are dropped");
+    }
+
+    // Whether a table of `bytes` bytes at `start` can be read; adds the problem if not.
+    bool checkTable(std::uint32_t index, const char* stream, std::int64_t start, std::uint64_t bytes) {
+        if (bytes == 0) return true;
+        if (start >= kReadLimit) {
+            add("table_beyond_limit", index,
+                segmentName(index) + ": the " + stream + " index table begins at " + std::to_string(start) +
+                    ", beyond 128 MiB, where reads are refused");
+            return false;
+        }
+        if (static_cast<std::uint64_t>(start) + bytes > static_cast<std::uint64_t>(report_.fileSize)) {
+            add("table_past_end", index,
+                segmentName(index) + ": the " + stream + " index table (" + std::to_string(bytes) + " bytes at " +
+                    std::to_string(start) + ") runs past the end of the file at " + std::to_string(report_.fileSize));
+            return false;
+        }
+        return true;
+    }
+
+    struct PayloadTally {
+        std::uint32_t pastEnd = 0;
+        std::uint32_t beyondLimit = 0;
+        std::uint32_t tooLarge = 0;
+        void count(std::int64_t position, std::uint32_t length, std::int64_t fileSize, std::uint32_t playerBuffer) {
+            if (position >= kReadLimit) ++beyondLimit;
+            else if (position + std::int64_t{length} > fileSize) ++pastEnd;
+            if (length > playerBuffer) ++tooLarge;
+        }
+    };
+
+    void reportPayloads(std::uint32_t index, const char* stream, const PayloadTally& tally, std::uint32_t buffer) {
+        const std::string where = segmentName(index) + ": ";
+        if (tally.beyondLimit != 0)
+            add("payload_beyond_limit", index,
+                where + std::to_string(tally.beyondLimit) + " " + stream +
+                    " payloads begin beyond 128 MiB, where reads are refused");
+        if (tally.pastEnd != 0)
+            add("payload_past_end", index,
+                where + std::to_string(tally.pastEnd) + " " + stream + " payloads run past the end of the file");
+        if (tally.tooLarge != 0)
+            add("frame_too_large", index,
+                where + std::to_string(tally.tooLarge) + " " + stream + " frames are longer than the player's " +
+                    std::to_string(buffer) + "-byte buffer and are passed over");
+    }
+
+    void noteTime(const char* stream, StreamTimes& times, std::uint32_t frame, std::uint32_t time,
+                  std::uint32_t& backwards, std::string& firstBackwards) {
+        if (times.last && time < *times.last && backwards++ == 0)
+            firstBackwards = std::string(stream) + " frame " + std::to_string(frame) + " at " + std::to_string(time) +
+                             " ms follows one at " + std::to_string(*times.last) + " ms";
+        if (!times.first) times.first = time;
+        times.last = time;
+    }
+
+    SegmentReport probeSegment(std::uint32_t index, const SegmentView& view) {
+        SegmentReport segment{view};
+        if (view.position + std::int64_t{view.size} > report_.fileSize)
+            add("segment_past_end", index,
+                segmentName(index) + " (" + std::to_string(view.size) + " bytes at " + std::to_string(view.position) +
+                    ") runs past the end of the file at " + std::to_string(report_.fileSize));
+        if (view.videoCount > view.videoCapacity)
+            add("count_above_capacity", index,
+                segmentName(index) + ": " + std::to_string(view.videoCount) + " video frames in a table of " +
+                    std::to_string(view.videoCapacity) + " slots");
+        if (view.audioCount > view.audioCapacity)
+            add("count_above_capacity", index,
+                segmentName(index) + ": " + std::to_string(view.audioCount) + " audio frames in a table of " +
+                    std::to_string(view.audioCapacity) + " slots");
+
+        const std::int64_t videoStart = view.position + custommp4::kSegmentHeaderSize;
+        const std::int64_t audioStart = videoStart + std::int64_t{view.videoCapacity} * custommp4::kVideoRecordSize;
+        const bool videoFits = checkTable(index, "video", videoStart, std::uint64_t{view.videoCount} * custommp4::kVideoRecordSize);
+        const bool audioFits = checkTable(index, "audio", audioStart, std::uint64_t{view.audioCount} * custommp4::kAudioRecordSize);
+
+        std::vector<custommp4::VideoIndexRecord> video;
+        segment.videoTableRead = custommp4::videoRecordsOf(file_, index, video);
+        if (!segment.videoTableRead && videoFits)
+            add("table_unreadable", index, segmentName(index) + ": the video index table cannot be read");
+        PayloadTally videoTally;
+        for (std::uint32_t r = 0; r < video.size(); ++r) {
+            const auto& record = video[r];
+            const std::uint32_t frame = videoFramesSeen_ + r;
+            videoTally.count(record.payloadPosition, record.payloadLength, report_.fileSize, kPlayerVideoBuffer);
+            noteTime("video", report_.videoTimes, frame, record.timeStamp, videoBackwards_, firstVideoBackwards_);
+            if (record.frameType == custommp4::kKeyFrameType) {
+                report_.keyFrames.push_back({frame, record.timeStamp});
+                ++segment.keyFrames;
+            }
+        }
+        videoFramesSeen_ += view.videoCount;
+        reportPayloads(index, "video", videoTally, kPlayerVideoBuffer);
+
+        std::vector<custommp4::AudioIndexRecord> audio;
+        segment.audioTableRead = custommp4::audioRecordsOf(file_, index, audio);
+        if (!segment.audioTableRead && audioFits)
+            add("table_unreadable", index, segmentName(index) + ": the audio index table cannot be read");
+        PayloadTally audioTally;
+        for (std::uint32_t r = 0; r < audio.size(); ++r) {
+            audioTally.count(audio[r].payloadPosition, report_.audioFrameSize, report_.fileSize, ~0u);
+            noteTime("audio", report_.audioTimes, audioFramesSeen_ + r, audio[r].timeStamp, audioBackwards_,
+                     firstAudioBackwards_);
+        }
+        audioFramesSeen_ += view.audioCount;
+        reportPayloads(index, "audio", audioTally, ~0u);
+        return segment;
+    }
+
+    void checkWhole() {
+        if (videoBackwards_ != 0)
+            add("video_time_backwards", std::nullopt,
+                std::to_string(videoBackwards_) + " video time stamps go backwards; the first: " + firstVideoBackwards_);
+        if (audioBackwards_ != 0)
+            add("audio_time_backwards", std::nullopt,
+                std::to_string(audioBackwards_) + " audio time stamps go backwards; the first: " + firstAudioBackwards_);
+        if (report_.videoFrames == 0) add("no_video", std::nullopt, "the recording holds no video frame");
+        if (report_.hasSound && report_.audioFrameSize > kPlayerAudioBuffer)
+            add("frame_too_large", std::nullopt,
+                "audio frames of " + std::to_string(report_.audioFrameSize) + " bytes are longer than the player's " +
+                    std::to_string(kPlayerAudioBuffer) + "-byte buffer: the player plays no sound");
+        if (report_.hasSound && report_.samplesPerAudioFrame == 0)
+            add("audio_frame_size", std::nullopt,
+                "audio frames of " + std::to_string(report_.audioFrameSize) + " bytes cannot hold a voice frame");
+
+        std::optional<std::uint32_t> last = report_.videoTimes.last;
+        if (report_.audioTimes.last && (!last || *report_.audioTimes.last > *last)) last = report_.audioTimes.last;
+        if (!last || report_.segments.empty()) return;
+        const std::int64_t lastFrame = std::int64_t{*last} - report_.segments.front().view.startTime;
+        const std::int64_t gap = lastFrame - std::int64_t{report_.durationMs};
+        if (gap > std::int64_t{kDurationSlackMs} || -gap > std::int64_t{kDurationSlackMs})
+            add("duration_mismatch", std::nullopt,
+                "the duration is " + std::to_string(report_.durationMs) + " ms but the last frame lies at " +
+                    std::to_string(lastFrame) + " ms from the start");
+    }
+
+    CustomMp4File* file_;
+    ProbeReport& report_;
+    std::uint32_t videoFramesSeen_ = 0;
+    std::uint32_t audioFramesSeen_ = 0;
+    std::uint32_t videoBackwards_ = 0;
+    std::uint32_t audioBackwards_ = 0;
+    std::string firstVideoBackwards_;
+    std::string firstAudioBackwards_;
+};
+
+}  // namespace
+
+const char* ProbeReport::statusName() const {
+    switch (exitStatus()) {
+        case 0: return "sound";
+        case 1: return "damaged";
+        default: return "unreadable";
+    }
+}
+
+ProbeReport probeRecording(const std::string& path) {
+    ProbeReport report;
+    report.path = path;
+    ContainerMessages messages;
+    CustomMp4File* file = custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0);
+    if (file != nullptr) {
+        report.opened = true;
+        Prober(file, report).run();
+        custommp4_close(file);
+    }
+    report.containerMessages = messages.finish();
+    if (!report.opened) {
+        std::string why = report.containerMessages.empty() ? std::string("not a recording")
+                                                           : report.containerMessages.front();
+        report.problems.push_back({"cannot_open", std::nullopt, "cannot be opened: " + why});
+    }
+    return report;
+}
+
+}  // namespace halvera::tools

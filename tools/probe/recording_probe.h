@@ -1,0 +1,82 @@
+// What halvera-probe finds in a recording: the header objects, the
+// segments, the totals, the key frames, the sound, and what is wrong with a
+// damaged file. Everything is taken from the container library's handle;
+// nothing here reads the file's bytes itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "custommp4_inspect.h"
+
+namespace halvera::tools {
+
+// Where a read is refused, and what the player's own buffers hold.
+inline constexpr std::int64_t kReadLimit = CUSTOMMP4_MAX_DATA_POSITION;
+inline constexpr std::uint32_t kPlayerVideoBuffer = 65536;
+inline constexpr std::uint32_t kPlayerAudioBuffer = 172;
+// A duration further than this from the time of the last frame is reported.
+inline constexpr std::uint32_t kDurationSlackMs = 2000;
+
+struct Problem {
+    std::string kind;               // a stable identifier, see the JSON documentation
+    std::optional<std::uint32_t> segment;  // index of the segment concerned
+    std::string message;
+};
+
+struct SegmentReport {
+    custommp4::SegmentView view;
+    bool videoTableRead = false;
+    bool audioTableRead = false;
+    std::uint32_t keyFrames = 0;
+};
+
+struct KeyFrame {
+    std::uint32_t frame = 0;  // video frame number over the whole recording
+    std::uint32_t time = 0;   // its time stamp in milliseconds
+};
+
+struct StreamTimes {
+    std::optional<std::uint32_t> first;
+    std::optional<std::uint32_t> last;
+};
+
+struct ProbeReport {
+    std::string path;
+    bool opened = false;
+    std::vector<std::string> containerMessages;  // lines the container library printed
+    std::int64_t fileSize = 0;
+
+    custommp4::HeaderObjects header;
+    std::vector<SegmentReport> segments;
+    std::uint32_t videoFrames = 0;
+    std::uint32_t audioFrames = 0;
+    std::uint32_t durationMs = 0;
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+    std::vector<KeyFrame> keyFrames;
+    StreamTimes videoTimes;
+    StreamTimes audioTimes;
+    bool hasSound = false;
+    std::uint32_t audioFrameSize = 0;
+    std::uint32_t samplesPerAudioFrame = 0;  // of a voice frame of that size
+
+    std::vector<Problem> problems;
+
+    // 0 sound, 1 damaged but opens, 2 cannot be opened.
+    int exitStatus() const { return !opened ? 2 : problems.empty() ? 0 : 1; }
+    const char* statusName() const;  // "sound", "damaged", "unreadable"
+};
+
+ProbeReport probeRecording(const std::string& path);
+
+// Full description, as halvera-probe prints it.
+std::string textReport(const ProbeReport& report);
+// A few lines: picture, duration, frame counts, sound, state.
+std::string shortTextReport(const ProbeReport& report);
+// The documented JSON shape for several recordings.
+std::string jsonReport(const std::vector<ProbeReport>& reports);
+
+}  // namespace halvera::tools
