@@ -22,6 +22,8 @@ const StepCase kStepCases[] = {
     {"AfterAFailedOpen", [] { return std::string("/nonexistent/halvera/missing.ifv"); }, PlayState::Closed},
 };
 
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
+
 class StepOutsideRunTest : public EngineTest, public testing::WithParamInterface<StepCase> {
 protected:
     // Waits until the run's video loop has given up or reached the end.
