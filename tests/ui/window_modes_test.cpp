@@ -232,14 +232,29 @@ TEST_F(WindowModesTest, CloseAndTheEndOfARunLeaveFullScreen) {
     EXPECT_FALSE(staysOnTop(ended));
 }
 
+// Counts the times a window is hidden (unmapped) or gets a new native window.
+class MapWatcher : public QObject {
+public:
+    int hidesOrNewWindows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::WinIdChange) ++hidesOrNewWindows;
+        return false;
+    }
+};
+
 TEST_F(WindowModesTest, TopMostChangesOnlyTheStackingAndKeepsTheFocus) {
     PlayerWindow& w = openWindow();
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     const WId nativeWindow = w.winId();
     QWindow* handle = w.windowHandle();
+    MapWatcher watcher;
+    w.installEventFilter(&watcher);
     for (const bool expected : {true, false, true}) {
         press(w, Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(watcher.hidesOrNewWindows, 0);
         EXPECT_EQ(w.isTopMost(), expected);
         EXPECT_EQ(staysOnTop(w), expected);
         EXPECT_EQ(w.winId(), nativeWindow);
@@ -250,6 +265,7 @@ TEST_F(WindowModesTest, TopMostChangesOnlyTheStackingAndKeepsTheFocus) {
     // The next key reaches the window: Ctrl+L switches the language.
     QTest::keyClick(handle, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(w.menuLanguage(), MenuLanguage::English);
+    w.removeEventFilter(&watcher);
 }
 
 }  // namespace
