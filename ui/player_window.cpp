@@ -16,20 +16,20 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
 #include <QScreen>
+#include <QStyle>
 #include <QUrl>
 #include <QWindow>
 #include <mutex>
 
 #include "about_box.h"
-#include "caption_font.h"
 #include "audio_loop_provider.h"
+#include "caption_font.h"
 #include "file_info_text.h"
 #include "menu_builder.h"
+#include "playback_texts.h"
 #include "position_scale.h"
 #include "resource_images.h"
-#include "playback_texts.h"
 #include "ui_texts.h"
 #include "window_sizing.h"
 #include "window_template.h"

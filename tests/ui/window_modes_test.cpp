@@ -232,6 +232,18 @@ TEST_F(WindowModesTest, CloseAndTheEndOfARunLeaveFullScreen) {
     EXPECT_FALSE(staysOnTop(ended));
 }
 
+TEST_F(WindowModesTest, WindowClosedInFullScreenEndsCleanly) {
+    PlayerWindow& w = playingWindow();
+    press(w, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(w.isFullScreenMode());
+    bool finished = false;
+    QObject::connect(&w, &PlayerWindow::finished, [&] { finished = true; });
+    w.close();
+    EXPECT_TRUE(finished);
+    window.reset();  // closes the recording, which leaves full screen, then goes
+    QTest::qWait(0);
+}
+
 // Counts the times a window is hidden (unmapped) or gets a new native window.
 class MapWatcher : public QObject {
 public:
