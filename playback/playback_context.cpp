@@ -106,7 +106,14 @@ void PlaybackContext::stepFrame() {
     if (!hasVideoThread()) return;
     {
         const Hold hold(videoLock);
-        playState = PlayState::Step;
+        // Compare-and-swap as in togglePause: only a run that is Playing,
+        // Paused or already stepping steps. A run that has ended (Stopped)
+        // or never started (Closed after a failed open) has no loop left to
+        // take Step back to Paused, so it keeps its state.
+        PlayState seen = playState.load();
+        while ((seen == PlayState::Playing || seen == PlayState::Paused || seen == PlayState::Step) &&
+               !playState.compare_exchange_weak(seen, PlayState::Step)) {
+        }
     }
     waker_.wake();
 }

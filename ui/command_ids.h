@@ -9,7 +9,6 @@ namespace halvera::ui {
 
 enum class Command : std::uint16_t {
     Exit = 1,  // ends the window as accepted
-    SystemAbout = 16,
     Open = 32771,
     Close = 32772,
     PlayPause = 32774,

@@ -20,7 +20,6 @@ struct CommandBinding {
 
 constexpr std::array kCommandTable{
     CommandBinding{Command::Exit, [](PlayerCommands& c) { c.window().endAccepted(); }},
-    CommandBinding{Command::SystemAbout, [](PlayerCommands& c) { c.window().showAbout(); }},
     CommandBinding{Command::Open, [](PlayerCommands& c) { c.window().openRecording(); }},
     CommandBinding{Command::Close, [](PlayerCommands& c) { c.context().closeRecording(); }},
     CommandBinding{Command::PlayPause, [](PlayerCommands& c) { c.playPause(); }},

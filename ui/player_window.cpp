@@ -7,24 +7,31 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <QWindow>
 #include <mutex>
 
 #include "about_box.h"
 #include "audio_loop_provider.h"
+#include "caption_font.h"
 #include "file_info_text.h"
 #include "menu_builder.h"
+#include "playback_texts.h"
 #include "position_scale.h"
 #include "resource_images.h"
 #include "ui_texts.h"
+#include "window_sizing.h"
 #include "window_template.h"
 
 namespace halvera::ui {
@@ -53,7 +60,7 @@ std::optional<QString> chooseRecordingInDialog(QWidget& owner) {
 }  // namespace
 
 PlayerWindow::PlayerWindow()
-    : client_(new QWidget(this)),
+    : client_(new ClientArea(this)),
       pictureArea_(new PictureArea(client_)),
       pictureHandle_(toPictureHandle(pictureArea_->displayHandle())),
       presenter_(*pictureArea_),
@@ -69,6 +76,8 @@ PlayerWindow::PlayerWindow()
     client_->setFont(font);
     client_->installEventFilter(this);
     buildControls();
+    client_->setPictureArea(pictureArea_);
+    client_->setMinimumSize(minimumClientSize());
     installMainMenu();
     resize(clientSizePixels().width(), clientSizePixels().height() + menuBar()->sizeHint().height());
 }
@@ -96,6 +105,15 @@ void PlayerWindow::buildControls() {
         connect(button, &QPushButton::clicked, this, [this, id] { dispatchCommand(id); });
         buttons_.push_back(button);
     }
+    // Every caption a button can show, the Play button's changing ones too.
+    QStringList captions;
+    for (const ButtonTemplate& place : buttonTemplates()) captions << toQString(place.caption);
+    for (const std::string_view caption : {playback::kPlayButtonPausedText, playback::kPlayButtonPlayingText,
+                                           kPlayPausePausedCaption, kPlayPauseResumedCaption}) {
+        captions << toQString(caption);
+    }
+    const QFont captionFont = fittingCaptionFont(client_->font(), captionRoom(*buttons_.front()), captions);
+    for (QPushButton* button : buttons_) button->setFont(captionFont);
 }
 
 QPushButton& PlayerWindow::button(Command id) {
@@ -198,6 +216,9 @@ void PlayerWindow::dropEvent(QDropEvent* event) {
 
 void PlayerWindow::showFileInfo() {
     if (!context_.hasVideoThread()) return;
+    // A run whose recording could not be opened never leaves Closed; the
+    // facts held are then those of an earlier recording.
+    if (context_.playState.load() == PlayState::Closed) return;
     RecordingFacts facts{context_.recordingPath, 0, 0, 0, false};
     {
         const Hold hold(context_.videoLock);
@@ -224,26 +245,72 @@ void PlayerWindow::switchLanguage() {
     installMainMenu();
 }
 
+void PlayerWindow::setWindowFlagInPlace(Qt::WindowType flag, bool on) {
+    Qt::WindowFlags flags = windowFlags();
+    if (flags.testFlag(flag) == on) return;
+    flags.setFlag(flag, on);
+    // setWindowFlags would make the native window anew, which then loses the
+    // keyboard focus; the platform window takes the change as it stands.
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+}
+
+void PlayerWindow::applyStacking() { setWindowFlagInPlace(Qt::WindowStaysOnTopHint, topMost_ || fullScreen_); }
+
 void PlayerWindow::toggleTopMost() {
     topMost_ = !topMost_;
-    const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, topMost_ || fullScreen_);
-    if (visible) show();
-    if (!fullScreen_) {
-        if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
+    applyStacking();
+    // In full screen there is no menu bar, and no mark to set.
+    if (QWidget* bar = menuWidget()) {
+        if (QAction* item = findCommandItem(*bar, Command::TopMost)) item->setChecked(topMost_);
     }
 }
 
-// Full screen, snapshots and printing arrive with the window modes, the
-// snapshot and the printing of the current picture.
-void PlayerWindow::toggleFullScreen() {}
-void PlayerWindow::takeSnapshot() {}
-void PlayerWindow::printCurrentPicture() {}
+void PlayerWindow::toggleFullScreen() {
+    const PlayState state = context_.playState.load();
+    if (state != PlayState::Playing && state != PlayState::Paused) return;
+    if (fullScreen_) {
+        leaveFullScreen();
+    } else {
+        enterFullScreen();
+    }
+}
+
+void PlayerWindow::placePictureOverScreen() {
+    const QScreen* shown = screen();
+    pictureArea_->setGeometry(QRect(QPoint(0, 0), shown != nullptr ? shown->geometry().size() : size()));
+}
+
+void PlayerWindow::enterFullScreen() {
+    fullScreen_ = true;
+    savedClientRect_ = geometry();
+    setWindowFlagInPlace(Qt::FramelessWindowHint, true);
+    setMenuWidget(nullptr);
+    positionSlider_->hide();
+    // The window manager, where there is one, covers its panels too; the
+    // geometry covers the screen also where there is none.
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
+    if (const QScreen* shown = screen()) setGeometry(shown->geometry());
+    placePictureOverScreen();
+    applyStacking();
+}
 
 void PlayerWindow::leaveFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
+    setWindowFlagInPlace(Qt::FramelessWindowHint, false);
+    setWindowState(windowState() & ~Qt::WindowFullScreen);
+    setGeometry(savedClientRect_);
+    installMainMenu();
+    positionSlider_->show();
+    layout_.apply(client_->size());
+    applyStacking();
 }
+
+// Snapshots and printing arrive with the snapshot and the printing of the
+// current picture.
+void PlayerWindow::takeSnapshot() {}
+void PlayerWindow::printCurrentPicture() {}
 
 void PlayerWindow::contextMenuEvent(QContextMenuEvent* event) {
     // A menu asked for from the keyboard stands at (-1, -1).
@@ -289,17 +356,28 @@ void PlayerWindow::seekOnSliderRelease() {
     const Hold holdVideo(context_.videoLock);
     const Hold holdAudio(context_.audioLock);
     const int thumb = positionSlider_->value();
-    context_.requestSeek(seekTargetForThumb(context_.durationMs.load(), thumb));
+    const std::int32_t target = seekTargetForThumb(context_.durationMs.load(), thumb);
+    context_.requestSeek(target);
+    if (observeSeek_) observeSeek_(target);
     setSliderPosition(thumb);
 }
 
 bool PlayerWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == client_ && event->type() == QEvent::Resize) {
         layout_.apply(client_->size());
+        if (fullScreen_) placePictureOverScreen();
         client_->update();
-    } else if (watched == positionSlider_ && event->type() == QEvent::MouseButtonRelease) {
-        // After the slider has taken the release itself.
-        QMetaObject::invokeMethod(this, &PlayerWindow::seekOnSliderRelease, Qt::QueuedConnection);
+    } else if (watched == positionSlider_) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+            type == QEvent::MouseButtonDblClick) {
+            // Only the left button moves the thumb and seeks.
+            if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return true;
+            if (type == QEvent::MouseButtonRelease) {
+                // After the slider has taken the release itself.
+                QMetaObject::invokeMethod(this, &PlayerWindow::seekOnSliderRelease, Qt::QueuedConnection);
+            }
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -327,6 +405,9 @@ void PlayerWindow::showMessage(std::string text, std::string caption, playback::
             auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(caption),
                                         QString::fromStdString(text), QMessageBox::Ok, nullptr);
             box->setAttribute(Qt::WA_DeleteOnClose);
+            // Owned by no window: the main window stays usable, and closing
+            // it ends the program with the box.
+            box->setWindowModality(Qt::NonModal);
             showBox(box);
         },
         Qt::QueuedConnection);
@@ -336,8 +417,17 @@ void PlayerWindow::fitToPicture(std::int32_t videoWidth, std::int32_t videoHeigh
     QMetaObject::invokeMethod(
         this,
         [this, videoWidth, videoHeight] {
+            // A full-screen window keeps the screen; it goes back to where it was.
+            if (fullScreen_) return;
             if (isMinimized() || isMaximized()) showNormal();
-            resize(videoWidth + 2, baseWindowHeight_ - basePictureHeight_ + videoHeight);
+            const QSize fitted(videoWidth + 2, baseWindowHeight_ - basePictureHeight_ + videoHeight);
+            // The user cannot drag the window smaller than the limit, but a
+            // small picture may fit it below that.
+            const QWidget* bar = menuWidget();
+            const QSize fittedClient(fitted.width(), fitted.height() - (bar != nullptr ? bar->sizeHint().height() : 0));
+            client_->setMinimumSize(minimumClientSize().boundedTo(fittedClient.expandedTo(QSize(0, 0))));
+            layout()->activate();  // the window's own minimum follows at once
+            resize(fitted);
             raise();
         },
         Qt::QueuedConnection);

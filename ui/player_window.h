@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/audio_output.h"
+#include "client_area.h"
 #include "key_pretranslator.h"
 #include "layout_anchors.h"
 #include "menu_language.h"
@@ -87,6 +88,8 @@ public:
     void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
     // Told of every command before it runs.
     void setCommandObserver(std::function<void(Command)> observer) { observeCommand_ = std::move(observer); }
+    // Told of every seek that a release of the slider's thumb posts.
+    void setSeekObserver(std::function<void(std::int32_t)> observer) { observeSeek_ = std::move(observer); }
     // The message boxes shown and not yet closed.
     std::vector<QMessageBox*> openMessageBoxes() const;
 
@@ -107,8 +110,14 @@ private:
     void installMainMenu();
     void playPath(const QString& path);
     void showBox(QMessageBox* box);
+    void enterFullScreen();
+    // Top-most exactly while the user's setting is on or in full screen.
+    void applyStacking();
+    // Changes one flag of the window as it stands, without making it anew.
+    void setWindowFlagInPlace(Qt::WindowType flag, bool on);
+    void placePictureOverScreen();
 
-    QWidget* client_;
+    ClientArea* client_;
     PictureArea* pictureArea_;
     playback::PictureHandle pictureHandle_;
     PicturePresenter presenter_;
@@ -129,6 +138,7 @@ private:
     PlayerCommands commands_;
     RecordingChooser chooseRecording_;
     std::function<void(Command)> observeCommand_;
+    std::function<void(std::int32_t)> observeSeek_;
     std::vector<QPointer<QMessageBox>> messageBoxes_;
     int result_ = 0;
 };

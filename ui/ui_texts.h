@@ -9,9 +9,6 @@ namespace halvera::ui {
 inline constexpr std::string_view kPlayPausePausedCaption = "||";
 inline constexpr std::string_view kPlayPauseResumedCaption = ">";
 
-// String 101: the About entry of the window's system menu.
-inline constexpr std::string_view kSystemMenuAboutText = "关于 Halvera(&A)...";
-
 // The open dialog.
 inline constexpr std::string_view kOpenFilterText = "Support File(*.ifv)";
 inline constexpr std::string_view kOpenFilterPattern = "*.ifv";

@@ -44,7 +44,10 @@ std::vector<Transition> transitionTable() {
         {"stop", false, PlayState::Stopped, stop, PlayState::Stopped},
     };
     for (const PlayState from : kEveryState) {
-        table.push_back({"stepFrame", true, from, stepFrame, PlayState::Step});
+        // Only a run that is Playing, Paused or stepping steps; an ended run
+        // (Stopped) or one that never started (Closed) has no loop to step.
+        const bool steps = from == PlayState::Playing || from == PlayState::Paused || from == PlayState::Step;
+        table.push_back({"stepFrame", true, from, stepFrame, steps ? PlayState::Step : from});
         table.push_back({"stop", true, from, stop, PlayState::Stopped});
         table.push_back({"closeRecording", true, from, closeRecording, PlayState::Closed});
         table.push_back({"closeRecording", false, from, closeRecording, PlayState::Closed});

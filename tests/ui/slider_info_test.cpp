@@ -1,0 +1,115 @@
+// The slider's arithmetic, the thumb during a drag and outside Playing, and
+// the text of the file information box.
+#include <QSlider>
+#include <QTest>
+#include <limits>
+
+#include "file_info_text.h"
+#include "position_scale.h"
+#include "window_fixture.h"
+
+namespace halvera::ui::test {
+namespace {
+
+using playback::PlayState;
+
+TEST(SliderScale, SeekTargetForTheThumb) {
+    const struct {
+        std::int32_t durationMs;
+        int thumb;
+        std::int32_t target;
+    } cases[] = {
+        {3'600'000, 500, 1'800'000},
+        {10'000'000, 999, 9'990'000},
+        {10'000'000, 0, 1},  // the start is posted as 1
+        {3'600'000, 1000, 3'600'000},
+        {999, 1, 1},  // rounds down to 0, posted as the start
+        {std::numeric_limits<std::int32_t>::max(), 1000, std::numeric_limits<std::int32_t>::max()},
+        {std::numeric_limits<std::int32_t>::max(), 500, 1'073'741'823},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(seekTargetForThumb(c.durationMs, c.thumb), c.target) << c.durationMs << " at " << c.thumb;
+    }
+}
+
+TEST(SliderScale, ThumbForThePosition) {
+    const struct {
+        std::int32_t durationMs;
+        std::int32_t positionMs;
+        int thumb;
+    } cases[] = {
+        {3'600'000, 2'400'000, 666},
+        {10'000'000, 9'990'000, 999},
+        {10'000'000, 0, 0},
+        {0, 5'000, 0},  // no division by a duration of 0
+        {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 1000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(thumbForPosition(c.durationMs, c.positionMs), c.thumb) << c.positionMs << " of " << c.durationMs;
+    }
+}
+
+TEST(FileInfoText, TextsOfTheBox) {
+    const struct {
+        RecordingFacts facts;
+        const char* text;
+    } cases[] = {
+        {{"/rec/a.ifv", 7'509'000, 704, 576, true},
+         "File Name: /rec/a.ifv\r\nTotal Time:  02:05:09 \r\nVideo Width:   704\r\nVideo Height:   576\r\nHas Audio:  Yes"},
+        {{"b.ifv", 90'000'000, 352, 288, false},
+         "File Name: b.ifv\r\nTotal Time:  25:00:00 \r\nVideo Width:   352\r\nVideo Height:   288\r\nHas Audio:  No"},
+        {{"c.ifv", 0, 704, 576, true},
+         "File Name: c.ifv\r\nTotal Time:  00:00:00 \r\nVideo Width:   704\r\nVideo Height:   576\r\nHas Audio:  Yes"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fileInfoText(c.facts), c.text);
+}
+
+class SliderTest : public WindowTest {
+protected:
+    PlayerWindow& playingWindow() {
+        PlayerWindow& w = openWindow(fixtureRecording());
+        EXPECT_TRUE(waitForState(PlayState::Playing));
+        w.setSeekObserver([this](std::int32_t target) { seeks.push_back(target); });
+        return w;
+    }
+    std::vector<std::int32_t> seeks;
+};
+
+TEST_F(SliderTest, ReleaseWhilePlayingSeeksToTheThumbsTime) {
+    PlayerWindow& w = playingWindow();
+    const std::int32_t duration = w.context().durationMs.load();
+    w.positionSlider().setValue(500);
+    w.seekOnSliderRelease();
+    ASSERT_EQ(seeks, std::vector<std::int32_t>{duration / 2});
+    EXPECT_EQ(w.positionSlider().value(), 500);
+}
+
+TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
+    PlayerWindow& w = playingWindow();
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
+    w.positionTimerTick();
+    EXPECT_FALSE(w.positionSlider().isEnabled());
+    w.positionSlider().setValue(700);
+    w.seekOnSliderRelease();
+    w.context().playState = PlayState::Step;  // as a step leaves it until its frame is shown
+    w.seekOnSliderRelease();
+    w.context().playState = PlayState::Paused;
+    EXPECT_TRUE(seeks.empty());
+}
+
+TEST_F(SliderTest, TickDuringADragMovesTheThumbToThePlaybackPosition) {
+    PlayerWindow& w = playingWindow();
+    QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);  // the position stands still
+    ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
+    QSlider& slider = w.positionSlider();
+    slider.setSliderDown(true);
+    slider.setValue(900);
+    w.positionTimerTick();
+    EXPECT_EQ(slider.value(), thumbForPosition(w.context().durationMs.load(), w.context().positionMs.load()));
+    EXPECT_LT(slider.value(), 900);
+    slider.setSliderDown(false);
+}
+
+}  // namespace
+}  // namespace halvera::ui::test

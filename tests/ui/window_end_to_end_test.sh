@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The real program on a virtual X server, driven as a user drives it:
+# Ctrl+Enter while a recording plays covers the screen with the picture, Esc
+# puts the window back with its size and place; the window manager is told
+# the window's minimum size; and closing the main window while the two
+# "Failed to load file!" boxes of a missing recording show ends the program.
+# usage: window_end_to_end_test.sh HALVERA RECORDING CLOSE_WINDOW WORK_DIR
+# (run under xvfb-run)
+set -euo pipefail
+halvera=$1 recording=$2 close_window=$3 work=$4
+mkdir -p "$work"
+player=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "$player" ] && kill "$player" 2>/dev/null
+  exit 1
+}
+
+# Polls "$@" every 200 ms for up to $limit seconds.
+eventually() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.2
+  done
+}
+
+find_window() { window=$(xdotool search --onlyvisible --name '^Halvera$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
+
+press() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --clearmodifiers "$1"
+}
+
+# "X Y WIDTH HEIGHT" of the window, as the X server has it.
+geometry() {
+  local x y w h
+  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { print $4 }')
+  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ { print $4 }')
+  w=$(xwininfo -id "$window" | awk '/Width:/ { print $2 }')
+  h=$(xwininfo -id "$window" | awk '/Height:/ { print $2 }')
+  echo "$x $y $w $h"
+}
+has_geometry() { [ "$(geometry)" = "$1" ]; }
+
+# The mean saturation of a part of the screen (WxH+X+Y); the test pattern
+# is strongly coloured, the empty screen black.
+saturation_of() {
+  import -window root "$work/screen.png" 2>/dev/null || return 1
+  convert "$work/screen.png" -crop "$1" +repage -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
+}
+coloured() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s > 0.3) }'; }
+
+playing() {
+  import -window "$window" "$work/a.png" 2>/dev/null && sleep 0.5 &&
+    import -window "$window" "$work/b.png" 2>/dev/null &&
+    [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" != 0 ]
+}
+
+server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+
+# ---- Full screen and back. ----
+"$halvera" "$recording" &
+player=$!
+eventually 30 find_window || fail "no window"
+eventually 30 playing || fail "the recording does not play"
+# The fit to the picture has landed once the size stands still.
+stable() { local g; g=$(geometry) && sleep 0.5 && [ "$(geometry)" = "$g" ]; }
+eventually 10 stable || fail "the window does not settle"
+before=$(geometry)
+read -r _ _ before_w before_h <<<"$before"
+
+min_w=$(xprop -id "$window" WM_NORMAL_HINTS | awk '/minimum size/ { print $5 }')
+[ "$min_w" = 347 ] || fail "the window manager is told a minimum width of '$min_w', not 347"
+
+# The bottom-right quarter of the screen lies outside the window.
+[ "$before_w" -lt $((screen_w / 2)) ] && [ "$before_h" -lt $((screen_h / 2)) ] || fail "window too large: $before"
+corner="$((screen_w / 4))x$((screen_h / 4))+$((screen_w * 5 / 8))+$((screen_h * 5 / 8))"
+coloured "$corner" && fail "the screen's corner shows the picture before full screen"
+
+press ctrl+Return
+eventually 10 has_geometry "0 0 $screen_w $screen_h" || fail "Ctrl+Enter: the window is $(geometry), not the screen"
+eventually 10 coloured "$corner" || fail "Ctrl+Enter: the picture does not cover the screen"
+
+press Escape
+eventually 10 has_geometry "$before" || fail "Esc: the window is $(geometry), not $before"
+uncoloured() { ! coloured "$1"; }
+eventually 10 uncoloured "$corner" || fail "Esc: the picture still covers the screen"
+kill -0 "$player" || fail "the player ended"
+"$close_window" "$window"
+eventually 20 bash -c "! kill -0 $player 2>/dev/null" || fail "the player did not end when its window closed"
+wait "$player" || fail "the player ended with status $?"
+player=""
+
+# ---- A missing recording: close the window while both failure boxes show. ----
+missing=/nonexistent-$$.ifv
+"$halvera" "$missing" &
+player=$!
+eventually 30 find_window || fail "no window for the missing recording"
+two_boxes() { [ "$(xdotool search --onlyvisible --name '^Failed to load file!$' 2>/dev/null | wc -l)" -ge 2 ]; }
+eventually 30 two_boxes || fail "the two failure boxes did not appear for $missing"
+"$close_window" "$window"
+eventually 20 bash -c "! kill -0 $player 2>/dev/null" || fail "the player stayed alive with its boxes after its window closed"
+status=0
+wait "$player" || status=$?
+player=""
+[ "$status" = 0 ] || fail "closed with the failure boxes shown, the player ended with status $status"
+echo "window end-to-end: pass"

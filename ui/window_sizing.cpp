@@ -1,0 +1,41 @@
+#include "window_sizing.h"
+
+namespace halvera::ui {
+namespace {
+
+bool movesLeftEdge(SizingEdge edge) {
+    return edge == SizingEdge::Left || edge == SizingEdge::TopLeft || edge == SizingEdge::BottomLeft;
+}
+
+bool movesTopEdge(SizingEdge edge) {
+    return edge == SizingEdge::Top || edge == SizingEdge::TopLeft || edge == SizingEdge::TopRight;
+}
+
+}  // namespace
+
+FrameRect limitSizing(SizingEdge edge, FrameRect proposed) {
+    FrameRect limited = proposed;
+    if (limited.width() < kMinimumFrameWidth) {
+        if (movesLeftEdge(edge)) {
+            limited.left = limited.right - kMinimumFrameWidth;
+        } else {
+            limited.right = limited.left + kMinimumFrameWidth;
+        }
+    }
+    if (limited.height() < kMinimumFrameHeight) {
+        if (movesTopEdge(edge)) {
+            limited.top = limited.bottom - kMinimumFrameHeight;
+        } else {
+            limited.bottom = limited.top + kMinimumFrameHeight;
+        }
+    }
+    return limited;
+}
+
+QSize minimumClientSize() {
+    const FrameRect frame = limitSizing(SizingEdge::BottomRight, {0, 0, 0, 0});
+    return {frame.width() - 2 * kSizingBorderPixels,
+            frame.height() - 2 * kSizingBorderPixels - kCaptionPixels - kMenuBarPixels};
+}
+
+}  // namespace halvera::ui
