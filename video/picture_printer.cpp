@@ -40,12 +40,16 @@ private:
     bool paused_ = false;
 };
 
-// The picture as printed: written to a file only this user can read,
+// The picture as printed goes through a file only this user can read,
 // created anew under a name nobody can foresee in the system's temporary
-// folder, and read back from the same open file. The file is removed when
-// this returns, whatever happened.
-QImage pictureThroughTemporaryFile(playback::PlaybackContext& context, QString& error) {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/halvera-print-XXXXXX.bmp"));
+// folder (where the system allows, with no name at all), and is read back
+// from the same open file. The file is removed when its object goes, in
+// every outcome.
+std::unique_ptr<QTemporaryFile> newPrintFile() {
+    return std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/halvera-print-XXXXXX.bmp"));
+}
+
+QImage pictureThroughFile(playback::PlaybackContext& context, QTemporaryFile& file, QString& error) {
     if (!file.open()) {
         error = file.errorString();
         return {};
@@ -64,8 +68,9 @@ PrintOutcome printCurrentPicture(playback::PlaybackContext& context, PrintDesk& 
     const PauseForCommand pause(context);
     if (context.playState.load() != PlayState::Paused) return PrintOutcome::NotPaused;
 
+    const std::unique_ptr<QTemporaryFile> printFile = newPrintFile();
     QString loadError;
-    const QImage picture = pictureThroughTemporaryFile(context, loadError);
+    const QImage picture = pictureThroughFile(context, *printFile, loadError);
     if (picture.isNull()) {
         desk.showMessage(loadError);
         return PrintOutcome::LoadFailed;
