@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -23,39 +24,48 @@ constexpr std::size_t kInfoHeaderBytes = 40;
 
 // Each colour term depends on one plane value only, so the products are
 // taken once per value; the sums below are the same double operations, in
-// the same order, as evaluating the formulas pixel by pixel.
+// the same order, as evaluating the formulas pixel by pixel. Blue and red
+// depend on two values each, so their truncated and clamped results are
+// kept whole, for every luma value under every chroma value.
 struct ColourTerms {
     double luma[256];     // 1.164 x (Y - 16)
-    double blueCb[256];   // 1.159 x (Cb - 128)
     double greenCr[256];  // 0.38 x (Cr - 128)
     double greenCb[256];  // 0.813 x (Cb - 128)
-    double redCr[256];    // 2.018 x (Cr - 128)
+    std::uint8_t blue[256][256];  // [Cb][Y]: L + 1.159 x (Cb - 128)
+    std::uint8_t red[256][256];   // [Cr][Y]: L + 2.018 x (Cr - 128)
 };
 
-ColourTerms makeColourTerms() {
-    ColourTerms terms{};
+// Truncated toward zero, then clamped to 0..255 (clamping first gives the
+// same byte and needs no branch).
+std::uint8_t toChannel(double value) {
+    return static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(value, 0.0), 255.0)));
+}
+
+std::unique_ptr<const ColourTerms> makeColourTerms() {
+    auto terms = std::make_unique<ColourTerms>();
+    double blueCb[256];
+    double redCr[256];
     for (int value = 0; value < 256; ++value) {
         const double fromBlack = value - 16;
         const double fromGrey = value - 128;
-        terms.luma[value] = 1.164 * fromBlack;
-        terms.blueCb[value] = 1.159 * fromGrey;
-        terms.greenCr[value] = 0.38 * fromGrey;
-        terms.greenCb[value] = 0.813 * fromGrey;
-        terms.redCr[value] = 2.018 * fromGrey;
+        terms->luma[value] = 1.164 * fromBlack;
+        blueCb[value] = 1.159 * fromGrey;
+        terms->greenCr[value] = 0.38 * fromGrey;
+        terms->greenCb[value] = 0.813 * fromGrey;
+        redCr[value] = 2.018 * fromGrey;
+    }
+    for (int chroma = 0; chroma < 256; ++chroma) {
+        for (int luma = 0; luma < 256; ++luma) {
+            terms->blue[chroma][luma] = toChannel(terms->luma[luma] + blueCb[chroma]);
+            terms->red[chroma][luma] = toChannel(terms->luma[luma] + redCr[chroma]);
+        }
     }
     return terms;
 }
 
 const ColourTerms& colourTerms() {
-    static const ColourTerms terms = makeColourTerms();
-    return terms;
-}
-
-// Truncated toward zero, then clamped to 0..255.
-std::uint8_t toChannel(double value) {
-    if (value <= 0.0) return 0;
-    if (value >= 255.0) return 255;
-    return static_cast<std::uint8_t>(value);
+    static const std::unique_ptr<const ColourTerms> terms = makeColourTerms();
+    return *terms;
 }
 
 void putLittleEndian(std::uint8_t* at, std::uint32_t value, std::size_t bytes) {
@@ -173,12 +183,12 @@ bool convertFrameToBgr(std::span<const std::uint8_t> frameImage, std::span<std::
         const std::uint8_t* cb = cbPlane + (y / 2) * chromaWidth;
         std::uint8_t* row = output.data() + static_cast<std::size_t>(k) * rowSize;
         for (std::size_t x = 0; x < columns; ++x) {
-            const double lightness = terms.luma[luma[x]];
+            const std::uint8_t lumaValue = luma[x];
             const std::uint8_t crValue = cr[x / 2];
             const std::uint8_t cbValue = cb[x / 2];
-            row[3 * x] = toChannel(lightness + terms.blueCb[cbValue]);
-            row[3 * x + 1] = toChannel(lightness - terms.greenCr[crValue] - terms.greenCb[cbValue]);
-            row[3 * x + 2] = toChannel(lightness + terms.redCr[crValue]);
+            row[3 * x] = terms.blue[cbValue][lumaValue];
+            row[3 * x + 1] = toChannel(terms.luma[lumaValue] - terms.greenCr[crValue] - terms.greenCb[cbValue]);
+            row[3 * x + 2] = terms.red[crValue][lumaValue];
         }
         std::memset(row + 3 * columns, 0, rowSize - 3 * columns);
     }

@@ -98,6 +98,42 @@ TEST(Conversion, MatchesTheFormulasForEveryPixelOfANoisyPicture) {
     }
 }
 
+// Every luma, Cb and Cr combination once: for each Cr value, a 256x256
+// picture whose 2x2 blocks run through every Cb value with every luma value.
+TEST(Conversion, MatchesTheFormulasForEveryPlaneValueCombination) {
+    constexpr int side = 256;
+    constexpr std::size_t area = side * side;
+    constexpr int chromaSide = side / 2;
+    Bytes picture(area + area / 2);
+    Bytes rows(bitmapImageSize(side, side));
+    int mismatches = 0;
+    for (int cr = 0; cr < 256; ++cr) {
+        for (int sample = 0; sample < chromaSide * chromaSide; ++sample) {
+            const int cy = sample / chromaSide, cx = sample % chromaSide;
+            picture[area + static_cast<std::size_t>(sample)] = static_cast<std::uint8_t>(cr);
+            picture[area + area / 4 + static_cast<std::size_t>(sample)] = static_cast<std::uint8_t>(sample / 64);
+            for (int j = 0; j < 4; ++j) {
+                const std::size_t y = static_cast<std::size_t>(2 * cy + j / 2), x = static_cast<std::size_t>(2 * cx + j % 2);
+                picture[y * side + x] = static_cast<std::uint8_t>((sample % 64) * 4 + j);
+            }
+        }
+        ASSERT_TRUE(convertFrameToBgr(picture, rows, side, side));
+        for (int k = 0; k < side; ++k) {
+            const int y = side - 1 - k;
+            for (int x = 0; x < side; ++x) {
+                const std::size_t sample = static_cast<std::size_t>(y / 2 * chromaSide + x / 2);
+                const Bgr expected = referenceColour(picture[static_cast<std::size_t>(y * side + x)],
+                                                     picture[area + area / 4 + sample], cr);
+                if (pixelAt(rows, side, k, x) != expected && ++mismatches < 5) {
+                    ADD_FAILURE() << "Y " << int{picture[static_cast<std::size_t>(y * side + x)]} << " Cb "
+                                  << int{picture[area + area / 4 + sample]} << " Cr " << cr;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // Each stored row takes the picture row from the bottom up and the chroma
 // row half of it, rounded down; odd heights included.
 struct RowCase {
