@@ -14,6 +14,7 @@
 #include "player_commands.h"
 #include "print_test_support.h"
 #include "snapshot_bitmap.h"
+#include "shown_dialogs.h"
 #include "window_fixture.h"
 
 namespace halvera::ui::test {
@@ -165,7 +166,7 @@ TEST_F(PrintCommand, RealDialogWithNoPrinterAtAllThenTheMessage) {
     QTimer answer;
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = shownModalWidget();
         if (modal == nullptr) return;
         if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
             sawDialog = true;

@@ -18,6 +18,7 @@
 #include "print_placement.h"
 #include "print_test_support.h"
 #include "private_cups.h"
+#include "shown_dialogs.h"
 #include "window_fixture.h"
 
 namespace halvera::ui::test {
@@ -105,7 +106,7 @@ protected:
         QTimer answer;
         answer.setInterval(20);
         QObject::connect(&answer, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
+            QWidget* modal = shownModalWidget();
             if (modal == nullptr) return;
             if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
                 ++dialogs;

@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "player_commands.h"
 #include "snapshot_bitmap.h"
 #include "snapshot_command.h"
+#include "shown_dialogs.h"
 #include "window_fixture.h"
 
 namespace halvera::ui::test {
@@ -186,10 +189,19 @@ TEST_F(SnapshotCommand, CancellingTheDialogWritesNothingAndResumes) {
     EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
 }
 
-// The window's own Ctrl+A route with the real save dialog: one filter, the
-// default extension added to a bare name, an existing file replaced without
-// a question.
-TEST_F(SnapshotCommand, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
+// The window's own routes to the command (Ctrl+A, the Map button, the
+// menus' Snapshot) with the real save dialog: one filter, the default
+// extension added to a bare name, an existing file replaced without a
+// question.
+enum class Route { CtrlA, MapButton, MenuItem };
+
+void PrintTo(Route route, std::ostream* out) {
+    *out << (route == Route::CtrlA ? "CtrlA" : route == Route::MapButton ? "MapButton" : "MenuItem");
+}
+
+class SnapshotRoute : public SnapshotCommand, public testing::WithParamInterface<Route> {};
+
+TEST_P(SnapshotRoute, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
     playUntilAPictureIsKept();
     {
         QFile old(path("picture.bmp"));
@@ -204,7 +216,7 @@ TEST_F(SnapshotCommand, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
     QTimer answer;
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = shownModalWidget();
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr) {
             if (modal != nullptr) {  // a question nobody should ask
@@ -217,12 +229,25 @@ TEST_F(SnapshotCommand, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
         suffix = dialog->defaultSuffix();
         confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
         acceptsSave = dialog->acceptMode() == QFileDialog::AcceptSave;
-        dialog->setDirectory(folder.path());
-        dialog->selectFile(QStringLiteral("picture"));
+        // Typed into the name box, as a user would: the dialog's own list
+        // of the folder fills in later, by itself.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name == nullptr) return;
+        name->setText(path("picture"));
         static_cast<QDialog*>(dialog)->accept();
     });
     answer.start();
-    window->dispatchCommand(Command::Snapshot);
+    switch (GetParam()) {
+        case Route::CtrlA:
+            QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+            break;
+        case Route::MapButton:
+            window->button(Command::MapButton).click();
+            break;
+        case Route::MenuItem:
+            window->dispatchCommand(Command::Snapshot);
+            break;
+    }
     answer.stop();
 
     EXPECT_EQ(filters, QStringList{QStringLiteral("BMP File (*.bmp)")});
@@ -233,6 +258,8 @@ TEST_F(SnapshotCommand, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
     EXPECT_EQ(readFile(path("picture.bmp")).size(), 304'182u);
     EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
 }
+
+INSTANTIATE_TEST_SUITE_P(Routes, SnapshotRoute, testing::Values(Route::CtrlA, Route::MapButton, Route::MenuItem));
 
 TEST_F(SnapshotCommand, NewSnapshotFilesFollowTheUsersFileMask) {
     playUntilAPictureIsKept();
