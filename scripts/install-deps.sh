@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-wqy-microhei
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

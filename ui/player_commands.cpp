@@ -5,6 +5,7 @@
 
 #include "playback_context.h"
 #include "player_window.h"
+#include "print_command.h"
 #include "rate_control.h"
 #include "ui_texts.h"
 
@@ -31,9 +32,9 @@ constexpr std::array kCommandTable{
     CommandBinding{Command::NextButton, [](PlayerCommands& c) { c.context().jumpNext(); }},
     CommandBinding{Command::Stop, [](PlayerCommands& c) { c.context().stop(); }},
     CommandBinding{Command::StopButton, [](PlayerCommands& c) { c.context().stop(); }},
-    CommandBinding{Command::Snapshot, [](PlayerCommands& c) { c.window().takeSnapshot(); }},
-    CommandBinding{Command::MapButton, [](PlayerCommands& c) { c.window().takeSnapshot(); }},
-    CommandBinding{Command::Print, [](PlayerCommands& c) { c.window().printCurrentPicture(); }},
+    CommandBinding{Command::Snapshot, [](PlayerCommands& c) { c.takeSnapshot(); }},
+    CommandBinding{Command::MapButton, [](PlayerCommands& c) { c.takeSnapshot(); }},
+    CommandBinding{Command::Print, [](PlayerCommands& c) { c.printCurrentPicture(); }},
     CommandBinding{Command::TopMost, [](PlayerCommands& c) { c.window().toggleTopMost(); }},
     CommandBinding{Command::FullScreen, [](PlayerCommands& c) { c.window().toggleFullScreen(); }},
     CommandBinding{Command::RateIncrease, [](PlayerCommands& c) { c.context().adjustRate(playback::kRateStep); }},
@@ -62,6 +63,14 @@ const CommandBinding* bindingOf(std::uint16_t number) {
 }
 
 }  // namespace
+
+PlayerCommands::PlayerCommands(PlayerWindow& window, playback::PlaybackContext& context)
+    : window_(window),
+      context_(context),
+      chooseSnapshotPath_(chooseSnapshotPathInDialog),
+      dialogPrintDesk_(std::make_unique<DialogPrintDesk>(window)) {}
+
+PlayerCommands::~PlayerCommands() = default;
 
 bool PlayerCommands::hasHandler(std::uint16_t number) { return bindingOf(number) != nullptr; }
 
@@ -116,6 +125,12 @@ void PlayerCommands::playButton() {
         case PlayState::Step:
             break;
     }
+}
+
+void PlayerCommands::takeSnapshot() { ui::takeSnapshot(context_, window_, chooseSnapshotPath_); }
+
+void PlayerCommands::printCurrentPicture() {
+    video::printCurrentPicture(context_, printDesk_ != nullptr ? *printDesk_ : *dialogPrintDesk_);
 }
 
 }  // namespace halvera::ui

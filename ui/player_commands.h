@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "command_ids.h"
+#include "snapshot_command.h"
 
 namespace halvera::playback {
 class PlaybackContext;
+}
+namespace halvera::video {
+class PrintDesk;
 }
 
 namespace halvera::ui {
@@ -18,7 +23,10 @@ class PlayerWindow;
 
 class PlayerCommands {
 public:
-    PlayerCommands(PlayerWindow& window, playback::PlaybackContext& context) : window_(window), context_(context) {}
+    PlayerCommands(PlayerWindow& window, playback::PlaybackContext& context);
+    ~PlayerCommands();
+    PlayerCommands(const PlayerCommands&) = delete;
+    PlayerCommands& operator=(const PlayerCommands&) = delete;
 
     // Runs the command; false when the number has no handler.
     bool dispatch(std::uint16_t number);
@@ -29,6 +37,13 @@ public:
 
     void playPause();   // Ctrl+P and the menus' Play/Pause
     void playButton();  // the Play button
+    void takeSnapshot();          // Ctrl+A, the menus' Snapshot and the Map button
+    void printCurrentPicture();   // the menus' Print Current Image
+
+    // The save dialog of the snapshot; tests put in their own.
+    void setSnapshotPathChooser(SnapshotPathChooser chooser) { chooseSnapshotPath_ = std::move(chooser); }
+    // The printer and dialogs of printing (not owned); null for the real ones.
+    void setPrintDesk(video::PrintDesk* desk) { printDesk_ = desk; }
 
     PlayerWindow& window() { return window_; }
     playback::PlaybackContext& context() { return context_; }
@@ -38,6 +53,9 @@ private:
 
     PlayerWindow& window_;
     playback::PlaybackContext& context_;
+    SnapshotPathChooser chooseSnapshotPath_;
+    std::unique_ptr<video::PrintDesk> dialogPrintDesk_;
+    video::PrintDesk* printDesk_ = nullptr;
 };
 
 }  // namespace halvera::ui

@@ -307,11 +307,6 @@ void PlayerWindow::leaveFullScreen() {
     applyStacking();
 }
 
-// Snapshots and printing arrive with the snapshot and the printing of the
-// current picture.
-void PlayerWindow::takeSnapshot() {}
-void PlayerWindow::printCurrentPicture() {}
-
 void PlayerWindow::contextMenuEvent(QContextMenuEvent* event) {
     // A menu asked for from the keyboard stands at (-1, -1).
     const QPoint point = event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos();

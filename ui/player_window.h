@@ -59,8 +59,6 @@ public:
     void switchLanguage();
     void toggleTopMost();
     void toggleFullScreen();
-    void takeSnapshot();
-    void printCurrentPicture();
 
     // ---- The position slider and timer. ----
     void positionTimerTick();

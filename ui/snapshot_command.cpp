@@ -1,0 +1,45 @@
+#include "snapshot_command.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "playback_context.h"
+#include "snapshot_bitmap.h"
+
+namespace halvera::ui {
+namespace {
+
+using playback::PlayState;
+
+QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+std::optional<QString> chooseSnapshotPathInDialog(QWidget& owner) {
+    QFileDialog dialog(&owner, QString(), QString(), toQString(kSnapshotFilterText));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(toQString(kSnapshotDefaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+bool hasBitmapExtension(const QString& path) {
+    return QFileInfo(path).suffix().compare(toQString(kSnapshotDefaultExtension), Qt::CaseInsensitive) == 0;
+}
+
+void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath) {
+    bool pausedHere = false;
+    if (context.playState.load() == PlayState::Playing) {
+        context.togglePause();
+        pausedHere = true;
+    }
+    if (context.playState.load() != PlayState::Paused) return;
+    const std::optional<QString> path = choosePath(owner);
+    if (path && hasBitmapExtension(*path)) video::writeSnapshotBitmap(context, QFile::encodeName(*path).toStdString());
+    if (pausedHere) context.togglePause();
+}
+
+}  // namespace halvera::ui

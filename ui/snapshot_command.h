@@ -1,0 +1,37 @@
+// The Snapshot command (Ctrl+A, the menus' Snapshot and the Map button):
+// pauses playback, asks where to save the picture and saves it as a 24-bit
+// bitmap file, then resumes playback if the command paused it.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class QWidget;
+
+namespace halvera::playback {
+class PlaybackContext;
+}
+
+namespace halvera::ui {
+
+// The save dialog's one filter and its default extension.
+inline constexpr std::string_view kSnapshotFilterText = "BMP File (*.bmp)";
+inline constexpr std::string_view kSnapshotDefaultExtension = "bmp";
+
+// Asks the user where to save; nothing when the user cancels.
+using SnapshotPathChooser = std::function<std::optional<QString>(QWidget& owner)>;
+
+// The save dialog: the one filter, the default extension, no initial name,
+// no question before an existing file is replaced.
+std::optional<QString> chooseSnapshotPathInDialog(QWidget& owner);
+
+// True when the file name's extension is "bmp" in any letter case.
+bool hasBitmapExtension(const QString& path);
+
+// The command. The dialog is shown only while playback is paused (after
+// the command's own pause).
+void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath);
+
+}  // namespace halvera::ui
