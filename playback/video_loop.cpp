@@ -4,7 +4,11 @@
 #include <h264dec.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +26,20 @@ namespace {
 // recording's duration: a duration far beyond the last frame (a damaged or
 // odd recording) must not keep a still picture up for minutes.
 constexpr double kMaxTailMs = 10'000;
+
+// The picture benchmark's opt-in trace (HALVERA_TRACE_PICTURES): when a run
+// starts and when a seek is taken, on standard error, in the format of the
+// display layer's trace.
+void traceLoopEvent(const char* event) {
+    static const bool on = [] {
+        const char* value = std::getenv("HALVERA_TRACE_PICTURES");
+        return value != nullptr && *value != '\0';
+    }();
+    if (!on) return;
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(stderr, "picture-trace %s %" PRId64 "\n", event, static_cast<std::int64_t>(now.count()));
+}
 
 DecoderAttributes decoderAttributesFor(std::uint32_t width, std::uint32_t height) {
     DecoderAttributes attributes{};
@@ -64,7 +82,9 @@ private:
         // Taking the request and clearing it in one step loses no request
         // posted while the seek runs.
         const std::int32_t request = context_.videoSeekRequest.exchange(0);
-        if (request != 0) custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+        if (request == 0) return;
+        traceLoopEvent("seek");
+        custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
     }
 
     // Decodes, keeps and presents one frame and waits for its delay; false
@@ -188,6 +208,7 @@ void endRun(PlaybackContext& context) {
 }  // namespace
 
 void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
+    traceLoopEvent("run");
     PlaybackWindow& window = context.window();
     CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) {

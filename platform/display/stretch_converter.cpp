@@ -1,5 +1,8 @@
 #include "stretch_converter.h"
 
+#include <QPainter>
+#include <cstdlib>
+
 extern "C" {
 #include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
@@ -51,15 +54,38 @@ StretchConverter::~StretchConverter() { sws_freeContext(scaler_); }
 bool StretchConverter::convert(const SurfaceDescription& source, QImage& target) {
     const SourcePlanes planes = planesOf(source);
     if (planes.format == AV_PIX_FMT_NONE || target.format() != QImage::Format_RGB32 || target.isNull()) return false;
-    const int sourceWidth = static_cast<int>(source.width);
-    const int sourceHeight = static_cast<int>(source.height);
-    scaler_ = sws_getCachedContext(scaler_, sourceWidth, sourceHeight, planes.format, target.width(), target.height(),
-                                   AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const QSize sourceSize(static_cast<int>(source.width), static_cast<int>(source.height));
+    if (target.size() == sourceSize) return convertUnscaled(planes.format, planes.planes, planes.pitches, target);
+
+    // Stretching: the colour conversion at the source size, then a stretching
+    // draw of the 32-bit picture, which costs a fraction of a stretch done
+    // by libswscale's general path.
+    if (sourcePicture_.size() != sourceSize) sourcePicture_ = makeTarget(sourceSize.width(), sourceSize.height());
+    if (sourcePicture_.isNull() || !convertUnscaled(planes.format, planes.planes, planes.pitches, sourcePicture_))
+        return false;
+    QPainter painter(&target);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !isSlightStretch(sourceSize, target.size()));
+    painter.drawImage(target.rect(), sourcePicture_);
+    return painter.end();
+}
+
+bool StretchConverter::isSlightStretch(QSize source, QSize target) {
+    const auto slight = [](int from, int to) { return std::abs(to - from) * kSlightStretchParts <= from; };
+    return slight(source.width(), target.width()) && slight(source.height(), target.height());
+}
+
+bool StretchConverter::convertUnscaled(int format, const std::uint8_t* const planes[], const int pitches[],
+                                       QImage& target) {
+    // At equal sizes libswscale takes its direct YUV-to-RGB converter (SIMD
+    // where the machine has it) whatever the scaling flags.
+    scaler_ = sws_getCachedContext(scaler_, target.width(), target.height(), static_cast<AVPixelFormat>(format),
+                                   target.width(), target.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr,
+                                   nullptr);
     if (!scaler_) return false;
     std::uint8_t* const targetPlanes[1] = {target.bits()};
     const int targetPitches[1] = {static_cast<int>(target.bytesPerLine())};
-    return sws_scale(scaler_, planes.planes, planes.pitches, 0, sourceHeight, targetPlanes, targetPitches) ==
-           target.height();
+    return sws_scale(scaler_, planes, pitches, 0, target.height(), targetPlanes, targetPitches) == target.height();
 }
 
 }  // namespace halvera::display
