@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick libx11-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei
+  mpv
 )
 
 missing=()
