@@ -65,9 +65,10 @@ measure() {
 # The lowest of a list of numbers.
 lowest() { tr ' ' '\n' | awk 'NF { if (min == "" || $1 < min) min = $1 } END { print min }'; }
 
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 first_picture_ms=()
 for name in sd hd; do
-  ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=()
+  ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=() painted=()
   for _ in $(seq "$runs"); do
     # Taken in turns, so that a busy machine hurts both sides alike.
     read -r cpu rss < <(measure env HALVERA_TRACE_PICTURES=1 "$halvera" "$work/$name.ifv")
@@ -75,6 +76,7 @@ for name in sd hd; do
     first=$(awk '$2 == "run" && !run { run = $3 } $2 == "paint" && run && !paint { paint = $3 }
                  END { if (run && paint) printf "%.1f", (paint - run) / 1000 }' "$work/stderr")
     [ "$name" = sd ] && first_picture_ms+=("${first:-none}")
+    painted+=("$(grep -c '^picture-trace paint ' "$work/stderr" || true)")
     read -r cpu rss < <(measure mpv --no-config --vo=x11 --ao=null --really-quiet "$work/$name.264")
     mpv_cpu+=("$cpu") mpv_rss+=("$rss")
   done
@@ -85,6 +87,7 @@ for name in sd hd; do
     printf "%-9s CPU in %d s: halvera %.2f s, mpv %.2f s, ratio %.2f (goal 0.60)\n", s, t, oc, mc, oc / mc
     printf "%-9s peak RSS:    halvera %.1f MiB, mpv %.1f MiB, ratio %.2f (goal 0.80)\n", s, orss / 1024, mrss / 1024, orss / mrss
   }'
+  echo "$size pictures painted by halvera in $play_seconds s: ${painted[*]} (the recording has 25 a second)"
   [ "$name" = sd ] && echo "704x576   first picture after the start of the run: ${first_picture_ms[*]} ms (goal 150)"
 done
 
@@ -108,12 +111,14 @@ player=""
 # and the moment it was painted.
 awk -v goal=50 '
   $1 != "picture-trace" { next }
-  $2 == "release" { pending = $3; taken = 0 }
+  $2 == "release" && !pending { pending = $3; taken = 0 }
   $2 == "seek" && pending { taken = 1 }
   $2 == "blit" && pending && taken && !want { want = $4 }
   $2 == "paint" && want && $4 >= want { lat[n++] = ($3 - pending) / 1000; pending = 0; taken = 0; want = 0 }
   END {
     if (n == 0) { print "seek: no seek was measured"; exit }
+    # A release that comes before the loop took the seek of the one before
+    # it counts with that one, from the earlier release.
     for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (lat[j] < lat[i]) { t = lat[i]; lat[i] = lat[j]; lat[j] = t }
     p95 = lat[int(0.95 * (n - 1) + 0.5)]
     printf "704x576   seek to new picture on screen: %d seeks, median %.1f ms, p95 %.1f ms, ratio to goal %.2f (goal %d ms)\n",
