@@ -5,13 +5,14 @@
 namespace halvera::video {
 namespace {
 
-// Copies `rows` rows and returns where the destination ended. A row that
-// already holds the source's bytes is left alone; `changed` is set when a
-// row differed.
+// Copies `rows` rows and returns where the destination ended. Until a row
+// is found that differs (`changed` set), each row is compared first and left
+// alone when it holds the source's bytes already; after that rows are just
+// copied.
 std::uint8_t* copyRows(std::uint8_t* destination, std::int32_t pitch, const std::uint8_t* source,
                        std::uint32_t sourceStep, std::uint32_t rowBytes, std::uint32_t rows, bool& changed) {
     for (std::uint32_t row = 0; row < rows; ++row) {
-        if (std::memcmp(destination, source, rowBytes) != 0) {
+        if (changed || std::memcmp(destination, source, rowBytes) != 0) {
             std::memcpy(destination, source, rowBytes);
             changed = true;
         }

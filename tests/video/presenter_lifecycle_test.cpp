@@ -104,6 +104,8 @@ TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
     VideoPresenter presenter;
     ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
     const test::BandPicture blue = test::makeBands(16, 8, {test::kBlue});
+    test::BandPicture blueButLastByte = blue;
+    blueButLastByte.cb.back() = static_cast<std::uint8_t>(blueButLastByte.cb.back() + 1);
     struct Step {
         const char* what;
         std::function<void()> before;
@@ -118,6 +120,7 @@ TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
         {"same picture, window resized", [&] { window.resize(QSize(40, 20)); }, blue, 3},
         {"same picture, surface lost", [] { DisplayDevice::instance().loseAllSurfaces(); }, blue, 4},
         {"same picture once more", [] {}, blue, 4},
+        {"only the last chroma byte differs", [] {}, blueButLastByte, 5},
     };
     for (const Step& step : steps) {
         step.before();
@@ -130,7 +133,7 @@ TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
     presenter.release();  // a new run shows its first picture whatever the last run showed
     ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
     EXPECT_EQ(presenter.present(blue.luma.data(), blue.cr.data(), blue.cb.data()), 1);
-    EXPECT_EQ(window.pictureCount(), 5);
+    EXPECT_EQ(window.pictureCount(), 6);
 }
 
 TEST(PresenterPresent, GivesZeroWhenTheWindowIsGone) {
