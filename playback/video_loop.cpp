@@ -3,8 +3,15 @@
 #include <custommp4.h>
 #include <h264dec.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "playback_context.h"
@@ -14,6 +21,25 @@
 
 namespace halvera::playback {
 namespace {
+
+// Longest time that a run goes on after its last frame to reach the
+// recording's duration: a duration far beyond the last frame (a damaged or
+// odd recording) must not keep a still picture up for minutes.
+constexpr double kMaxTailMs = 10'000;
+
+// The picture benchmark's opt-in trace (HALVERA_TRACE_PICTURES): when a run
+// starts and when a seek is taken, on standard error, in the format of the
+// display layer's trace.
+void traceLoopEvent(const char* event) {
+    static const bool on = [] {
+        const char* value = std::getenv("HALVERA_TRACE_PICTURES");
+        return value != nullptr && *value != '\0';
+    }();
+    if (!on) return;
+    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::fprintf(stderr, "picture-trace %s %" PRId64 "\n", event, static_cast<std::int64_t>(now.count()));
+}
 
 DecoderAttributes decoderAttributesFor(std::uint32_t width, std::uint32_t height) {
     DecoderAttributes attributes{};
@@ -30,7 +56,8 @@ public:
     VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder)
         : context_(context), file_(file), decoder_(decoder),
           area_(static_cast<std::size_t>(context.videoWidth.load()) *
-                static_cast<std::size_t>(context.videoHeight.load())) {}
+                static_cast<std::size_t>(context.videoHeight.load())),
+          timeLine_{0, context.clock().tickMs()} {}
 
     void playFrames() {
         while (context_.videoRunFlag.load() != 0 && context_.positionMs.load() < context_.durationMs.load()) {
@@ -41,7 +68,7 @@ public:
             const std::uint32_t bytes = custommp4_read_video_frame(file_, frameBuffer_.data(), kFrameBufferSize,
                                                                    &timeStamp, &delta, &frameType);
             if (bytes == 0) {
-                wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, &context_.videoSeekRequest);
+                waitOnTail();
                 continue;
             }
             if (timeStamp > static_cast<std::uint32_t>(context_.durationMs.load())) return;
@@ -55,7 +82,9 @@ private:
         // Taking the request and clearing it in one step loses no request
         // posted while the seek runs.
         const std::int32_t request = context_.videoSeekRequest.exchange(0);
-        if (request != 0) custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+        if (request == 0) return;
+        traceLoopEvent("seek");
+        custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
     }
 
     // Decodes, keeps and presents one frame and waits for its delay; false
@@ -65,7 +94,10 @@ private:
         const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
         const std::uint32_t decodeStart = clock.tickMs();
         if (H264DecAU(decoder_, frameBuffer_.data(), bytes, 0, &picture_, 0) != 0) return false;
-        context_.positionTickMs = decodeStart; context_.positionMs = static_cast<std::int32_t>(timeStamp);
+        context_.positionTickMs = decodeStart;
+        context_.positionMs = static_cast<std::int32_t>(timeStamp);
+        timeLine_ = {static_cast<double>(timeStamp), decodeStart};
+        tailEndMs_.reset();
         H264DecImageEnhance(decoder_, &picture_, kImageEnhanceStrength);
         context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, area_);
         context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
@@ -85,12 +117,50 @@ private:
     }
 
     // Shows the same picture every 40 ms until the state leaves Paused or
-    // the run ends.
+    // the run ends. The time line stands still meanwhile.
     void pause() {
+        advanceTimeLine(context_.clock().tickMs());
         do {
             context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr, PlayState::Paused);
         } while (context_.playState.load() == PlayState::Paused && context_.videoRunFlag.load() != 0);
+        timeLine_.tick = context_.clock().tickMs();
+    }
+
+    // Moves the time line on by the time passed since it was last moved, at
+    // the current rate.
+    void advanceTimeLine(std::uint32_t now) {
+        timeLine_.ms += static_cast<double>(now - timeLine_.tick) / context_.delayFactor.load();
+        timeLine_.tick = now;
+    }
+
+    // The reader has no frame (after the last one, or after a damaged one):
+    // the last picture stays up while the time line moves on to the end of
+    // the recording, at most kMaxTailMs beyond the picture, in short waits
+    // that a stop, seek or pause cuts short. Once the end is reached,
+    // positionMs stands at the duration and the loop test ends the run.
+    void waitOnTail() {
+        const PlayState state = context_.playState.load();
+        if (state == PlayState::Paused || state == PlayState::Step) {
+            // A step finds no further frame: the run stays paused on the last picture.
+            PlayState step = PlayState::Step;
+            context_.playState.compare_exchange_strong(step, PlayState::Paused);
+            pause();
+            return;
+        }
+        const std::int32_t duration = context_.durationMs.load();
+        if (!tailEndMs_) tailEndMs_ = std::min<double>(duration, context_.positionMs.load() + kMaxTailMs);
+        const std::uint32_t now = context_.clock().tickMs();
+        advanceTimeLine(now);
+        context_.positionTickMs = now;
+        if (timeLine_.ms >= *tailEndMs_) {
+            context_.positionMs = duration;
+            return;
+        }
+        context_.positionMs = static_cast<std::int32_t>(timeLine_.ms);
+        const double leftMs = std::ceil((*tailEndMs_ - timeLine_.ms) * context_.delayFactor.load());
+        const std::uint32_t step = static_cast<std::uint32_t>(std::min<double>(leftMs, kEmptyReadWaitMs));
+        wait(LoopWait::EmptyRead, now, step, &context_.videoSeekRequest);
     }
 
     // The wait ends early when the run flag drops, a seek is posted (unless
@@ -110,6 +180,14 @@ private:
     std::size_t area_;
     std::vector<std::uint8_t> frameBuffer_ = std::vector<std::uint8_t>(kFrameBufferSize, 0);
     DecodedPicture picture_{};
+    // Where the recording's time line stood at a tick: the time stamp of the
+    // picture shown, moving on with the clock while no further frame comes.
+    struct TimeLinePoint {
+        double ms = 0;
+        std::uint32_t tick = 0;
+    } timeLine_;
+    // Where the wait after the last frame ends; none while frames come.
+    std::optional<double> tailEndMs_;
 };
 
 void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
@@ -132,6 +210,7 @@ void endRun(PlaybackContext& context) {
 }  // namespace
 
 void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
+    traceLoopEvent("run");
     PlaybackWindow& window = context.window();
     CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) {

@@ -17,6 +17,7 @@ packages=(
   fonts-wqy-microhei
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   cups printer-driver-cups-pdf poppler-utils
+  mpv
 )
 
 missing=()

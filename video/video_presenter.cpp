@@ -37,6 +37,7 @@ bool VideoPresenter::create(SurfaceFormat format, display::WindowHandle window, 
     if (display_->createPrimarySurface(primary_) != DisplayResult::ok) return false;
     if (primary_->clipToWindow(window) != DisplayResult::ok) return false;
     description_ = {};
+    shownDestination_.reset();
     width_ = width;
     height_ = height;
     return display_->createOffscreenSurface(pixelFormatOf(format), width, height, offscreen_) == DisplayResult::ok;
@@ -45,6 +46,7 @@ bool VideoPresenter::create(SurfaceFormat format, display::WindowHandle window, 
 DisplayResult VideoPresenter::lockOffscreen() {
     DisplayResult result = offscreen_->lock(description_);
     if (result == DisplayResult::surfaceLost) {
+        shownDestination_.reset();  // what the surface held is gone
         offscreen_->restore();
         result = offscreen_->lock(description_);
     }
@@ -55,18 +57,28 @@ int VideoPresenter::present(const std::uint8_t* luma, const std::uint8_t* firstC
                             const std::uint8_t* secondChroma) {
     if (!isReady() || !luma || !firstChroma || !secondChroma) return 1;
     if (lockOffscreen() != DisplayResult::ok) return 0;
+    bool changed = true;
     if (description_.memory && description_.format == PixelFormat::yv12)
-        copyPictureToYv12({luma, firstChroma, secondChroma, width_}, description_);
+        changed = copyPictureToYv12({luma, firstChroma, secondChroma, width_}, description_);
     offscreen_->unlock();
 
     const display::Rect source{0, 0, static_cast<std::int32_t>(description_.width),
                                static_cast<std::int32_t>(description_.height)};
     const std::optional<display::Rect> destination = display::clientRect(window_);
-    if (!destination) return 0;
-    return primary_->blit(*destination, *offscreen_, source) == DisplayResult::ok ? 1 : 0;
+    if (!destination) {
+        shownDestination_.reset();
+        return 0;
+    }
+    // The same picture again (the paused picture every 40 ms) over the same
+    // area is on screen already: no conversion and no repaint.
+    if (!changed && shownDestination_ == destination) return 1;
+    const bool shown = primary_->blit(*destination, *offscreen_, source) == DisplayResult::ok;
+    shownDestination_ = shown ? destination : std::nullopt;
+    return shown ? 1 : 0;
 }
 
 void VideoPresenter::release() {
+    shownDestination_.reset();
     if (!display_) return;
     primary_.reset();
     offscreen_.reset();

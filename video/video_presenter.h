@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "display.h"
 #include "display_types.h"
@@ -37,7 +38,9 @@ public:
 
     // Shows a picture of the create size: `luma` rows of width bytes, the two
     // chroma planes of width / 2 bytes by height / 2 rows. The first chroma
-    // plane goes to the surface's V plane, the second to its U plane.
+    // plane goes to the surface's V plane, the second to its U plane. The
+    // picture shown last, presented again over an area of the same size, is
+    // not blitted again: it is on screen already.
     // 1: shown, or nothing to do (not ready, or a plane missing);
     // 0: the surface could not be locked (after one restore and one retry
     // when it was lost) or the picture could not be shown.
@@ -57,6 +60,9 @@ private:
     std::unique_ptr<display::PrimarySurface> primary_;
     std::unique_ptr<display::OffscreenSurface> offscreen_;
     display::SurfaceDescription description_;
+    // The area over which the surface's picture was last shown; none when
+    // the picture on screen may differ from the surface's.
+    std::optional<display::Rect> shownDestination_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     display::WindowHandle window_ = display::kNoWindow;

@@ -18,7 +18,8 @@ struct PlanarPicture {
 
 // Copies the surface's height of luma rows and half that (rounded down) of
 // rows of each chroma plane, each row as wide as the surface (half for
-// chroma).
-void copyPictureToYv12(const PlanarPicture& picture, const display::SurfaceDescription& surface);
+// chroma). True when the surface's bytes changed, false when it held that
+// picture already.
+bool copyPictureToYv12(const PlanarPicture& picture, const display::SurfaceDescription& surface);
 
 }  // namespace halvera::video

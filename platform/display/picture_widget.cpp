@@ -1,10 +1,12 @@
 #include "picture_widget.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <QPainter>
 #include <QResizeEvent>
 #include <utility>
 
+#include "picture_trace.h"
 #include "window_registry.h"
 
 namespace halvera::display {
@@ -24,6 +26,8 @@ void PictureWidget::showPicture(QImage picture) {
     {
         std::lock_guard lock(pictureMutex_);
         picture_ = std::move(picture);
+        ++pictureSerial_;
+        tracePictureEvent("blit", pictureSerial_);
     }
     scheduleRepaint();
 }
@@ -37,14 +41,25 @@ void PictureWidget::clearPicture() {
 }
 
 void PictureWidget::scheduleRepaint() {
+    // One repaint per picture at most: pictures that come while a repaint is
+    // asked for already are painted by it.
+    if (repaintAsked_.exchange(true)) return;
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+bool PictureWidget::event(QEvent* event) {
+    // From here on the paint shows the latest picture; a later one asks again.
+    if (event->type() == QEvent::Paint) repaintAsked_ = false;
+    return QWidget::event(event);
 }
 
 void PictureWidget::paintEvent(QPaintEvent*) {
     QImage picture;
+    std::int64_t serial = 0;
     {
         std::lock_guard lock(pictureMutex_);
         picture = picture_;
+        serial = pictureSerial_;
     }
     QPainter painter(this);
     if (picture.isNull()) {
@@ -53,11 +68,13 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), picture);
+    tracePictureEvent("paint", serial);
 }
 
 void PictureWidget::resizeEvent(QResizeEvent* event) {
     clientWidth_ = event->size().width();
     clientHeight_ = event->size().height();
+    tracePictureEvent("area", 0, 0, event->size().width(), event->size().height());
     QWidget::resizeEvent(event);
 }
 

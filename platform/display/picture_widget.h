@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "picture_target.h"
@@ -30,6 +31,7 @@ public:
     void showPicture(QImage picture) override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -38,6 +40,8 @@ private:
 
     mutable std::mutex pictureMutex_;
     QImage picture_;
+    std::int64_t pictureSerial_ = 0;  // pictures shown so far
+    std::atomic<bool> repaintAsked_{false};
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
     WindowHandle handle_ = kNoWindow;

@@ -1,9 +1,15 @@
-// Converts a surface's picture to 32-bit RGB and stretches it to a size, with
-// libswscale. Keeps its scaler between calls while the sizes stay the same.
+// Converts a surface's picture to 32-bit RGB with libswscale's direct
+// converter at the picture's own size and, when the target has another
+// size, stretches the result: by repeating or dropping whole pixels for a
+// stretch of at most 1% on each side (one pixel in a hundred or fewer, where
+// a blend would look the same), bilinearly with Qt's painter otherwise.
+// Keeps its scaler, pixel runs and picture between calls.
 #pragma once
 
 #include <QImage>
 #include <QSize>
+#include <cstdint>
+#include <vector>
 
 #include "display_types.h"
 
@@ -25,8 +31,35 @@ public:
     // Writes `source` over all of `target`, an image from makeTarget.
     bool convert(const SurfaceDescription& source, QImage& target);
 
+    // True when each side of `target` is within 1% of the same side of `source`.
+    static bool isSlightStretch(QSize source, QSize target);
+
+    struct SourcePlanes;
+
 private:
+    static constexpr int kSlightStretchParts = 100;
+
+    // Target pixels [to, to + length) of a row show source pixels [from, from + length).
+    struct PixelRun {
+        int to;
+        int from;
+        int length;
+    };
+
+    // Converts at the source's size into `target` rows of `pitch` bytes.
+    bool convertUnscaled(const SourcePlanes& planes, QSize size, uchar* target, qsizetype pitch);
+    bool convertToSourcePicture(const SourcePlanes& planes, QSize size);
+    const std::vector<PixelRun>& runsFor(int from, int to);
+    // Nearest-neighbour stretch of 32-bit pixels; `source` may be the top
+    // left corner of `target` when the target is at least as large each way.
+    void stretchByWholePixels(const uchar* source, qsizetype sourcePitch, QSize sourceSize, uchar* target,
+                              qsizetype targetPitch, QSize targetSize);
+
     SwsContext* scaler_ = nullptr;
+    QImage sourcePicture_;  // the converted picture before a stretch
+    std::vector<PixelRun> runs_;
+    int runsFrom_ = 0;
+    int runsTo_ = 0;
 };
 
 }  // namespace halvera::display

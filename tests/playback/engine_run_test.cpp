@@ -1,5 +1,5 @@
 // A whole run of the pattern recording: frames, pictures, window and
-// presenter use, and the wait between empty reads after the last frame.
+// presenter use, and the end of the run after the last frame.
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
@@ -19,22 +19,20 @@ std::vector<std::int32_t> everyFrameTime() {
 TEST_F(EngineRunTest, ShowsEveryFrameInOrder) {
     context.recordingPath = patternRecording();
     context.play();
-    ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= kPatternFrames; }));
+    ASSERT_TRUE(eventually([&] { return runEnded(); }));
     EXPECT_EQ(presenter.shownPositions(), everyFrameTime());
-    EXPECT_EQ(context.playState.load(), PlayState::Playing);
-    EXPECT_EQ(context.durationMs.load(), 4000);
-    EXPECT_EQ(context.positionMs.load(), 3960);
 }
 
-TEST_F(EngineRunTest, WaitsBetweenEmptyReadsAfterTheLastFrame) {
+// The duration (4000 ms) is where the last frame (3960 ms) and its 40 ms
+// end: the run ends right after that frame's wait, with no wait after it.
+TEST_F(EngineRunTest, EndsWhenTheLastFrameHasBeenShownForItsTime) {
     context.recordingPath = patternRecording();
     context.play();
-    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::EmptyRead).size() >= 5; }));
-    for (const std::uint32_t wait : testClock.waitsOf(LoopWait::EmptyRead)) EXPECT_EQ(wait, kEmptyReadWaitMs);
-    EXPECT_EQ(context.playState.load(), PlayState::Playing);  // the run stays alive for a seek
-    context.requestSeek(1);
-    ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() > kPatternFrames; }));
-    EXPECT_EQ(presenter.shownPositions()[kPatternFrames], 0);
+    ASSERT_TRUE(eventually([&] { return runEnded() && window.repaints() == 1; }));
+    EXPECT_TRUE(testClock.waitsOf(LoopWait::EmptyRead).empty());
+    EXPECT_EQ(testClock.waitsOf(LoopWait::FramePacing).back(), 40u);
+    EXPECT_EQ(context.positionMs.load(), 0);
+    EXPECT_EQ(context.durationMs.load(), 0);
 }
 
 TEST_F(EngineRunTest, PreparesWindowPresenterAndFields) {

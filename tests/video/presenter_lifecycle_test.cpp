@@ -2,7 +2,9 @@
 // releasing and destroying the presenter.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "capturing_window.h"
 #include "display_device.h"
@@ -93,6 +95,45 @@ TEST(PresenterPresent, ThePictureFillsTheWholeClientAreaWhateverItsShape) {
         for (const QPoint corner : {QPoint(0, 0), QPoint(size.width() - 1, size.height() - 1)})
             EXPECT_TRUE(test::colourNear(shown.pixelColor(corner), test::kGreen.rgb));
     }
+}
+
+// The paused picture is presented every 40 ms: once on screen, it is not
+// converted and painted again until something changes.
+TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
+    test::CapturingWindow window(QSize(32, 16));
+    VideoPresenter presenter;
+    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    const test::BandPicture blue = test::makeBands(16, 8, {test::kBlue});
+    test::BandPicture blueButLastByte = blue;
+    blueButLastByte.cb.back() = static_cast<std::uint8_t>(blueButLastByte.cb.back() + 1);
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        const test::BandPicture& picture;
+        int pictures;  // the window's picture count afterwards
+    };
+    const std::vector<Step> steps = {
+        {"first picture", [] {}, greenPicture(), 1},
+        {"same picture again", [] {}, greenPicture(), 1},
+        {"and again", [] {}, greenPicture(), 1},
+        {"another picture", [] {}, blue, 2},
+        {"same picture, window resized", [&] { window.resize(QSize(40, 20)); }, blue, 3},
+        {"same picture, surface lost", [] { DisplayDevice::instance().loseAllSurfaces(); }, blue, 4},
+        {"same picture once more", [] {}, blue, 4},
+        {"only the last chroma byte differs", [] {}, blueButLastByte, 5},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        EXPECT_EQ(presenter.present(step.picture.luma.data(), step.picture.cr.data(), step.picture.cb.data()), 1)
+            << step.what;
+        EXPECT_EQ(window.pictureCount(), step.pictures) << step.what;
+    }
+    EXPECT_TRUE(test::colourNear(window.lastPicture().pixelColor(20, 10), test::kBlue.rgb));
+
+    presenter.release();  // a new run shows its first picture whatever the last run showed
+    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    EXPECT_EQ(presenter.present(blue.luma.data(), blue.cr.data(), blue.cb.data()), 1);
+    EXPECT_EQ(window.pictureCount(), 6);
 }
 
 TEST(PresenterPresent, GivesZeroWhenTheWindowIsGone) {

@@ -49,9 +49,10 @@ TEST_P(PresenterFaults, RestoresOnceRetriesOnceAndTriesAgainNextTime) {
     EXPECT_EQ(window.pictureCount(), static_cast<int>(c.pictures));
 
     // The fault has passed: the next picture is shown.
-    EXPECT_EQ(presenter.present(picture.luma.data(), picture.cr.data(), picture.cb.data()), 1);
+    const test::BandPicture next = test::makeBands(16, 8, {test::kGreen});
+    EXPECT_EQ(presenter.present(next.luma.data(), next.cr.data(), next.cb.data()), 1);
     EXPECT_EQ(window.pictureCount(), static_cast<int>(c.pictures) + 1);
-    EXPECT_TRUE(test::colourNear(window.lastPicture().pixelColor(20, 10), test::kBlue.rgb));
+    EXPECT_TRUE(test::colourNear(window.lastPicture().pixelColor(20, 10), test::kGreen.rgb));
 }
 
 INSTANTIATE_TEST_SUITE_P(
