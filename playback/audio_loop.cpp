@@ -118,11 +118,11 @@ private:
     bool placeFrame(std::uint32_t timeStamp) {
         if (inStep_) {
             if (!pictureKnown()) return true;  // the sound plays on alone
-            const double offset = heardMs() - pictureMs();
-            if (std::abs(offset) <= kResyncOffsetMs) {
-                steer(offset);
-                return true;
-            }
+            // One late picture or wake-up moves the smoothed offset little;
+            // only sound and picture drifting apart for good (a device
+            // that stalled, a long underrun) ask for a jump.
+            steer(heardMs() - pictureMs());
+            if (std::abs(smoothedOffsetMs_) <= kResyncOffsetMs) return true;
             sink_.flush();  // too far apart: start over from this frame
             beginStep();
         }

@@ -54,8 +54,9 @@ inline constexpr double kOffsetSmoothing = 0.1;
 inline constexpr double kAudioQueueTargetMs = 120;
 // Longest single wait while the device takes sound or the picture moves.
 inline constexpr std::uint32_t kAudioQueuePollMs = 5;
-// Sound and picture further apart than this are put in step by a jump:
-// frames dropped when the sound is late, silence when it is early.
+// Sound and picture further apart than this (smoothed, or at a resume) are
+// put in step by a jump: frames dropped when the sound is late, silence
+// when it is early.
 inline constexpr double kResyncOffsetMs = 120;
 // A frame starting this much before the picture is dropped while getting in step.
 inline constexpr double kLateFrameMs = 40;
