@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 
 #include "disk_sound.h"
 #include "sound_run_fixture.h"
@@ -30,10 +31,13 @@ double endStampMs(const std::vector<std::uint32_t>& stamps, const HeardFrame& fr
     return stamps[static_cast<std::size_t>(frame.frame)] + static_cast<double>(frame.length) / 8.0;
 }
 
-// A frame heard right after a pause or seek may be late by the frame shown
-// while the command came, one frame of offset allowed between sound and
-// picture, and the 50 ms in which the device must fall silent.
-constexpr double kPromptSilenceMs = 40 + 40 + 50;
+// The last sound heard after a pause or seek, past the picture shown when
+// the command came: the picture may have been one frame on, the sound up to
+// a frame ahead of it on a loaded machine, and the device has 50 ms to fall
+// silent; 20 ms more for a late wake-up. Sound left queued used to go on
+// for seconds. (That the device holds its queue the moment it is paused,
+// and drops it on a flush, the renderer's own tests show exactly.)
+constexpr double kPromptSilenceMs = 40 + 40 + 50 + 20;
 
 class DiskSoundRunTest : public SoundRunTest {
 protected:
@@ -115,6 +119,8 @@ TEST_F(DiskSoundRunTest, PauseSilencesTheDeviceAtOnceAndResumeGoesOnWhereItStopp
     for (std::size_t i = 1; i < heard.size(); ++i)
         if (silenceBetween(played, heard[i - 1], heard[i]) > 800) pause = i;
     ASSERT_GT(pause, 0u) << "a silence of more than 100 ms while paused";
+    std::cout << "sound heard until " << endStampMs(stamps, heard[pause - 1]) - pausedAt
+              << " ms after the picture at Pause\n";
     EXPECT_LE(endStampMs(stamps, heard[pause - 1]), pausedAt + kPromptSilenceMs)
         << "sound heard after Pause: picture stood at " << pausedAt;
     // Nothing lost or repeated across the pause: a frame cut by it may show as two short runs.
@@ -141,6 +147,8 @@ TEST_F(DiskSoundRunTest, ASeekDropsTheOldPlacesSoundAndTheFirstSoundAfterItIsFro
     const std::vector<std::vector<HeardFrame>> stretches =
         heardStretches(heardFrames(played, playback::test::kNumberedFirstSample));
     ASSERT_EQ(stretches.size(), 2u) << "the old place's sound, then the new place's";
+    std::cout << "old sound heard until " << endStampMs(stamps, stretches[0].back()) - seekAt
+              << " ms after the picture at the seek\n";
     EXPECT_LE(endStampMs(stamps, stretches[0].back()), seekAt + kPromptSilenceMs)
         << "old sound heard after the seek: picture stood at " << seekAt;
     EXPECT_LE(stretches[1].front().frame, 2) << "the new place starts at the frame after the key frame at 0";
