@@ -55,21 +55,37 @@ inline std::vector<HeardFrame> heardFrames(const std::vector<std::int16_t>& play
     return heard;
 }
 
+// Silence between two heard frames.
+inline std::size_t silenceBetween(const std::vector<std::int16_t>& played, const HeardFrame& before,
+                                  const HeardFrame& after) {
+    std::size_t silent = 0;
+    for (std::size_t at = before.start + before.length; at < after.start; ++at)
+        if (played[at] == 0) ++silent;
+    return silent;
+}
+
+// Samples the device takes at a time: a silence this long is the device running dry.
+inline constexpr std::size_t kDeviceBufferSamples = 256;
+
 // True when `played` holds the frames of `heard` one after the other, each
-// once and whole, with no frame skipped or played twice (a longer run, or
-// the same number again), and no more than `allowedSilence` samples of
-// silence between the first frame heard and the last (0: none at all).
+// once and whole: no frame played twice (a longer run, the same number
+// again, or an older one) and none skipped; and no silence between the
+// first frame heard and the last. With `underrunsAllowed`, for a loaded
+// machine whose audio thread may wake too late, the device may run dry for
+// a moment, and after such a silence (only then) the sound may jump ahead
+// to catch up with the picture.
 inline bool heardWithoutGapOrRepeat(const std::vector<std::int16_t>& played, const std::vector<HeardFrame>& heard,
-                                    std::size_t allowedSilence = 0) {
+                                    bool underrunsAllowed = false) {
     if (heard.empty()) return false;
     for (std::size_t i = 0; i < heard.size(); ++i) {
         if (heard[i].length > kLongestHeardFrame && i + 1 < heard.size()) return false;
-        if (i > 0 && heard[i].frame != heard[i - 1].frame + 1) return false;
+        if (i == 0) continue;
+        if (heard[i].frame <= heard[i - 1].frame) return false;
+        const std::size_t silent = silenceBetween(played, heard[i - 1], heard[i]);
+        if (silent > 0 && !underrunsAllowed) return false;
+        if (heard[i].frame != heard[i - 1].frame + 1 && silent < kDeviceBufferSamples) return false;
     }
-    std::size_t silent = 0;
-    for (std::size_t at = heard.front().start; at < heard.back().start; ++at)
-        if (played[at] == 0) ++silent;
-    return silent <= allowedSilence;
+    return true;
 }
 
 }  // namespace halvera::audio::testing

@@ -31,13 +31,4 @@ inline std::vector<std::vector<HeardFrame>> heardStretches(const std::vector<Hea
     return stretches;
 }
 
-// Samples of silence between two heard frames.
-inline std::size_t silenceBetween(const std::vector<std::int16_t>& played, const HeardFrame& before,
-                                  const HeardFrame& after) {
-    std::size_t silent = 0;
-    for (std::size_t at = before.start + before.length; at < after.start; ++at)
-        if (played[at] == 0) ++silent;
-    return silent;
-}
-
 }  // namespace halvera::audio::testing
