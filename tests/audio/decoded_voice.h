@@ -66,14 +66,19 @@ inline std::size_t silenceBetween(const std::vector<std::int16_t>& played, const
 
 // Samples the device takes at a time: a silence this long is the device running dry.
 inline constexpr std::size_t kDeviceBufferSamples = 256;
+// Frames skipped at least when the sound jumps to catch up with the picture.
+inline constexpr std::int32_t kCatchUpFrames = 3;
 
 // True when `played` holds the frames of `heard` one after the other, each
 // once and whole: no frame played twice (a longer run, the same number
 // again, or an older one) and none skipped; and no silence between the
 // first frame heard and the last. With `underrunsAllowed`, for a loaded
-// machine whose audio thread may wake too late, the device may run dry for
-// a moment, and after such a silence (only then) the sound may jump ahead
-// to catch up with the picture.
+// machine whose audio thread may wake too late (or whose SDL disk device
+// plays more than the 2% band slower than the clock), the device may run
+// dry for a moment, and the sound may jump ahead to catch up with the
+// picture: after such a silence, or by three frames or more at once (the
+// jump made when sound and picture drift 120 ms apart). A frame or two
+// lost in the middle of the sound still fails.
 inline bool heardWithoutGapOrRepeat(const std::vector<std::int16_t>& played, const std::vector<HeardFrame>& heard,
                                     bool underrunsAllowed = false) {
     if (heard.empty()) return false;
@@ -83,7 +88,9 @@ inline bool heardWithoutGapOrRepeat(const std::vector<std::int16_t>& played, con
         if (heard[i].frame <= heard[i - 1].frame) return false;
         const std::size_t silent = silenceBetween(played, heard[i - 1], heard[i]);
         if (silent > 0 && !underrunsAllowed) return false;
-        if (heard[i].frame != heard[i - 1].frame + 1 && silent < kDeviceBufferSamples) return false;
+        const std::int32_t skipped = heard[i].frame - heard[i - 1].frame - 1;
+        const bool catchUp = underrunsAllowed && (silent >= kDeviceBufferSamples || skipped >= kCatchUpFrames);
+        if (skipped > 0 && !catchUp) return false;
     }
     return true;
 }
