@@ -20,12 +20,12 @@ inline std::vector<std::int16_t> readDiskAudio(const std::string& path) {
     return samples;
 }
 
-// The heard frames cut where the numbering does not go on by one: a seek,
-// or a frame dropped or repeated.
+// The heard frames cut where the numbering goes back: a seek back, or a
+// frame repeated.
 inline std::vector<std::vector<HeardFrame>> heardStretches(const std::vector<HeardFrame>& heard) {
     std::vector<std::vector<HeardFrame>> stretches;
     for (std::size_t i = 0; i < heard.size(); ++i) {
-        if (i == 0 || heard[i].frame != heard[i - 1].frame + 1) stretches.emplace_back();
+        if (i == 0 || heard[i].frame <= heard[i - 1].frame) stretches.emplace_back();
         stretches.back().push_back(heard[i]);
     }
     return stretches;
