@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
 # build, once under AddressSanitizer with UndefinedBehaviorSanitizer, and the
-# playback engine's tests once more under ThreadSanitizer.
+# playback engine's, media graph's and sound tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,4 +32,3 @@ cmake --build build/tsan -j "$jobs" --target playback_tests playback_stress_test
   mediagraph_tests mediagraph_renderer_tests audio_tests audio_loop_sound_tests audio_stalled_device_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(mediagraph|audio)\.'
-
