@@ -235,6 +235,9 @@ private:
         while (context_.playState.load() == PlayState::Paused && context_.audioRunFlag.load() != 0)
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
         if (context_.audioRunFlag.load() == 0) return;
+        // A seek posted while paused: the device stays silent until the
+        // seek has dropped the old place's sound.
+        if (context_.audioSeekRequest.load() != 0) return;
         if (!holding_) sink_.resumeOutput();
         // The picture goes on from where it paused too; a sound far from it
         // starts over in step.

@@ -179,6 +179,33 @@ TEST_F(DiskSoundRunTest, ASeekDropsTheOldPlacesSoundAndTheFirstSoundAfterItIsFro
     EXPECT_EQ(stretches[1].back().frame, kLastFrame);
 }
 
+// While paused the device holds the old place's sound unplayed; a seek
+// then must drop it, so that the first sound after the pause is the new place's.
+TEST_F(DiskSoundRunTest, ASeekWhilePausedDropsTheSoundHeldForTheOldPlace) {
+    play(numbered);
+    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 2400; }));
+    context.togglePause();
+    ASSERT_TRUE(eventually([&] {
+        const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+        return !heardFrames(played, playback::test::kNumberedFirstSample).empty() && played.size() > 4000 &&
+               std::all_of(played.end() - 4000, played.end(), [](std::int16_t s) { return s == 0; });
+    })) << "the device falls silent";
+    context.requestSeek(1);
+    context.togglePause();
+    ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
+    ASSERT_TRUE(lastFrameHeard());
+    context.stop();
+
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
+    const std::vector<std::vector<HeardFrame>> stretches = heardStretches(heard);
+    ASSERT_EQ(stretches.size(), 2u) << describeHeard(played, heard);
+    EXPECT_GT(silenceBetween(played, stretches[0].back(), stretches[1].front()), 3'000u)
+        << "no old sound between the pause and the new place: " << describeHeard(played, heard);
+    EXPECT_LE(stretches[1].front().frame, 2) << "the new place starts at the frame after the key frame at 0";
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, stretches[1], kUnderrunsAllowed)) << describeHeard(played, stretches[1]);
+}
+
 TEST_F(DiskSoundRunTest, ARecordingWithoutAudioPlaysNoSoundAndShowsNoMessage) {
     play(kSilentRecording);
     ASSERT_TRUE(eventually([&] { return audioLoop.ended.load(); })) << "the audio loop ends at once";
