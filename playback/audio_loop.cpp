@@ -35,7 +35,9 @@ public:
             if (bytes == 0) {
                 // After the last audio frame every read gives none; waiting a
                 // little between reads keeps the loop from burning a core
-                // until stop or a seek brings frames back.
+                // until stop or a seek brings frames back. What is queued is
+                // all there is: the device plays it even when short.
+                releaseDevice();
                 wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, &context_.audioSeekRequest);
                 continue;
             }
@@ -90,7 +92,7 @@ private:
         if (!placeFrame(timeStamp)) return;
         sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
         writtenEndMs_ = timeStamp + frameMs;
-        if (queuedMs() >= kAudioQueueTargetMs) releaseDevice();
+        if (queuedMs() >= queueTargetMs()) releaseDevice();
         waitForRoom();
         if (context_.playState.load() == PlayState::Paused) pause();
     }
@@ -118,11 +120,11 @@ private:
     bool placeFrame(std::uint32_t timeStamp) {
         if (inStep_) {
             if (!pictureKnown()) return true;  // the sound plays on alone
-            const double offset = heardMs() - pictureMs();
-            if (std::abs(offset) <= kResyncOffsetMs) {
-                steer(offset);
-                return true;
-            }
+            // One late picture or wake-up moves the smoothed offset little;
+            // only sound and picture drifting apart for good (a device
+            // that stalled, a long underrun) ask for a jump.
+            steer(heardMs() - pictureMs());
+            if (std::abs(smoothedOffsetMs_) <= kResyncOffsetMs) return true;
             sink_.flush();  // too far apart: start over from this frame
             beginStep();
         }
@@ -155,8 +157,15 @@ private:
         return false;
     }
 
+    // How much sound to keep queued ahead of what is heard.
+    double queueTargetMs() {
+        const std::uint32_t since = context_.clock().tickMs() - inStepSince_;  // unsigned: wraps safely
+        return since < kAudioQueueStartSpanMs ? kAudioQueueStartMs : kAudioQueueTargetMs;
+    }
+
     void startInStep() {
         inStep_ = true;
+        inStepSince_ = context_.clock().tickMs();
         smoothedOffsetMs_ = 0;
         offsetIntegral_ = 0;
         ratio_ = stampRatio();
@@ -187,7 +196,7 @@ private:
     // the queue short.
     void waitForRoom() {
         while (context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0 &&
-               context_.playState.load() != PlayState::Paused && queuedMs() >= kAudioQueueTargetMs) {
+               context_.playState.load() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
             releaseDevice();
             wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, &context_.audioSeekRequest);
         }
@@ -226,6 +235,9 @@ private:
         while (context_.playState.load() == PlayState::Paused && context_.audioRunFlag.load() != 0)
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
         if (context_.audioRunFlag.load() == 0) return;
+        // A seek posted while paused: the device stays silent until the
+        // seek has dropped the old place's sound.
+        if (context_.audioSeekRequest.load() != 0) return;
         if (!holding_) sink_.resumeOutput();
         // The picture goes on from where it paused too; a sound far from it
         // starts over in step.
@@ -255,6 +267,7 @@ private:
     bool inStep_ = false;
     bool holding_ = false;  // the device is held until the queue fills
     std::uint32_t stepSince_ = 0;
+    std::uint32_t inStepSince_ = 0;
     double writtenEndMs_ = 0;
     double smoothedOffsetMs_ = 0;
     double offsetIntegral_ = 0;

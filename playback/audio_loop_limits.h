@@ -52,10 +52,16 @@ inline constexpr double kOffsetSmoothing = 0.1;
 // milliseconds of stamps: enough to ride out a late wake-up, little enough
 // to answer pause and seek at once.
 inline constexpr double kAudioQueueTargetMs = 120;
+// For the first seconds after the sound starts over (start, seek, resume
+// after a jump) the queue is kept longer: that is when the video loop and
+// the decoder are busiest, and a late wake-up would leave the device dry.
+inline constexpr double kAudioQueueStartMs = 240;
+inline constexpr std::uint32_t kAudioQueueStartSpanMs = 3'000;
 // Longest single wait while the device takes sound or the picture moves.
 inline constexpr std::uint32_t kAudioQueuePollMs = 5;
-// Sound and picture further apart than this are put in step by a jump:
-// frames dropped when the sound is late, silence when it is early.
+// Sound and picture further apart than this (smoothed, or at a resume) are
+// put in step by a jump: frames dropped when the sound is late, silence
+// when it is early.
 inline constexpr double kResyncOffsetMs = 120;
 // A frame starting this much before the picture is dropped while getting in step.
 inline constexpr double kLateFrameMs = 40;

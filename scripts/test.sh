@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
 # build, once under AddressSanitizer with UndefinedBehaviorSanitizer, and the
-# playback engine's tests once more under ThreadSanitizer.
+# playback engine's, media graph's and sound tests once more under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +27,8 @@ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS=playback
-cmake --build build/tsan -j "$jobs" --target playback_tests
+  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS="playback;mediagraph;audio"
+cmake --build build/tsan -j "$jobs" --target playback_tests playback_stress_tests \
+  mediagraph_tests mediagraph_renderer_tests audio_tests audio_loop_sound_tests audio_stalled_device_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(mediagraph|audio)\.'

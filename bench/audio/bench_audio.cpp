@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
             if (level != 0 && frame > newestFrame && static_cast<std::size_t>(frame) < stamps.size()) {
                 newestFrame = frame;
                 const auto written = sink.writtenAt(static_cast<std::size_t>(frame));
+                if (written == Clock::time_point{}) continue;  // not written whole: dropped to catch up
                 const double takenBeforeNowMs = static_cast<double>(samplesRead - 1 - i / 2) / 8.0;
                 delays.push_back(std::chrono::duration<double, std::milli>(now - written).count() - takenBeforeNowMs);
             }

@@ -2,7 +2,7 @@
 // the default SDL audio device. Its Receive never waits: the sound goes
 // into SDL's queue at once, so that upstream needs no thread of its own and
 // a device that stops taking sound can hold nobody up. The writer keeps the
-// queue short by watching queuedBytes; sound beyond a second of queue is
+// queue short by watching queuedBytes; sound beyond two seconds of queue is
 // refused.
 #pragma once
 
@@ -71,7 +71,7 @@ private:
     bool openDevice(const WAVEFORMATEX& wave);
     void closeDevice();
     // Queues the bytes; S_FALSE when the renderer is stopped or flushing,
-    // or when the queue already holds a second of sound (the bytes are dropped).
+    // or when the queue already holds two seconds of sound (the bytes are dropped).
     HRESULT render(const uint8_t* bytes, uint32_t count);
 
     std::recursive_mutex filterLock_;

@@ -16,9 +16,11 @@ namespace {
 std::mutex sdlAudioMutex;
 
 constexpr uint16_t deviceFramesPerCallback = 256;
+constexpr uint32_t queueLimitSeconds = 2;
 // A healthy driver answers a close within one device buffer (32 ms at
-// 8000 Hz); one that does not is left to close on its own thread.
-constexpr std::chrono::milliseconds closeAnswerLimit{40};
+// 8000 Hz) and a wake-up; one that does not is left to close on its own
+// thread, so that a stop still returns within 100 ms.
+constexpr std::chrono::milliseconds closeAnswerLimit{60};
 
 // Closes still running on threads left behind, and the ends of SDL's audio
 // part put off until they finish (SDL's end would wait for those devices).
@@ -81,7 +83,7 @@ bool SdlAudioSink::open(const WAVEFORMATEX& wave) {
     // No changes allowed: SDL converts to whatever the hardware wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     if (device_ == 0) return false;
-    queueLimit_ = std::max<uint32_t>(wave.nAvgBytesPerSec, wave.nBlockAlign);
+    queueLimit_ = std::max<uint32_t>(wave.nAvgBytesPerSec * queueLimitSeconds, wave.nBlockAlign);
     deviceBufferBytes_ = obtained.size;
     return true;
 }

@@ -39,7 +39,7 @@ public:
 
     // Bytes queued and not yet taken by the device.
     uint32_t queuedBytes() const;
-    // The queue counts as full from this many bytes on: one second, far
+    // The queue counts as full from this many bytes on: two seconds, far
     // beyond what a writer that watches the queue keeps.
     uint32_t queueLimit() const { return queueLimit_; }
     bool queue(const uint8_t* bytes, uint32_t count);

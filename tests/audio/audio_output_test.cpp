@@ -187,11 +187,19 @@ TEST_F(AudioOutputTest, PcmWrittenComesOutOfTheDeviceInOrderWithNothingLostOrRep
     EXPECT_EQ(output.stop(), 0);
     output.close();  // closes the device, which closes the file
 
-    std::vector<int16_t> played = readDiskAudio();
-    const auto first = std::find_if(played.begin(), played.end(), [](int16_t s) { return s != 0; });
-    const auto last = std::find_if(played.rbegin(), played.rend(), [](int16_t s) { return s != 0; }).base();
-    ASSERT_LT(first, last) << "nothing but silence in " << played.size() << " samples";
-    const std::vector<int16_t> sound(first, last);
+    // A device slow to answer the close finishes its file on a thread of its
+    // own: wait for the whole sound rather than read a file still being written.
+    std::vector<int16_t> sound;
+    const auto closed = std::chrono::steady_clock::now();
+    do {
+        const std::vector<int16_t> played = readDiskAudio();
+        const auto first = std::find_if(played.begin(), played.end(), [](int16_t s) { return s != 0; });
+        const auto last = std::find_if(played.rbegin(), played.rend(), [](int16_t s) { return s != 0; }).base();
+        sound = first < last ? std::vector<int16_t>(first, last) : std::vector<int16_t>{};
+        if (sound.size() >= pattern.size()) break;
+        std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() - closed < 10s);
+    ASSERT_FALSE(sound.empty()) << "nothing but silence";
     EXPECT_EQ(sound.size(), pattern.size());
     EXPECT_TRUE(sound == pattern) << "the sound differs from what was written";
 }

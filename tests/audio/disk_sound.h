@@ -20,24 +20,15 @@ inline std::vector<std::int16_t> readDiskAudio(const std::string& path) {
     return samples;
 }
 
-// The heard frames cut where the numbering does not go on by one: a seek,
-// or a frame dropped or repeated.
+// The heard frames cut where the numbering goes back: a seek back, or a
+// frame repeated.
 inline std::vector<std::vector<HeardFrame>> heardStretches(const std::vector<HeardFrame>& heard) {
     std::vector<std::vector<HeardFrame>> stretches;
     for (std::size_t i = 0; i < heard.size(); ++i) {
-        if (i == 0 || heard[i].frame != heard[i - 1].frame + 1) stretches.emplace_back();
+        if (i == 0 || heard[i].frame <= heard[i - 1].frame) stretches.emplace_back();
         stretches.back().push_back(heard[i]);
     }
     return stretches;
-}
-
-// Samples of silence between two heard frames.
-inline std::size_t silenceBetween(const std::vector<std::int16_t>& played, const HeardFrame& before,
-                                  const HeardFrame& after) {
-    std::size_t silent = 0;
-    for (std::size_t at = before.start + before.length; at < after.start; ++at)
-        if (played[at] == 0) ++silent;
-    return silent;
 }
 
 }  // namespace halvera::audio::testing

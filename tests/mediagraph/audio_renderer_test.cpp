@@ -54,7 +54,7 @@ TEST_F(AudioRendererTest, RenderConnectsPlayablePcmAndRefusesTheRest) {
     }
 }
 
-TEST_F(AudioRendererTest, ReceiveNeverWaitsAndRefusesSoundBeyondASecondOfQueue) {
+TEST_F(AudioRendererTest, ReceiveNeverWaitsAndRefusesSoundBeyondTwoSecondsOfQueue) {
     ComPtr<TestSource> source = TestSource::make(testing::pcmType());
     graph->AddFilter(source.get(), "Source");
     ASSERT_EQ(graph->Render(source->outputPin()), S_OK);
@@ -65,15 +65,15 @@ TEST_F(AudioRendererTest, ReceiveNeverWaitsAndRefusesSoundBeyondASecondOfQueue) 
     IMediaSample* sample = nullptr;
     ASSERT_EQ(source->outputPin()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
     sample->SetActualDataLength(1000);
-    // A second at 16000 bytes per second: sixteen samples go into SDL's
+    // Two seconds at 16000 bytes per second: 32 samples go into SDL's
     // queue, the next is refused at once instead of waiting for a device
     // that may never drain.
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
-    EXPECT_EQ(sink->queuedBytes(), 16000u);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
+    EXPECT_EQ(sink->queuedBytes(), 32000u);
     auto refused = std::async(std::launch::async, [&] { return source->outputPin()->Deliver(sample); });
     ASSERT_EQ(refused.wait_for(20s), std::future_status::ready) << "Receive waited";
     EXPECT_EQ(refused.get(), S_FALSE);
-    EXPECT_EQ(sink->queuedBytes(), 16000u);
+    EXPECT_EQ(sink->queuedBytes(), 32000u);
     control->Stop();
     EXPECT_EQ(sink->queuedBytes(), 0u);
     sample->Release();

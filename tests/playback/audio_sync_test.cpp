@@ -223,6 +223,8 @@ struct Pace {
     double pace;
 };
 
+void PrintTo(const Pace& pace, std::ostream* out) { *out << pace.name; }
+
 class AudioSyncTest : public ::testing::TestWithParam<Pace> {
 protected:
     // Runs the loop through the script; the offset is measured from one

@@ -1,6 +1,9 @@
 // Random commands fired at a playing recording for a few seconds, as a user
 // hammering the controls would: nothing may deadlock, race or leak, and the
-// engine must end in a clean state.
+// engine must end in a clean state. The sound goes the whole way: the audio
+// loop, the audio output with its push source and graph, and the renderer
+// on SDL's disk driver, once with a device that keeps time and once with
+// one that stalls for seconds after every buffer it writes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,8 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "engine_fixture.h"
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "audio/audio_output.h"
+#include "audio/audio_output_loop.h"
+#include "fixture_recordings.h"
+#include "playback_context.h"
 #include "rate_control.h"
+#include "recording_presenter.h"
+#include "recording_window.h"
+#include "voice_recordings.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -51,13 +65,43 @@ private:
     std::thread thread_;
 };
 
-class StressTest : public EngineTest {
-protected:
-    StressTest() : EngineTest(true) {}
+struct Device {
+    const char* name;
+    const char* delayMs;  // SDL's disk driver sleeps this long after each buffer; null: the buffer's length
 };
 
-TEST_F(StressTest, RandomCommandsNeitherDeadlockNorRace) {
-    const std::string path = patternRecording();
+void PrintTo(const Device& device, std::ostream* out) { *out << device.name; }
+
+class StressTest : public ::testing::TestWithParam<Device> {
+protected:
+    StressTest() {
+        // Read when a device opens, so before the first run.
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
+        if (GetParam().delayMs != nullptr) {
+            setenv("SDL_DISKAUDIODELAY", GetParam().delayMs, 1);
+        } else {
+            unsetenv("SDL_DISKAUDIODELAY");
+        }
+        presenter.watchPosition(&context.positionMs);
+    }
+    ~StressTest() override {
+        context.closeRecording();
+        std::error_code ignored;
+        std::filesystem::remove(diskFile, ignored);
+    }
+
+    const std::string diskFile = (std::filesystem::temp_directory_path() /
+                                  ("halvera-stress-" + std::to_string(::getpid()) + ".raw")).string();
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    audio::AudioOutput output;
+    std::unique_ptr<AudioLoopBody> audioLoop = audio::makeAudioOutputLoop(output);
+    PlaybackContext context{window, presenter, nullptr, audioLoop.get()};
+};
+
+TEST_P(StressTest, RandomCommandsNeitherDeadlockNorRace) {
+    const std::string path = recordingWithNumberedVoice();
     std::mt19937 random(20240611u);
     const std::vector<std::function<void()>> commands = {
         [&] { context.togglePause(); },
@@ -116,7 +160,12 @@ TEST_F(StressTest, RandomCommandsNeitherDeadlockNorRace) {
     EXPECT_EQ(context.durationMs.load(), 0);
     EXPECT_EQ(presenter.creates(), presenter.releases());
     EXPECT_GT(presenter.presentCount(), 0u);
+    EXPECT_EQ(output.graph(), nullptr) << "every run closed its audio output";
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, StressTest,
+                         ::testing::Values(Device{"KeepingTime", nullptr}, Device{"StallingTwoSeconds", "2000"}),
+                         [](const ::testing::TestParamInfo<Device>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace halvera::playback::test
