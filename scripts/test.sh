@@ -30,3 +30,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS=playback
 cmake --build build/tsan -j "$jobs" --target playback_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
+
+# Fuzzing, bounded: every committed seed and regression input, then about
+# 60 s of libFuzzer per target under AddressSanitizer and UBSan.
+bash fuzz/run.sh "${FUZZ_SECONDS:-60}"
