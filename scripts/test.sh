@@ -27,8 +27,8 @@ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS=playback
-cmake --build build/tsan -j "$jobs" --target playback_tests
+  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS="playback;reliability"
+cmake --build build/tsan -j "$jobs" --target playback_tests reliability_engine_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
 
 # Fuzzing, bounded: every committed seed and regression input, then about

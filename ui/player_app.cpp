@@ -12,7 +12,7 @@ int PlayerApp::run(int& argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     PlayerWindow window;
-    QuitSignals quitSignals([&window] { window.close(); });  // SIGINT, SIGTERM, SIGHUP
+    QuitSignals quitSignals([] { QApplication::closeAllWindows(); });  // SIGINT, SIGTERM, SIGHUP
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     window.setRecordingPath(recordingPathFromArguments(arguments));

@@ -4,7 +4,8 @@
 # sound, each signal makes it stop the run, join both playback threads,
 # release the audio output and exit with status 128 + the signal's number,
 # within 2 s and without a sanitizer report. A second signal while the first
-# is being handled is not needed for that and is not sent.
+# is being handled is not needed for that and is not sent. The open dialog,
+# shown when the signal comes, closes with the window.
 # usage: quit_signals_test.sh HALVERA RECORDING WORK_DIR   (run under xvfb-run,
 #        with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set)
 set -euo pipefail
@@ -46,29 +47,49 @@ catches() {
 
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 
-for signal in TERM INT HUP; do
+window_id() { xdotool search --onlyvisible --name '^Halvera$' 2>/dev/null | head -n1; }
+# The open dialog stands beside the main window.
+dialog_shown() { [ "$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | wc -l)" -ge 2 ]; }
+open_dialog() {
+  local window
+  window=$(window_id)
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --clearmodifiers ctrl+o
+  eventually 30 dialog_shown
+}
+
+# Plays the recording, runs the optional step $3, sends SIG$1 and checks the end.
+end_by_signal() {
+  local signal=$1 name=$2 prepare=${3:-}
+  local number log status elapsed_ms sent
   number=$(kill -l "$signal")
   rm -f "$SDL_DISKAUDIOFILE"
-  log=$work/$signal.log
+  log=$work/$name.log
   "$halvera" "$recording" >"$log.out" 2>"$log" &
   player=$!
-  eventually 30 window_shown || fail "SIG$signal: no window"
-  eventually 30 sound_flows || fail "SIG$signal: the recording does not play with sound"
+  eventually 30 window_shown || fail "$name: no window"
+  eventually 30 sound_flows || fail "$name: the recording does not play with sound"
+  if [ -n "$prepare" ]; then $prepare || fail "$name: $prepare did not succeed"; fi
 
-  catches "$number" || fail "SIG$signal: the player has no handler for the signal"
+  catches "$number" || fail "$name: the player has no handler for SIG$signal"
   kill "-$signal" "$player"
   sent=$(date +%s%N)
   # Waiting longer than the limit tells a slow end from none at all.
-  eventually 30 ended || fail "SIG$signal: the player is still running 30 s after the signal"
+  eventually 30 ended || fail "$name: the player is still running 30 s after SIG$signal"
   elapsed_ms=$((($(date +%s%N) - sent) / 1000000))
   status=0
   wait "$player" || status=$?
   player=""
 
-  [ "$status" = $((128 + number)) ] || fail "SIG$signal: exit status $status, expected $((128 + number)) (log $log)"
-  [ "$elapsed_ms" -le 2000 ] || fail "SIG$signal: the player took $elapsed_ms ms to end"
-  if grep -E 'Sanitizer|runtime error|terminate called' "$log" >&2; then fail "SIG$signal: a report on standard error"; fi
-  [ ! -s "$log.out" ] || fail "SIG$signal: the player wrote to standard output: $(head -c 200 "$log.out")"
-  echo "SIG$signal: ended in $elapsed_ms ms with status $status"
-done
+  [ "$status" = $((128 + number)) ] || fail "$name: exit status $status, expected $((128 + number)) (log $log)"
+  [ "$elapsed_ms" -le 2000 ] || fail "$name: the player took $elapsed_ms ms to end"
+  if grep -E 'Sanitizer|runtime error|terminate called' "$log" >&2; then fail "$name: a report on standard error"; fi
+  [ ! -s "$log.out" ] || fail "$name: the player wrote to standard output: $(head -c 200 "$log.out")"
+  echo "$name: ended in $elapsed_ms ms with status $status"
+}
+
+end_by_signal TERM SIGTERM
+end_by_signal INT SIGINT
+end_by_signal HUP SIGHUP
+end_by_signal TERM SIGTERM_with_the_open_dialog_shown open_dialog
 echo "quit signals: pass"
