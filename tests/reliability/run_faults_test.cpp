@@ -36,6 +36,15 @@ const std::string& shortRecording() {
     static const std::string path = writeScratch("short.ifv", smallRecording()).string();
     return path;
 }
+// The same with its end 5 s after the last picture: the run waits there.
+const std::string& tailRecording() {
+    static const std::string path = [] {
+        recmaker::Recording recording = smallRecording();
+        recording.segments.back().endTime = 5'000;
+        return writeScratch("tail.ifv", recording).string();
+    }();
+    return path;
+}
 // The same, ending at its last picture: the run ends by itself after it.
 const std::string& endingRecording() {
     static const std::string path = [] {
@@ -106,7 +115,7 @@ void reach(Rig& rig, Point point) {
             return;
         }
         case Point::EndOfRecordingWait:
-            rig.play(shortRecording());
+            rig.play(tailRecording());
             ASSERT_TRUE(eventually([&] { return rig.shown() == 10; }));
             return;
         case Point::AtTheEnd:
