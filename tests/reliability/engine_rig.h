@@ -37,20 +37,29 @@ public:
     std::uint32_t tickMs() override { return steady_.tickMs(); }
     void wait(playback::LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, playback::LoopWaker& waker,
               const playback::WaitCutShort& cutShort) override {
-        if (kind == playback::LoopWait::EmptyRead) ++emptyReads;
+        if (kind == playback::LoopWait::EmptyRead) {
+            ++emptyReads;
+            if (std::this_thread::get_id() == audioThread.load()) ++audioEmptyReads;
+        }
         steady_.wait(kind, fromTick, ms, waker, cutShort);
     }
     std::atomic<int> emptyReads{0};
+    // Those of the audio loop alone, once it has told its thread.
+    std::atomic<int> audioEmptyReads{0};
+    std::atomic<std::thread::id> audioThread{};
 
 private:
     playback::SteadyLoopClock steady_;
 };
 
-// Notes how many audio loops have begun and ended.
+// Notes how many audio loops have begun and ended, and tells the clock
+// which thread is the audio loop's.
 class WatchedAudioLoop final : public playback::AudioLoopBody {
 public:
-    explicit WatchedAudioLoop(playback::AudioLoopBody& inner) : inner_(inner) {}
+    explicit WatchedAudioLoop(playback::AudioLoopBody& inner, CountingClock* clock = nullptr)
+        : inner_(inner), clock_(clock) {}
     void run(playback::PlaybackContext& context, const std::string& path) override {
+        if (clock_ != nullptr) clock_->audioThread = std::this_thread::get_id();
         ++begun;
         inner_.run(context, path);
         ++ended;
@@ -60,6 +69,7 @@ public:
 
 private:
     playback::AudioLoopBody& inner_;
+    CountingClock* clock_;
 };
 
 // A recording presenter that, when asked, holds the video loop in `create`
