@@ -118,7 +118,8 @@ TEST_F(CommandStorm, TenMinutesAtRateEightUnderAStormOfCommandsEndsClean) {
         if (context.positionMs.load() < static_cast<std::int32_t>(kTenMinutesMs / 10 * 9)) context.jumpNext();
         return context.positionMs.load() == kLastPictureMs || context.playState.load() == PlayState::Stopped;
     })) << "the run reaches the end of the recording";
-    EXPECT_EQ(recorder.shownPositions().back(), kLastPictureMs);
+    // positionMs moves just before the picture is presented.
+    EXPECT_TRUE(eventually([&] { return recorder.shownPositions().back() == kLastPictureMs; }));
     context.stop();
 
     EXPECT_FALSE(context.hasVideoThread());
