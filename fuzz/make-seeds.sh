@@ -24,10 +24,10 @@ bash scripts/make-h264.sh "$scratch/wide.264" 64x48 0.4 smptebars
 sox -n -r 8000 -c 1 -b 16 -e signed-integer -t raw "$scratch/tone.pcm" synth 0.4 sine 440 vol 0.5
 
 export ASAN_OPTIONS=detect_leaks=0
-"$recmaker" -o "$corpus/container_fuzzer/segments.ifv" --h264 "$scratch/small.264" --pcm "$scratch/tone.pcm" \
+"$recmaker" -o "$corpus/container_fuzzer/segments" --h264 "$scratch/small.264" --pcm "$scratch/tone.pcm" \
   --width 32 --height 32 --segment-frames 4
-"$recmaker" -o "$corpus/container_fuzzer/one-segment.ifv" --h264 "$scratch/wide.264" --width 64 --height 48
-"$recmaker" -o "$corpus/container_fuzzer/late-start.ifv" --h264 "$scratch/small.264" --pcm "$scratch/tone.pcm" \
+"$recmaker" -o "$corpus/container_fuzzer/one-segment" --h264 "$scratch/wide.264" --width 64 --height 48
+"$recmaker" -o "$corpus/container_fuzzer/late-start" --h264 "$scratch/small.264" --pcm "$scratch/tone.pcm" \
   --width 32 --height 32 --segment-frames 5 --start-ms 60000 --audio-frame-size 88
 
 # The voice frames of recordings with short, usual and longest frames.
@@ -40,6 +40,6 @@ done
 # Decoder input: the size in macroblocks less one, then the stream.
 { printf '\001\001'; cat "$scratch/small.264"; } >"$corpus/h264dec_fuzzer/small"
 { printf '\003\002'; cat "$scratch/wide.264"; } >"$corpus/h264dec_fuzzer/wide"
-cp "$scratch/small.264" "$corpus/access_unit_fuzzer/small.264"
-cp "$scratch/wide.264" "$corpus/access_unit_fuzzer/wide.264"
+cp "$scratch/small.264" "$corpus/access_unit_fuzzer/small"
+cp "$scratch/wide.264" "$corpus/access_unit_fuzzer/wide"
 du -ab "$corpus" | sort -k2
