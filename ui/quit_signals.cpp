@@ -49,7 +49,14 @@ QuitSignals::QuitSignals(std::function<void()> quit) : quit_(std::move(quit)) {
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) sigaction(kQuitSignals[i], &action, &previousActions[i]);
+    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+        sigaction(kQuitSignals[i], nullptr, &previousActions[i]);
+        // A signal ignored from the start stays ignored: `nohup` ignores
+        // SIGHUP, and a shell without job control SIGINT for what it starts
+        // in the background.
+        if (previousActions[i].sa_handler == SIG_IGN) continue;
+        sigaction(kQuitSignals[i], &action, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals() {

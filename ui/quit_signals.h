@@ -5,6 +5,8 @@
 // the run is stopped, both playback threads are joined and the audio output
 // is released by the window's usual way out. A second signal while the
 // first is being handled ends the process at once with the default action.
+// A signal that the program was started with ignored (as `nohup` does with
+// SIGHUP) stays ignored.
 #pragma once
 
 #include <QObject>

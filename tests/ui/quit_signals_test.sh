@@ -9,6 +9,9 @@
 # usage: quit_signals_test.sh HALVERA RECORDING WORK_DIR   (run under xvfb-run,
 #        with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set)
 set -euo pipefail
+# Job control, so that the player started in the background gets SIGINT
+# as from a terminal rather than ignored.
+set -m
 halvera=$1 recording=$2 work=$3
 mkdir -p "$work"
 player=""
@@ -58,14 +61,28 @@ open_dialog() {
   eventually 30 dialog_shown
 }
 
-# Plays the recording, runs the optional step $3, sends SIG$1 and checks the end.
+# Started as `nohup` starts it, SIGHUP is ignored and the player plays on.
+hup_ignored() {
+  ! catches "$(kill -l HUP)" || return 1
+  kill -HUP "$player"
+  local size
+  size=$(stat -c %s "$SDL_DISKAUDIOFILE")
+  eventually 10 bash -c "[ \$(stat -c %s '$SDL_DISKAUDIOFILE') -gt $((size + 16000)) ]" && ! ended
+}
+
+# Plays the recording (with SIGHUP ignored when $4 is "nohup"), runs the
+# optional step $3, sends SIG$1 and checks the end.
 end_by_signal() {
-  local signal=$1 name=$2 prepare=${3:-}
+  local signal=$1 name=$2 prepare=${3:-} launch=${4:-}
   local number log status elapsed_ms sent
   number=$(kill -l "$signal")
   rm -f "$SDL_DISKAUDIOFILE"
   log=$work/$name.log
-  "$halvera" "$recording" >"$log.out" 2>"$log" &
+  if [ "$launch" = nohup ]; then
+    (trap '' HUP && exec "$halvera" "$recording") >"$log.out" 2>"$log" &
+  else
+    "$halvera" "$recording" >"$log.out" 2>"$log" &
+  fi
   player=$!
   eventually 30 window_shown || fail "$name: no window"
   eventually 30 sound_flows || fail "$name: the recording does not play with sound"
@@ -92,4 +109,5 @@ end_by_signal TERM SIGTERM
 end_by_signal INT SIGINT
 end_by_signal HUP SIGHUP
 end_by_signal TERM SIGTERM_with_the_open_dialog_shown open_dialog
+end_by_signal TERM SIGTERM_after_an_ignored_SIGHUP hup_ignored nohup
 echo "quit signals: pass"
