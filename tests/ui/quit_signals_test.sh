@@ -6,13 +6,14 @@
 # within 2 s and without a sanitizer report. A second signal while the first
 # is being handled is not needed for that and is not sent. The open dialog,
 # shown when the signal comes, closes with the window.
-# usage: quit_signals_test.sh HALVERA RECORDING WORK_DIR   (run under xvfb-run,
-#        with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set)
+# usage: quit_signals_test.sh HALVERA RECORDING WORK_DIR [LIMIT_MS]   (run under
+#        xvfb-run, with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set; LIMIT_MS
+#        is 2000 unless a sanitizer build, slower throughout, asks for more)
 set -euo pipefail
 # Job control, so that the player started in the background gets SIGINT
 # as from a terminal rather than ignored.
 set -m
-halvera=$1 recording=$2 work=$3
+halvera=$1 recording=$2 work=$3 limit_ms=${4:-2000}
 mkdir -p "$work"
 player=""
 
@@ -99,7 +100,7 @@ end_by_signal() {
   player=""
 
   [ "$status" = $((128 + number)) ] || fail "$name: exit status $status, expected $((128 + number)) (log $log)"
-  [ "$elapsed_ms" -le 2000 ] || fail "$name: the player took $elapsed_ms ms to end"
+  [ "$elapsed_ms" -le "$limit_ms" ] || fail "$name: the player took $elapsed_ms ms to end"
   if grep -E 'Sanitizer|runtime error|terminate called' "$log" >&2; then fail "$name: a report on standard error"; fi
   [ ! -s "$log.out" ] || fail "$name: the player wrote to standard output: $(head -c 200 "$log.out")"
   echo "$name: ended in $elapsed_ms ms with status $status"
