@@ -35,7 +35,8 @@ eventually() {
 }
 
 server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
-window_shown() { xdotool search --onlyvisible --name '^Halvera$' >/dev/null 2>&1; }
+# The player's own window (another X client on a shared display is not it).
+window_shown() { xdotool search --onlyvisible --pid "$player" --name '^Halvera$' >/dev/null 2>&1; }
 # The disk audio driver writes what the renderer plays: once it grows, the
 # audio loop has opened the output and sound is flowing.
 sound_flows() { [ -s "$SDL_DISKAUDIOFILE" ] && [ "$(stat -c %s "$SDL_DISKAUDIOFILE")" -gt 16000 ]; }
@@ -51,7 +52,7 @@ catches() {
 
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 
-window_id() { xdotool search --onlyvisible --name '^Halvera$' 2>/dev/null | head -n1; }
+window_id() { xdotool search --onlyvisible --pid "$player" --name '^Halvera$' 2>/dev/null | head -n1; }
 # The open dialog stands beside the main window.
 dialog_shown() { [ "$(xdotool search --onlyvisible --pid "$player" 2>/dev/null | wc -l)" -ge 2 ]; }
 open_dialog() {
@@ -85,7 +86,7 @@ end_by_signal() {
     "$halvera" "$recording" >"$log.out" 2>"$log" &
   fi
   player=$!
-  eventually 30 window_shown || fail "$name: no window"
+  eventually 30 window_shown || fail "$name: no window: $(head -c 300 "$log")"
   eventually 30 sound_flows || fail "$name: the recording does not play with sound"
   if [ -n "$prepare" ]; then $prepare || fail "$name: $prepare did not succeed"; fi
 
