@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "player_window.h"
+#include "quit_signals.h"
 
 namespace halvera::ui {
 
@@ -11,11 +12,12 @@ int PlayerApp::run(int& argc, char** argv) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
     PlayerWindow window;
+    QuitSignals quitSignals([] { QApplication::closeAllWindows(); });  // SIGINT, SIGTERM, SIGHUP
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     window.setRecordingPath(recordingPathFromArguments(arguments));
     window.runModal();
-    return 0;
+    return quitSignals.exitStatus();
 }
 
 }  // namespace halvera::ui

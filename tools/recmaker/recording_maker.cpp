@@ -123,8 +123,8 @@ void writeSegment(Writer& out, const Recording& recording, const Segment& segmen
     header.endTime = segment.endTime;
     header.videoCount = segment.storedVideoCount.value_or(videoCount);
     header.audioCount = segment.storedAudioCount.value_or(audioCount);
-    header.videoCapacity = videoCapacity;
-    header.audioCapacity = audioCapacity;
+    header.videoCapacity = segment.storedVideoCapacity.value_or(videoCapacity);
+    header.audioCapacity = segment.storedAudioCapacity.value_or(audioCapacity);
     serialize(header, out.at(start));
 }
 

@@ -41,6 +41,8 @@ struct Segment {
     std::optional<std::uint32_t> storedSize;        // segment size field
     std::optional<std::uint32_t> storedVideoCount;  // frame count fields
     std::optional<std::uint32_t> storedAudioCount;
+    std::optional<std::uint32_t> storedVideoCapacity;  // capacity fields; the space reserved stays as above
+    std::optional<std::uint32_t> storedAudioCapacity;
 };
 
 struct Recording {
