@@ -146,6 +146,7 @@ void PlayerWindow::initialise() {
     savedClientRect_ = QRect(QPoint(0, 0), client);
     baseWindowHeight_ = client.height() + menuBar()->sizeHint().height();
     basePictureHeight_ = pictureArea_->height();
+    pictureWidthMargin_ = client.width() - pictureArea_->width();
 
     context_.hasAudio = 0;
     fullScreen_ = false;
@@ -415,7 +416,9 @@ void PlayerWindow::fitToPicture(std::int32_t videoWidth, std::int32_t videoHeigh
             // A full-screen window keeps the screen; it goes back to where it was.
             if (fullScreen_) return;
             if (isMinimized() || isMaximized()) showNormal();
-            const QSize fitted(videoWidth + 2, baseWindowHeight_ - basePictureHeight_ + videoHeight);
+            // The picture area gets the picture's own size, so the picture
+            // is shown pixel for pixel, without a stretch.
+            const QSize fitted(videoWidth + pictureWidthMargin_, baseWindowHeight_ - basePictureHeight_ + videoHeight);
             // The user cannot drag the window smaller than the limit, but a
             // small picture may fit it below that.
             const QWidget* bar = menuWidget();

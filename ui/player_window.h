@@ -128,6 +128,7 @@ private:
     bool topMost_ = false;
     int baseWindowHeight_ = 0;
     int basePictureHeight_ = 0;
+    int pictureWidthMargin_ = 0;  // client width beside the picture area
     QRect savedClientRect_;
     MenuLanguage menuLanguage_ = MenuLanguage::Chinese;
     LayoutAnchors layout_;

@@ -81,8 +81,8 @@ TEST_F(StartTest, FitsTheWindowToThePicture) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
     const int height = w.baseWindowHeight() - w.basePictureHeight() + 288;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.size() == QSize(352 + 2, height); }, 5'000)) << w.width() << "x" << w.height();
-    EXPECT_EQ(w.pictureWidget().height(), 288);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.height() == height; }, 5'000)) << w.width() << "x" << w.height();
+    EXPECT_EQ(w.pictureWidget().size(), QSize(352, 288));
 }
 
 TEST_F(StartTest, ClosingWhilePlayingJoinsBothThreadsWithoutAMessage) {

@@ -59,8 +59,7 @@ protected:
         PlayerWindow& w = openWindow(fixtureRecording());
         EXPECT_TRUE(waitForState(PlayState::Playing));
         // The fit to the picture has landed.
-        const QSize fitted(352 + 2, w.baseWindowHeight() - w.basePictureHeight() + 288);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.size() == fitted; }, 5'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.pictureWidget().size() == QSize(352, 288); }, 5'000));
         return w;
     }
     static bool staysOnTop(PlayerWindow& w) {
@@ -92,7 +91,7 @@ TEST_F(WindowModesTest, SmallPictureFitsBelowTheLimitAndNoSmaller) {
     const QSize fitted = w.size();
     EXPECT_LT(w.centralWidget()->height(), 379);
     w.resize(1, 1);
-    EXPECT_EQ(w.size(), QSize(347, fitted.height()));  // 354 wide: the width limit still holds
+    EXPECT_EQ(w.size(), QSize(347, fitted.height()));  // fitted wider than 347: the width limit still holds
 }
 
 TEST_F(WindowModesTest, BackgroundAroundThePictureHasTheButtonFaceColour) {
