@@ -17,22 +17,8 @@ halvera=$1 recording=$2 work=$3 limit_ms=${4:-2000}
 mkdir -p "$work"
 player=""
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$player" ] && kill -KILL "$player" 2>/dev/null
-  exit 1
-}
-
-# Polls "$@" every 100 ms for up to $limit seconds.
-eventually() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.1
-  done
-}
+fail_signal=KILL
+source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
 server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 # The player's own window (another X client on a shared display is not it).

@@ -11,24 +11,7 @@ halvera=$1 recording=$2 close_window=$3 work=$4
 mkdir -p "$work"
 player=""
 
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "$player" ] && kill "$player" 2>/dev/null
-  exit 1
-}
-
-# Polls "$@" every 200 ms for up to $limit seconds.
-eventually() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.2
-  done
-}
-
-find_window() { window=$(xdotool search --onlyvisible --name '^Halvera$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
+source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
 press() {
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
