@@ -10,18 +10,6 @@
 
 namespace halvera::test {
 
-ScratchDir::ScratchDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("halvera-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string printedBy(const std::function<void()>& call) {
     std::fflush(stdout);
     testing::internal::CaptureStdout();

@@ -11,39 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "custommp4.h"
+#include "named_cases.h"
 #include "recording_maker.h"
+#include "scratch_dir.h"
 
 namespace halvera::test {
-
-// Names parameterised cases after their `name` field.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case>& tested) const {
-        return tested.param.name;
-    }
-};
-
 namespace {
-// Shows a parameterised case by its name in test listings and failures.
-template <typename Case>
-    requires requires(const Case& tested) { tested.name; }
-void PrintTo(const Case& tested, std::ostream* out) {
-    *out << tested.name;
-}
+using halvera::test::PrintTo;  // beside the cases, where GoogleTest looks for it
 }  // namespace
-
-// A folder of its own for each test, removed afterwards.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // What a call printed on standard output.
 std::string printedBy(const std::function<void()>& call);

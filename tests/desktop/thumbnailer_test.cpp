@@ -16,6 +16,7 @@
 
 #include "program_run.h"
 #include "recording_plan.h"
+#include "scratch_dir.h"
 #include "thumbnail_image.h"
 
 namespace halvera::test {
@@ -30,23 +31,6 @@ constexpr int kNoPicture = 1;
 constexpr int kUsageError = 2;
 constexpr int kCannotWrite = 3;
 constexpr int kTimedOut = 4;
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "halvera-thumbnailer-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path file(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
 
 Bytes readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "h264_access_units.h"
+#include "named_cases.h"
 #include "recording_maker.h"
+#include "scratch_dir.h"
 
 namespace halvera::tools::test {
 
@@ -21,37 +23,11 @@ inline const std::string kSilentRecording = kFixtures + "/silent.ifv";  // the s
 inline const std::string kPatternStream = kFixtures + "/pattern.264";
 inline constexpr int kPatternFrames = 150;
 
-// Names parameterised cases after their `name` field.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const testing::TestParamInfo<Case>& tested) const {
-        return tested.param.name;
-    }
-};
-
+using halvera::test::CaseName;
+using halvera::test::ScratchDir;
 namespace {
-// Shows a parameterised case by its name in test listings and failures.
-template <typename Case>
-    requires requires(const Case& tested) { tested.name; }
-void PrintTo(const Case& tested, std::ostream* out) {
-    *out << tested.name;
-}
+using halvera::test::PrintTo;  // beside the cases, where GoogleTest looks for it
 }  // namespace
-
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-    const std::filesystem::path& path() const { return path_; }
-    // Names of everything in the folder.
-    std::vector<std::string> entries() const;
-
-private:
-    std::filesystem::path path_;
-};
 
 struct Ran {
     int status = -1;  // exit status; 128 + signal when a signal ended it
