@@ -11,6 +11,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QWindow>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,18 +32,19 @@ using playback::PlayState;
 
 const QString kMissing = QStringLiteral("/no/such/dir/missing.ifv");
 
-// The first second of the fixture's pattern, in a recording whose duration is
-// its last frame's time stamp, so that it plays to its end by itself.
+// The first second of the fixture's pattern, in a recording whose duration
+// lies `tailMs` after its last frame's time stamp, so that it plays to its
+// end by itself.
 class EndingRecording {
 public:
-    EndingRecording()
+    explicit EndingRecording(std::uint32_t tailMs = 0)
         : path_(std::filesystem::temp_directory_path() / ("halvera-ui-ending-" + std::to_string(::getpid()) + ".ifv")) {
         std::ifstream in(std::filesystem::path(HALVERA_UI_FIXTURES) / "pattern.264", std::ios::binary);
         const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         std::vector<recmaker::AccessUnit> units = recmaker::splitAccessUnits(stream);
         units.resize(std::min<std::size_t>(units.size(), 25));
         recmaker::Recording recording = recmaker::planRecording(recmaker::RecordingPlan{}, units, {});
-        recording.segments.back().endTime = recording.segments.back().video.back().timeStamp;
+        recording.segments.back().endTime = recording.segments.back().video.back().timeStamp + tailMs;
         recmaker::writeRecording(path_, recording);
     }
     ~EndingRecording() {
@@ -156,6 +158,18 @@ TEST_F(WindowFaultsTest, SpaceAfterTheEndThenPlayPlaysAgain) {
     EXPECT_EQ(w.context().playState.load(), PlayState::Stopped);
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(waitForState(PlayState::Playing));
+}
+
+TEST_F(WindowFaultsTest, ARecordingWhoseDurationLiesAfterItsLastFrameEndsAndTheSliderGoesBack) {
+    const EndingRecording ending(1'000);
+    PlayerWindow& w = openWindow(ending.path());
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().playState.load() == PlayState::Stopped; }, 30'000));
+    EXPECT_EQ(w.context().durationMs.load(), 0);
+    EXPECT_EQ(w.context().positionMs.load(), 0);
+    w.positionSlider().setValue(700);
+    w.positionTimerTick();
+    EXPECT_EQ(w.positionSlider().value(), 0);
 }
 
 TEST_F(WindowFaultsTest, SpaceAfterAFailedOpenThenPlayAsksForARecording) {
