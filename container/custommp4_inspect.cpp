@@ -8,14 +8,7 @@ HeaderObjects headerObjects(const CustomMp4File* file) {
     return {file->fileProperties, file->videoStream, file->audioStream, file->sect};
 }
 
-std::vector<SegmentView> segmentViews(const CustomMp4File* file) {
-    std::vector<SegmentView> views;
-    views.reserve(file->segments.size());
-    for (const SectEntry& s : file->segments)
-        views.push_back({s.position, s.segmentSize, s.startTime, s.endTime, s.videoCount, s.audioCount,
-                         s.videoCapacity, s.audioCapacity});
-    return views;
-}
+std::vector<SegmentView> segmentViews(const CustomMp4File* file) { return file->segments; }
 
 ChainBreakView chainBreak(const CustomMp4File* file) {
     return {static_cast<ChainBreak>(file->chainBreakReason), file->chainBreakPosition};

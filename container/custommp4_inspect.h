@@ -10,6 +10,7 @@
 
 #include "custommp4.h"
 #include "custommp4_format.h"
+#include "custommp4_handle.h"
 
 namespace custommp4 {
 
@@ -20,16 +21,8 @@ struct HeaderObjects {
     SectProperties sect;
 };
 
-struct SegmentView {
-    std::int64_t position = 0;  // absolute file position of the segment header
-    std::uint32_t size = 0;     // segment size field
-    std::uint32_t startTime = 0;
-    std::uint32_t endTime = 0;
-    std::uint32_t videoCount = 0;
-    std::uint32_t audioCount = 0;
-    std::uint32_t videoCapacity = 0;
-    std::uint32_t audioCapacity = 0;
-};
+// An accepted segment as the reader keeps it.
+using SegmentView = SectEntry;
 
 enum class ChainBreak { None = 0, Unreadable = 1, WrongIdentifier = 2, SizeTooSmall = 3, TotalsOverflow = 4 };
 

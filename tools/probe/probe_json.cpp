@@ -110,7 +110,7 @@ std::string recording(const ProbeReport& r) {
     for (std::size_t i = 0; i < r.segments.size(); ++i) {
         const auto& s = r.segments[i];
         out << (i ? ",\n     " : "\n     ") << "{\"index\": " << i << ", \"position\": " << s.view.position
-            << ", \"size\": " << s.view.size << ", \"start_time\": " << s.view.startTime
+            << ", \"size\": " << s.view.segmentSize << ", \"start_time\": " << s.view.startTime
             << ", \"end_time\": " << s.view.endTime << ", \"video_frames\": " << s.view.videoCount
             << ", \"video_capacity\": " << s.view.videoCapacity << ", \"audio_frames\": " << s.view.audioCount
             << ", \"audio_capacity\": " << s.view.audioCapacity << ", \"key_frames\": " << s.keyFrames

@@ -76,7 +76,7 @@ void writeSegments(std::ostringstream& out, const ProbeReport& r) {
         const auto& s = r.segments[i];
         char line[200];
         std::snprintf(line, sizeof line, "    %-3zu %9lld %10u %10u %10u %7u/%-8u %7u/%-8u %u%s\n", i,
-                      static_cast<long long>(s.view.position), s.view.size, s.view.startTime, s.view.endTime,
+                      static_cast<long long>(s.view.position), s.view.segmentSize, s.view.startTime, s.view.endTime,
                       s.view.videoCount, s.view.videoCapacity, s.view.audioCount, s.view.audioCapacity, s.keyFrames,
                       s.videoTableRead && s.audioTableRead ? "" : "  (tables unreadable)");
         out << line;

@@ -125,9 +125,9 @@ private:
 
     SegmentReport probeSegment(std::uint32_t index, const SegmentView& view) {
         SegmentReport segment{view};
-        if (view.position + std::int64_t{view.size} > report_.fileSize)
+        if (view.position + std::int64_t{view.segmentSize} > report_.fileSize)
             add("segment_past_end", index,
-                segmentName(index) + " (" + std::to_string(view.size) + " bytes at " + std::to_string(view.position) +
+                segmentName(index) + " (" + std::to_string(view.segmentSize) + " bytes at " + std::to_string(view.position) +
                     ") runs past the end of the file at " + std::to_string(report_.fileSize));
         if (view.videoCount > view.videoCapacity)
             add("count_above_capacity", index,
