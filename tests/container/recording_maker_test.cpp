@@ -92,6 +92,33 @@ TEST(RecordingPlan, SpreadsFramesOverSegmentsOnOneTimeLine) {
     EXPECT_EQ(recording.segments[1].audio.front().timeStamp, 1000u + 2006u) << "audio frames keep their own clock";
 }
 
+TEST(RecordingPlan, ShapesRecordingsAsRecordersWriteThem) {
+    std::vector<recmaker::AccessUnit> video(100, recmaker::AccessUnit{{1, 2, 3}, false});
+    const std::vector<Bytes> audio(100, Bytes(168, 7));
+    recmaker::RecordingPlan plan;
+    plan.startMs = 3'600'000;
+    plan.creationTime = 1'700'000'000;
+    plan.skippedVideoFrames = 10;
+    plan.audioHoles = {{20, 3}, {98, 5}};
+    plan.gapAtMs = 3'602'000;
+    plan.gapMs = 60'000;
+    const recmaker::Recording recording = recmaker::planRecording(plan, video, audio);
+
+    ASSERT_EQ(recording.segments.size(), 1u);
+    const recmaker::Segment& segment = recording.segments[0];
+    EXPECT_EQ(recording.creationTime, 1'700'000'000u);
+    EXPECT_EQ(segment.startTime, 3'600'000u);
+    ASSERT_EQ(segment.video.size(), 90u) << "the first 10 frames are left out";
+    EXPECT_EQ(segment.video.front().timeStamp, 3'600'400u) << "the rest keep their times";
+    ASSERT_EQ(segment.audio.size(), 95u) << "frames 20-22 and 98-99 are left out";
+    EXPECT_EQ(segment.audio.front().timeStamp, 3'600'000u) << "the sound starts at the origin";
+    EXPECT_EQ(segment.audio[20].timeStamp, 3'600'000u + 23 * 321 / 8) << "the hole's frames are missing";
+    // Video frame 50 is stamped 2000 ms in, the first at the gap.
+    EXPECT_EQ(segment.video[39].timeStamp, 3'600'000u + 49 * 40);
+    EXPECT_EQ(segment.video[40].timeStamp, 3'600'000u + 50 * 40 + 60'000);
+    EXPECT_EQ(segment.endTime, 3'600'000u + 100 * 321 / 8 + 60'000) << "the sound outlasts the pictures";
+}
+
 Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -19,12 +19,17 @@ using namespace halvera::recmaker;
 constexpr std::string_view kUsage =
     "usage: halvera-recmaker -o OUT.ifv [--h264 STREAM.264] [--voice-frames FRAMES.bin | --pcm SOUND.pcm]\n"
     "                        [--width W] [--height H] [--fps N] [--start-ms T]\n"
-    "                        [--segment-frames N] [--audio-frame-size BYTES]\n"
+    "                        [--segment-frames N] [--audio-frame-size BYTES] [--creation-time SECONDS]\n"
+    "                        [--skip-video-frames N] [--audio-hole FRAME:COUNT]... [--gap-at-ms T --gap-ms G]\n"
     "  --h264            H.264 Annex B stream; one access unit becomes one video frame\n"
     "  --voice-frames    stored voice frames back to back, each --audio-frame-size bytes (168)\n"
     "  --pcm             raw signed 16-bit little-endian mono 8000 Hz PCM, encoded into\n"
     "                    voice frames of --audio-frame-size bytes; the last is padded with silence\n"
     "  --segment-frames  video frames per segment (default: one segment)\n"
+    "  --creation-time   the header's creation time, seconds since 1970 UTC\n"
+    "  --skip-video-frames  leave out the first N video frames (video starting between key frames)\n"
+    "  --audio-hole      leave out COUNT voice frames from frame number FRAME (repeatable)\n"
+    "  --gap-at-ms, --gap-ms  frames stamped at or after T are stamped G ms later (a gap in the time line)\n"
     "  -h, --help        print this help and exit; --version prints the version\n";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -38,6 +43,13 @@ std::uint32_t number(const std::string& text, const char* option) {
     const unsigned long value = std::stoul(text, &used);
     if (used != text.size() || value > UINT32_MAX) throw std::runtime_error(std::string("bad value for ") + option);
     return static_cast<std::uint32_t>(value);
+}
+
+// FRAME:COUNT of --audio-hole.
+AudioHole audioHole(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos) throw std::runtime_error("--audio-hole takes FRAME:COUNT");
+    return {number(text.substr(0, colon), "--audio-hole"), number(text.substr(colon + 1), "--audio-hole")};
 }
 
 // Encodes PCM into voice frames of `frameSize` bytes (4 + 2 x payload length),
@@ -90,6 +102,11 @@ int run(int argc, char** argv) {
         else if (option == "--start-ms") plan.startMs = number(value, "--start-ms");
         else if (option == "--segment-frames") plan.framesPerSegment = number(value, "--segment-frames");
         else if (option == "--audio-frame-size") plan.audioFrameSize = number(value, "--audio-frame-size");
+        else if (option == "--creation-time") plan.creationTime = number(value, "--creation-time");
+        else if (option == "--skip-video-frames") plan.skippedVideoFrames = number(value, "--skip-video-frames");
+        else if (option == "--audio-hole") plan.audioHoles.push_back(audioHole(value));
+        else if (option == "--gap-at-ms") plan.gapAtMs = number(value, "--gap-at-ms");
+        else if (option == "--gap-ms") plan.gapMs = number(value, "--gap-ms");
         else throw std::runtime_error("unknown option " + std::string(option));
     }
     if (output.empty() || plan.framesPerSecond <= 0 || (!voicePath.empty() && !pcmPath.empty())) {

@@ -12,19 +12,26 @@ std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize) {
 
 Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>& video,
                         const std::vector<std::vector<std::uint8_t>>& audio) {
+    const auto withGap = [&](std::uint32_t t) { return plan.gapMs != 0 && t >= plan.gapAtMs ? t + plan.gapMs : t; };
     const auto videoTime = [&](std::size_t i) {
-        return plan.startMs + static_cast<std::uint32_t>(std::llround(1000.0 * double(i) / plan.framesPerSecond));
+        return withGap(plan.startMs + static_cast<std::uint32_t>(std::llround(1000.0 * double(i) / plan.framesPerSecond)));
     };
     const std::uint64_t samples = samplesPerVoiceFrame(plan.audioFrameSize);
     const auto audioTime = [&](std::size_t j) {
-        return plan.startMs + static_cast<std::uint32_t>(std::uint64_t{j} * samples / 8);
+        return withGap(plan.startMs + static_cast<std::uint32_t>(std::uint64_t{j} * samples / 8));
     };
+    const auto inHole = [&](std::size_t j) {
+        return std::any_of(plan.audioHoles.begin(), plan.audioHoles.end(),
+                           [j](const AudioHole& hole) { return j >= hole.first && j - hole.first < hole.count; });
+    };
+    const std::size_t firstVideo = std::min<std::size_t>(plan.skippedVideoFrames, video.size());
 
     Recording recording;
     recording.width = plan.width;
     recording.height = plan.height;
     recording.frameRate = static_cast<float>(plan.framesPerSecond);
     recording.audioFrameSize = plan.audioFrameSize;
+    recording.creationTime = plan.creationTime;
 
     const std::size_t perSegment = plan.framesPerSegment == 0 ? std::max<std::size_t>(video.size(), 1)
                                                               : plan.framesPerSegment;
@@ -37,11 +44,12 @@ Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>
         Segment segment;
         segment.startTime = s == 0 ? plan.startMs : videoTime(s * perSegment);
         segment.endTime = s + 1 == segmentCount ? end : videoTime((s + 1) * perSegment);
-        for (std::size_t i = s * perSegment; i < std::min(video.size(), (s + 1) * perSegment); ++i)
+        for (std::size_t i = std::max(s * perSegment, firstVideo); i < std::min(video.size(), (s + 1) * perSegment); ++i)
             segment.video.push_back({video[i].bytes, videoTime(i), static_cast<std::uint8_t>(video[i].idr ? 5 : 1), {}});
         recording.segments.push_back(std::move(segment));
     }
     for (std::size_t j = 0; j < audio.size(); ++j) {
+        if (inHole(j)) continue;
         const std::uint32_t t = audioTime(j);
         auto segment = std::find_if(recording.segments.begin(), recording.segments.end(),
                                     [t](const Segment& s) { return t < s.endTime; });
