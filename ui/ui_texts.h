@@ -21,7 +21,7 @@ inline constexpr std::string_view kFileInfoNo = "No";
 
 // The About box (dialog 100).
 inline constexpr std::string_view kAboutCaption = "关于 Halvera";
-inline constexpr std::string_view kAboutVersionText = "Halvera 1.0.1.1 版";
+inline constexpr std::string_view kAboutVersionText = "Halvera " HALVERA_VERSION " 版";
 inline constexpr std::string_view kAboutButtonText = "确定";
 
 }  // namespace halvera::ui
