@@ -36,6 +36,9 @@ int custommp4_destroy(CustomMp4File* handle);
 
 int custommp4_has_audio(CustomMp4File* handle);
 uint32_t custommp4_get_duration(CustomMp4File* handle);
+/* The first segment's start time: where the recording's time line begins
+ * (0 with no segment). Frame time stamps lie on that time line. */
+uint32_t custommp4_get_start_time(CustomMp4File* handle);
 uint32_t custommp4_get_video_frame_count(CustomMp4File* handle);
 uint16_t custommp4_get_width(CustomMp4File* handle);
 uint16_t custommp4_get_height(CustomMp4File* handle);

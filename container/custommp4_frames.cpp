@@ -169,6 +169,11 @@ extern "C" uint32_t custommp4_get_duration(CustomMp4File* file) {
     return file->segments.back().endTime - file->segments.front().startTime;
 }
 
+extern "C" uint32_t custommp4_get_start_time(CustomMp4File* file) {
+    if (file == nullptr || file->segments.empty()) return 0;
+    return file->segments.front().startTime;
+}
+
 extern "C" uint32_t custommp4_get_video_frame_count(CustomMp4File* file) {
     return file != nullptr ? file->videoTotal : 0;
 }

@@ -128,6 +128,7 @@ TEST(HeaderLayout, AWrittenFileReadsBackAsARecordingWithoutFrames) {
     EXPECT_EQ(custommp4_get_width(opened.handle), 352);
     EXPECT_EQ(custommp4_get_height(opened.handle), 288);
     EXPECT_EQ(custommp4_get_duration(opened.handle), 0u) << "segment count 0: no segment";
+    EXPECT_EQ(custommp4_get_start_time(opened.handle), 0u);
     EXPECT_EQ(custommp4_get_video_frame_count(opened.handle), 0u);
     EXPECT_EQ(custommp4_has_audio(opened.handle), 0);
     EXPECT_EQ(readVideo(opened.handle).result, 0u);

@@ -87,6 +87,25 @@ TEST(Open, FileTextAndSectSizeAreNotChecked) {
     EXPECT_EQ(custommp4_get_video_frame_count(opened.handle), 30u);
 }
 
+TEST(Open, ATimeLineThatStartsLateHasItsOriginAndItsLength) {
+    ScratchDir dir;
+    recmaker::Recording recording = threeSegments();
+    for (recmaker::Segment& segment : recording.segments) {
+        segment.startTime += 3'600'000;
+        segment.endTime += 3'600'000;
+        for (auto& frame : segment.video) frame.timeStamp += 3'600'000;
+        for (auto& frame : segment.audio) frame.timeStamp += 3'600'000;
+    }
+    writeBytes(dir.file("late.ifv"), recmaker::buildRecording(recording));
+    OpenedFile opened;
+    opened.handle = custommp4_open(dir.file("late.ifv").c_str(), 0, 0);
+    ASSERT_NE(opened.handle, nullptr);
+    EXPECT_EQ(custommp4_get_start_time(opened.handle), 3'600'000u);
+    EXPECT_EQ(custommp4_get_duration(opened.handle), 1200u);
+    EXPECT_EQ(readVideo(opened.handle).timeStamp, 3'600'000u);
+    EXPECT_EQ(custommp4_get_start_time(nullptr), 0u);
+}
+
 std::string segmentFailure(const Bytes& b, int index, int reason) {
     return "ReadmdatSegmentObject" + std::to_string(index + 1) + " (offset:" +
            std::to_string(segmentStart(b, index)) + ") failed " + std::to_string(reason) + "\n";
