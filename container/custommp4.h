@@ -1,7 +1,8 @@
 /* The custommp4 recording library: opens a recording, hands out its video
  * and audio frames in stored order with time stamps and deltas, seeks to a
  * time stamp, and has a small write side that creates and finishes a file
- * header. Every failure prints one fixed line on standard output.
+ * header. Every failure reports one fixed line: on standard output, unless
+ * the caller has installed a message handler that takes the lines itself.
  *
  * Results: 1 success, 0 failure or no data, -1 only for a seek whose index
  * table cannot be loaded. Frame reads return the bytes placed in the buffer,
@@ -29,6 +30,14 @@ enum {
 #define CUSTOMMP4_MAX_DATA_POSITION 134217728
 /* A seek lands on the first key frame at most this many milliseconds before the target. */
 #define CUSTOMMP4_KEY_FRAME_LEAD_MS 1600u
+
+/* Receives each diagnostic line, with its line end, in place of standard
+ * output. Called on the thread whose library call failed. */
+typedef void (*custommp4_message_handler)(void* context, const char* line);
+/* Sends the library's diagnostics, for the whole process, to `handler` with
+ * `context` from now on; a null handler brings back the default, which
+ * prints them on standard output. */
+void custommp4_set_message_handler(custommp4_message_handler handler, void* context);
 
 CustomMp4File* custommp4_open(const char* path, uint8_t mode, int32_t base);
 int custommp4_close(CustomMp4File* handle);

@@ -25,6 +25,10 @@ struct SectEntry {
 
 inline constexpr std::int32_t kNoSegment = -1;
 
+// Why the segment chain ended before the SectObject's count; the value is
+// the number its diagnostic line carries.
+enum class ChainBreak { None = 0, Unreadable = 1, WrongIdentifier = 2, SizeTooSmall = 3, TotalsOverflow = 4 };
+
 }  // namespace custommp4
 
 struct CustomMp4File {
@@ -67,11 +71,10 @@ struct CustomMp4File {
     std::uint32_t nextAudioFrame = 0;
 
     // Where the segment chain ended before the count of the SectObject was
-    // reached: the position of the segment that was refused and why
-    // (1 unreadable, 2 wrong identifier, 3 size below 48, 4 frame totals
-    // overflowing); reason 0 while the chain is whole.
+    // reached: the position of the segment that was refused and why; None
+    // while the chain is whole.
     std::int64_t chainBreakPosition = 0;
-    int chainBreakReason = 0;
+    custommp4::ChainBreak chainBreakReason = custommp4::ChainBreak::None;
 
     std::mutex mutex;
 };

@@ -11,7 +11,7 @@ HeaderObjects headerObjects(const CustomMp4File* file) {
 std::vector<SegmentView> segmentViews(const CustomMp4File* file) { return file->segments; }
 
 ChainBreakView chainBreak(const CustomMp4File* file) {
-    return {static_cast<ChainBreak>(file->chainBreakReason), file->chainBreakPosition};
+    return {file->chainBreakReason, file->chainBreakPosition};
 }
 
 std::int64_t fileSizeOf(const CustomMp4File* file) { return file->fileSize; }

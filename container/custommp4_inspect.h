@@ -24,8 +24,6 @@ struct HeaderObjects {
 // An accepted segment as the reader keeps it.
 using SegmentView = SectEntry;
 
-enum class ChainBreak { None = 0, Unreadable = 1, WrongIdentifier = 2, SizeTooSmall = 3, TotalsOverflow = 4 };
-
 struct ChainBreakView {
     ChainBreak reason = ChainBreak::None;
     std::int64_t position = 0;  // where the refused segment header stands

@@ -7,17 +7,46 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <unistd.h>
 
 #include "custommp4_handle.h"
 
 namespace custommp4 {
 
+namespace {
+
+struct MessageHandler {
+    std::mutex mutex;
+    custommp4_message_handler handler = nullptr;
+    void* context = nullptr;
+};
+
+MessageHandler& messageHandler() {
+    static MessageHandler installed;
+    return installed;
+}
+
+}  // namespace
+
 void diagnose(const char* format, ...) {
     std::va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    std::va_list measuring;
+    va_copy(measuring, args);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    std::string line(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    std::vsnprintf(line.data(), line.size() + 1, format, args);
     va_end(args);
+    MessageHandler& installed = messageHandler();
+    const std::lock_guard<std::mutex> hold(installed.mutex);
+    if (installed.handler != nullptr) {
+        installed.handler(installed.context, line.c_str());
+        return;
+    }
+    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -66,6 +95,13 @@ ssize_t readAt(int descriptor, void* buffer, std::size_t length, std::int64_t po
 }  // namespace custommp4
 
 using custommp4::diagnose;
+
+extern "C" void custommp4_set_message_handler(custommp4_message_handler handler, void* context) {
+    custommp4::MessageHandler& installed = custommp4::messageHandler();
+    const std::lock_guard<std::mutex> hold(installed.mutex);
+    installed.handler = handler;
+    installed.context = handler != nullptr ? context : nullptr;
+}
 
 extern "C" int custommp4_read_data(CustomMp4File* file, void* buffer, uint32_t length) {
     if (file == nullptr || file->stream == nullptr) return 0;

@@ -83,24 +83,24 @@ bool loadAudioRecords(CustomMp4File& file, const SectEntry& segment) {
 bool readSegmentObject(CustomMp4File& file, std::uint32_t index) {
     const std::int64_t position = file.position;
     std::uint8_t bytes[kSegmentHeaderSize];
-    const auto fail = [&](int reason) {
+    // Ends the chain at this segment. Overflowing totals is the reader's own
+    // limit, not damage of the file, and prints nothing.
+    const auto fail = [&](ChainBreak reason) {
         file.chainBreakPosition = position;
         file.chainBreakReason = reason;
-        diagnose("ReadmdatSegmentObject%u (offset:%lld) failed %d\n", index + 1,
-                 static_cast<long long>(position), reason);
+        if (reason != ChainBreak::TotalsOverflow)
+            diagnose("ReadmdatSegmentObject%u (offset:%lld) failed %d\n", index + 1,
+                     static_cast<long long>(position), static_cast<int>(reason));
         return false;
     };
-    if (custommp4_read_data(&file, bytes, sizeof bytes) != 1) return fail(1);
+    if (custommp4_read_data(&file, bytes, sizeof bytes) != 1) return fail(ChainBreak::Unreadable);
     const SegmentHeader header = parseSegmentHeader(bytes);
-    if (header.identifier != kMdatSegmentGuid) return fail(2);
-    if (header.segmentSize < kSegmentHeaderSize) return fail(3);
+    if (header.identifier != kMdatSegmentGuid) return fail(ChainBreak::WrongIdentifier);
+    if (header.segmentSize < kSegmentHeaderSize) return fail(ChainBreak::SizeTooSmall);
     // Totals are 32-bit frame numbers; a segment that would overflow them ends the chain.
     if (std::uint64_t{file.videoTotal} + header.videoCount > UINT32_MAX ||
-        std::uint64_t{file.audioTotal} + header.audioCount > UINT32_MAX) {
-        file.chainBreakPosition = position;
-        file.chainBreakReason = 4;
-        return false;
-    }
+        std::uint64_t{file.audioTotal} + header.audioCount > UINT32_MAX)
+        return fail(ChainBreak::TotalsOverflow);
 
     file.segments.push_back({position, header.startTime, header.endTime, header.videoCount,
                              header.audioCount, header.videoCapacity, header.audioCapacity, header.segmentSize});

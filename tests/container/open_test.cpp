@@ -106,6 +106,24 @@ TEST(Open, ATimeLineThatStartsLateHasItsOriginAndItsLength) {
     EXPECT_EQ(custommp4_get_start_time(nullptr), 0u);
 }
 
+TEST(Open, AMessageHandlerTakesTheLinesInPlaceOfStandardOutput) {
+    ScratchDir dir;
+    Bytes bytes = recmaker::buildRecording(threeSegments());
+    bytes[0] ^= 0xFF;  // the file header's identifier
+    writeBytes(dir.file("r.ifv"), bytes);
+    const auto open = [&] { custommp4_close(custommp4_open(dir.file("r.ifv").c_str(), CUSTOMMP4_MODE_READ, 0)); };
+    const std::string printed = printedBy(open);
+    ASSERT_FALSE(printed.empty());
+
+    std::string taken;
+    custommp4_set_message_handler([](void* context, const char* line) { *static_cast<std::string*>(context) += line; },
+                                  &taken);
+    EXPECT_EQ(printedBy(open), "") << "nothing reaches standard output while a handler is installed";
+    custommp4_set_message_handler(nullptr, nullptr);
+    EXPECT_EQ(taken, printed) << "the handler gets the very lines, line ends included";
+    EXPECT_EQ(printedBy(open), printed) << "a null handler brings the default back";
+}
+
 std::string segmentFailure(const Bytes& b, int index, int reason) {
     return "ReadmdatSegmentObject" + std::to_string(index + 1) + " (offset:" +
            std::to_string(segmentStart(b, index)) + ") failed " + std::to_string(reason) + "\n";

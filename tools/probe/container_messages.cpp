@@ -1,44 +1,31 @@
 #include "container_messages.h"
 
-#include <unistd.h>
+#include "custommp4.h"
 
 namespace halvera::tools {
 
-ContainerMessages::ContainerMessages() {
-    std::fflush(stdout);
-    scratch_ = std::tmpfile();
-    savedStdout_ = scratch_ != nullptr ? dup(STDOUT_FILENO) : -1;
-    if (savedStdout_ >= 0) dup2(fileno(scratch_), STDOUT_FILENO);
-}
+ContainerMessages::ContainerMessages() { custommp4_set_message_handler(&ContainerMessages::take, this); }
 
 ContainerMessages::~ContainerMessages() { finish(); }
 
-std::vector<std::string> ContainerMessages::finish() {
-    std::vector<std::string> lines;
-    if (savedStdout_ < 0) {
-        if (scratch_ != nullptr) std::fclose(scratch_);
-        scratch_ = nullptr;
-        return lines;
-    }
-    std::fflush(stdout);
-    dup2(savedStdout_, STDOUT_FILENO);
-    close(savedStdout_);
-    savedStdout_ = -1;
-
-    std::rewind(scratch_);
-    std::string line;
-    for (int c = std::fgetc(scratch_); c != EOF; c = std::fgetc(scratch_)) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
+void ContainerMessages::take(void* context, const char* line) {
+    auto& messages = *static_cast<ContainerMessages*>(context);
+    for (const char* c = line; *c != '\0'; ++c) {
+        if (*c == '\n') {
+            messages.lines_.push_back(std::move(messages.partial_));
+            messages.partial_.clear();
         } else {
-            line.push_back(static_cast<char>(c));
+            messages.partial_.push_back(*c);
         }
     }
-    if (!line.empty()) lines.push_back(line);
-    std::fclose(scratch_);
-    scratch_ = nullptr;
-    return lines;
+}
+
+std::vector<std::string> ContainerMessages::finish() {
+    if (!collecting_) return {};
+    collecting_ = false;
+    custommp4_set_message_handler(nullptr, nullptr);
+    if (!partial_.empty()) lines_.push_back(std::move(partial_));
+    return std::move(lines_);
 }
 
 }  // namespace halvera::tools

@@ -1,16 +1,15 @@
-// The container library prints its diagnostics on standard output. The
-// tools keep their own output clean by catching those lines while they call
-// the library, and report them in their own words.
+// The container library reports its diagnostics as fixed lines. The tools
+// keep their own output clean by taking those lines through the library's
+// message handler while they call it, and report them in their own words.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace halvera::tools {
 
-// While alive, whatever is written to standard output goes to a scratch file
-// instead; `finish` puts standard output back and returns the lines caught.
+// While alive, the library's diagnostic lines are collected here instead of
+// being printed; `finish` gives the default back and returns the lines.
 class ContainerMessages {
 public:
     ContainerMessages();
@@ -21,8 +20,11 @@ public:
     std::vector<std::string> finish();
 
 private:
-    std::FILE* scratch_ = nullptr;
-    int savedStdout_ = -1;
+    static void take(void* context, const char* line);
+
+    std::vector<std::string> lines_;
+    std::string partial_;
+    bool collecting_ = true;
 };
 
 }  // namespace halvera::tools
