@@ -84,6 +84,10 @@ namespace custommp4 {
 // Prints one diagnostic line on standard output, printf style.
 void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// custommp4_write_data's transfer; true when the whole item was handed to
+// the stream.
+bool writeData(CustomMp4File& file, const void* data, std::uint32_t length);
+
 // Segment and index-table steps of the reader.
 bool readSegmentObject(CustomMp4File& file, std::uint32_t index);
 bool readIndexTables(CustomMp4File& file, std::int32_t segment);

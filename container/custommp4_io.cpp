@@ -127,14 +127,24 @@ extern "C" int custommp4_read_data(CustomMp4File* file, void* buffer, uint32_t l
     return length != 0 && got == static_cast<ssize_t>(length) ? 1 : 0;
 }
 
-extern "C" void custommp4_write_data(CustomMp4File* file, const void* data, uint32_t length) {
-    if (file == nullptr || file->stream == nullptr) return;
-    if (file->position >= CUSTOMMP4_MAX_DATA_POSITION) {
-        diagnose("custommp4_write_data:file_pos=%ld\n", static_cast<long>(file->position));
+namespace custommp4 {
+
+bool writeData(CustomMp4File& file, const void* data, std::uint32_t length) {
+    if (file.stream == nullptr) return false;
+    if (file.position >= CUSTOMMP4_MAX_DATA_POSITION) {
+        diagnose("custommp4_write_data:file_pos=%ld\n", static_cast<long>(file.position));
     }
-    custommp4::positionStreamForWrite(*file);
-    const std::size_t items = length == 0 ? 0 : std::fwrite(data, length, 1, file->stream);
-    file->position += length;
-    file->streamOffset = (items == 1 && file->streamOffset >= 0) ? file->streamOffset + length : -1;
-    file->unflushedWrites = true;
+    positionStreamForWrite(file);
+    const std::size_t items = length == 0 ? 0 : std::fwrite(data, length, 1, file.stream);
+    file.position += length;
+    file.streamOffset = (items == 1 && file.streamOffset >= 0) ? file.streamOffset + length : -1;
+    file.unflushedWrites = true;
+    return items == 1 || length == 0;
+}
+
+}  // namespace custommp4
+
+extern "C" void custommp4_write_data(CustomMp4File* file, const void* data, uint32_t length) {
+    if (file == nullptr) return;
+    custommp4::writeData(*file, data, length);
 }

@@ -134,8 +134,9 @@ bool readContainer(CustomMp4File& file) {
     return allocateFirstTables(file) && readIndexTables(file, 0);
 }
 
-// Writes the header of a newly created file with an empty segment 0.
-void writeNewContainer(CustomMp4File& file) {
+// Writes the header of a newly created file with an empty segment 0; false
+// when the stream refused a write.
+bool writeNewContainer(CustomMp4File& file) {
     const std::uint32_t now = nowSeconds();
     file.fileProperties = newFileProperties(now);
     file.videoStream = newVideoStream();
@@ -147,7 +148,7 @@ void writeNewContainer(CustomMp4File& file) {
     serialize(file.videoStream, header + kVideoStreamOffset);
     serialize(file.audioStream, header + kAudioStreamOffset);
     serialize(file.sect, header + kSectOffset);
-    custommp4_write_data(&file, header, sizeof header);
+    const bool headerWritten = writeData(file, header, sizeof header);
 
     SectEntry segment;
     segment.position = file.base + std::int64_t{kHeaderSize};
@@ -165,17 +166,19 @@ void writeNewContainer(CustomMp4File& file) {
     segmentHeader.audioCapacity = segment.audioCapacity;
     std::uint8_t bytes[kSegmentHeaderSize];
     serialize(segmentHeader, bytes);
-    custommp4_write_data(&file, bytes, sizeof bytes);
+    const bool segmentWritten = writeData(file, bytes, sizeof bytes);
 
     file.videoTable.assign(1, VideoIndexRecord{});
     file.audioTable.assign(1, AudioIndexRecord{});
     file.videoTable.reserve(kDefaultVideoCapacity);
     file.audioTable.reserve(kDefaultAudioCapacity);
+    return headerWritten && segmentWritten;
 }
 
 // Rewrites segment 0's header, the SectObject and the FilePropertiesObject
-// of a written file whose segment 0 holds frames.
-void finishWrittenContainer(CustomMp4File& file) {
+// of a written file whose segment 0 holds frames; false when the stream
+// refused a write.
+bool finishWrittenContainer(CustomMp4File& file) {
     SectEntry& segment = file.segments.front();
     const std::int64_t end = file.position;
 
@@ -188,21 +191,23 @@ void finishWrittenContainer(CustomMp4File& file) {
     header.audioCount = segment.audioCount;
     header.videoCapacity = segment.videoCapacity;
     header.audioCapacity = segment.audioCapacity;
-    std::uint8_t bytes[kFilePropertiesSize];
-    serialize(header, bytes);
+    std::uint8_t headerBytes[kSegmentHeaderSize];
+    serialize(header, headerBytes);
     file.position = segment.position;
-    custommp4_write_data(&file, bytes, kSegmentHeaderSize);
+    bool written = writeData(file, headerBytes, sizeof headerBytes);
 
     file.sect.segmentCount += 1;
-    serialize(file.sect, bytes);
+    std::uint8_t sectBytes[kSectSize];
+    serialize(file.sect, sectBytes);
     file.position = file.base + std::int64_t{kSectOffset};
-    custommp4_write_data(&file, bytes, kSectSize);
+    written = writeData(file, sectBytes, sizeof sectBytes) && written;
 
     file.fileProperties.endTime = nowSeconds();
     file.fileProperties.length = static_cast<std::uint32_t>(end - file.base);
-    serialize(file.fileProperties, bytes);
+    std::uint8_t propertiesBytes[kFilePropertiesSize];
+    serialize(file.fileProperties, propertiesBytes);
     file.position = file.base;
-    custommp4_write_data(&file, bytes, kFilePropertiesSize);
+    return writeData(file, propertiesBytes, sizeof propertiesBytes) && written;
 }
 
 }  // namespace
@@ -233,7 +238,12 @@ extern "C" CustomMp4File* custommp4_open(const char* path, uint8_t mode, int32_t
     if (fseeko(file->stream, base, SEEK_SET) == 0) file->streamOffset = base;
 
     if (mode != CUSTOMMP4_MODE_READ) {
-        writeNewContainer(*file);
+        // A file whose header cannot be written is no recording to write into.
+        if (!writeNewContainer(*file) || std::fflush(file->stream) != 0) {
+            custommp4_destroy(file);
+            return nullptr;
+        }
+        file->unflushedWrites = false;
         return file;
     }
     if (!readContainer(*file)) {
@@ -245,11 +255,16 @@ extern "C" CustomMp4File* custommp4_open(const char* path, uint8_t mode, int32_t
 
 extern "C" int custommp4_close(CustomMp4File* file) {
     if (file == nullptr) return 0;
+    bool finished = true;
     if (file->mode != CUSTOMMP4_MODE_READ && !file->segments.empty() &&
         (file->segments.front().videoCount != 0 || file->segments.front().audioCount != 0)) {
-        finishWrittenContainer(*file);
+        finished = finishWrittenContainer(*file);
     }
-    return custommp4_destroy(file);
+    // A written file is complete only once its buffered bytes reached the file.
+    if (file->mode != CUSTOMMP4_MODE_READ && file->stream != nullptr && std::fflush(file->stream) != 0)
+        finished = false;
+    custommp4_destroy(file);
+    return finished ? 1 : 0;
 }
 
 extern "C" int custommp4_destroy(CustomMp4File* file) {

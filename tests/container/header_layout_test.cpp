@@ -109,6 +109,13 @@ TEST(HeaderLayout, ModeThreeCreatesAMissingFileAndUpdatesAnExistingOne) {
     EXPECT_EQ(u32At(b, 16), 68u) << "the first header is still there";
 }
 
+TEST(HeaderLayout, AFileWhoseHeaderCannotBeWrittenIsNotHandedOut) {
+    // Every write to /dev/full fails for want of space.
+    CustomMp4File* file = custommp4_open("/dev/full", CUSTOMMP4_MODE_CREATE, 0);
+    EXPECT_EQ(file, nullptr);
+    if (file != nullptr) custommp4_close(file);
+}
+
 TEST(HeaderLayout, ModeFourIsRefusedAndTouchesNoFile) {
     ScratchDir dir;
     const auto path = dir.file("never.ifv");
