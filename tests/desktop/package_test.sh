@@ -2,7 +2,8 @@
 # Makes the Debian package from the build (the same CPack run as the
 # `package` target) and checks it as apt and dpkg would take it: the control
 # fields, every file the package must hold and nothing beside /usr, the
-# programs run from a scratch root with --version, the manual pages render
+# programs run from a scratch root with --version, dpkg installs it into a
+# root of its own and removes it leaving nothing, the manual pages render
 # without warnings and name every option of --help, the AppStream listing
 # and the desktop entry validate, and lintian finds no error.
 # usage: package_test.sh BUILD_DIR VERSION
@@ -71,6 +72,27 @@ for program in "${programs[@]}"; do
   [ "$said" = "$program $version" ] || fail "$program --version said '$said'"
   readelf -S "$root/usr/bin/$program" | grep -q '\.debug_info' && fail "$program is not stripped"
 done
+
+# ---- Installed by dpkg into a root of its own and removed again: the
+# package installs cleanly and leaves nothing behind. ----
+dpkg_root=$scratch/dpkg-root
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/lib/dpkg/triggers"
+touch "$dpkg_root/var/lib/dpkg/status"
+dpkg_in_root() { dpkg --root="$dpkg_root" --force-script-chrootless --log=/dev/null "$@"; }
+# The libraries it depends on live on the machine, not in the scratch root.
+dpkg_in_root --force-depends -i "$deb" >"$scratch/dpkg-install.log" 2>&1 \
+  || { cat "$scratch/dpkg-install.log" >&2; fail "dpkg cannot install the package"; }
+[ "$(dpkg-query --root="$dpkg_root" -W -f='${Status}' halvera 2>/dev/null)" = "install ok installed" ] \
+  || fail "dpkg does not list the package as installed"
+for file in "${expected[@]}"; do
+  [ -e "$dpkg_root$file" ] || fail "dpkg did not install $file"
+done
+dpkg_in_root -r halvera >"$scratch/dpkg-remove.log" 2>&1 \
+  || { cat "$scratch/dpkg-remove.log" >&2; fail "dpkg cannot remove the package"; }
+left=$(find "$dpkg_root" -mindepth 1 -not -path "$dpkg_root/var" -not -path "$dpkg_root/var/*")
+[ -z "$left" ] || fail "removing the package leaves: $left"
+[ -z "$(dpkg-query --root="$dpkg_root" -W -f='${Status}' halvera 2>/dev/null | grep -v not-installed)" ] \
+  || fail "dpkg still knows the removed package: $(dpkg-query --root="$dpkg_root" -W -f='${Status}' halvera)"
 
 # ---- The manual pages. ----
 for program in "${programs[@]}"; do
