@@ -22,9 +22,15 @@ done
 mkdir -p "$out"
 work=$(mktemp -d /tmp/halvera-screenshots-XXXXXX)
 pid=""
+# Ends the player and keeps the script's own exit status.
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  local status=$?
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
