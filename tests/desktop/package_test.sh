@@ -101,6 +101,7 @@ for program in "${programs[@]}"; do
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
   text=$(LC_ALL=C MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)
+  grep -qE "^Halvera $version[[:space:]]" <<<"$text" || fail "$program.1 is not the page of version $version"
   grep -q '^SYNOPSIS' <<<"$text" || fail "$program.1 has no synopsis"
   grep -q '^EXIT STATUS' <<<"$text" || fail "$program.1 has no exit status"
   grep -q '^EXAMPLES' <<<"$text" || fail "$program.1 has no examples"
