@@ -18,6 +18,8 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin
   cups printer-driver-cups-pdf poppler-utils
   mpv
+  dpkg-dev fakeroot file lintian man-db bsdextrautils appstream
+  weston qt6-wayland
 )
 
 missing=()

@@ -29,6 +29,10 @@ check "the recording maker is not installed" test ! -e "$stage/usr/bin/halvera-r
 check "desktop entry" test -f "$share/applications/halvera.desktop"
 check "MIME package" test -f "$share/mime/packages/halvera.xml"
 check "thumbnailer entry" test -f "$share/thumbnailers/halvera.thumbnailer"
+check "AppStream listing" test -f "$share/metainfo/io.github.halvera.Halvera.metainfo.xml"
+for program in $programs; do
+  check "manual page of $program" test -f "$share/man/man1/$program.1.gz"
+done
 check "a staged install leaves the MIME cache to the package" test ! -e "$share/mime/mime.cache"
 for size in 16 32 48 64 128; do
   icon=$share/icons/hicolor/${size}x${size}/apps/halvera.png
