@@ -10,6 +10,7 @@
 #include "container_messages.h"
 #include "custommp4_inspect.h"
 #include "media_writer.h"
+#include "picture_order.h"
 #include "sound_track.h"
 #include "temporary_output.h"
 #include "voice_codec.h"
@@ -25,6 +26,9 @@ constexpr std::uint32_t kAudioBufferBytes = 4096;
 // A frame's duration when the time to the next frame makes no sense.
 constexpr std::int64_t kFallbackDurationMs = 40;
 constexpr std::int64_t kLongestDurationMs = 10000;
+// Where neither stream has a frame for longer than this, the time line is
+// closed up: the frames after the gap follow those before it.
+constexpr std::int64_t kLongestPauseMs = 10000;
 // How far into the recording parameter sets are looked for when the first
 // exported unit carries none.
 constexpr std::uint32_t kParameterSetSearchFrames = 1000;
@@ -34,6 +38,10 @@ struct Entry {
     std::uint32_t frame = 0;  // frame number over the recording
     std::uint32_t time = 0;   // time stamp, ms
     bool key = false;
+    // On the output's time line, ms from the clip's start: when the frame is
+    // decoded (for sound: placed) and when it is shown.
+    std::int64_t decodeMs = 0;
+    std::int64_t showMs = 0;
 };
 
 struct Index {
@@ -76,6 +84,9 @@ struct Clip {
     std::uint32_t leadingSkipped = 0;   // video frames before the first key frame
     bool startsOffKey = false;          // no key frame to start from
     std::int64_t lengthMs = 0;          // expected, for the progress
+    std::uint32_t movedVideo = 0;       // video frames whose stamps step back
+    std::uint32_t closedGaps = 0;
+    std::int64_t closedMs = 0;
 };
 
 std::uint32_t toRecordingTime(std::uint32_t start, double seconds) {
@@ -110,6 +121,9 @@ bool planClip(const Index& index, std::uint32_t recordingStart, const ExportOpti
         }
         if (!hasFrom) clip.leadingSkipped = static_cast<std::uint32_t>(*start);
         clip.origin = video[*start].time;
+        // Sound before the first usable picture is kept: the clip then
+        // starts with the sound.
+        if (!hasFrom && !index.audio.empty()) clip.origin = std::min(clip.origin, index.audio.front().time);
         for (std::size_t i = *start; i < video.size(); ++i) {
             if (hasTo && video[i].time >= to) break;
             clip.video.push_back(video[i]);
@@ -129,11 +143,62 @@ bool planClip(const Index& index, std::uint32_t recordingStart, const ExportOpti
         if (hasTo && e.time >= to) continue;
         clip.audio.push_back(e);
     }
-    std::int64_t last = 0;
-    if (!clip.video.empty()) last = std::int64_t{clip.video.back().time} - clip.origin + kFallbackDurationMs;
-    if (!clip.audio.empty()) last = std::max(last, std::int64_t{clip.audio.back().time} - clip.origin + kFallbackDurationMs);
-    clip.lengthMs = clip.endMs ? std::min(*clip.endMs, last) : last;
     return true;
+}
+
+// Puts the clip's frames on the output's time line. Video whose stamps step
+// back follows the frame before at the spacing the frames had; a gap where
+// neither stream has frames for longer than kLongestPauseMs is closed, for
+// both streams alike, so that picture and sound stay together.
+void layTimeLine(Clip& clip) {
+    std::int64_t offset = 0, step = kFallbackDurationMs;
+    for (std::size_t i = 0; i < clip.video.size(); ++i) {
+        Entry& e = clip.video[i];
+        std::int64_t at = std::int64_t{e.time} - clip.origin + offset;
+        if (i > 0) {
+            const std::int64_t last = clip.video[i - 1].decodeMs;
+            if (at <= last) {
+                offset += last + step - at;
+                at = last + step;
+                ++clip.movedVideo;
+            } else if (at - last <= kLongestDurationMs) {
+                step = at - last;
+            }
+        }
+        e.decodeMs = e.showMs = at;
+    }
+    for (Entry& e : clip.audio) e.decodeMs = e.showMs = std::int64_t{e.time} - clip.origin;
+
+    std::vector<std::int64_t> times;
+    times.reserve(clip.video.size() + clip.audio.size());
+    for (const Entry& e : clip.video) times.push_back(e.decodeMs);
+    for (const Entry& e : clip.audio) times.push_back(e.decodeMs);
+    std::sort(times.begin(), times.end());
+    // From each time on, how much earlier the frames go.
+    std::vector<std::pair<std::int64_t, std::int64_t>> cuts;
+    std::int64_t closed = 0;
+    for (std::size_t k = 1; k < times.size(); ++k) {
+        const std::int64_t pause = times[k] - times[k - 1];
+        if (pause <= kLongestPauseMs) continue;
+        closed += pause - kFallbackDurationMs;
+        cuts.emplace_back(times[k], closed);
+        clip.closedMs += pause - kFallbackDurationMs;
+        ++clip.closedGaps;
+    }
+    const auto moved = [&cuts](std::int64_t t) {
+        const auto after = std::upper_bound(cuts.begin(), cuts.end(), std::make_pair(t, INT64_MAX));
+        return after == cuts.begin() ? t : t - std::prev(after)->second;
+    };
+    if (!cuts.empty()) {
+        for (Entry& e : clip.video) e.decodeMs = e.showMs = moved(e.decodeMs);
+        for (Entry& e : clip.audio) e.decodeMs = e.showMs = moved(e.decodeMs);
+        if (clip.endMs) clip.endMs = moved(*clip.endMs);
+    }
+
+    std::int64_t last = 0;
+    if (!clip.video.empty()) last = clip.video.back().decodeMs + kFallbackDurationMs;
+    if (!clip.audio.empty()) last = std::max(last, clip.audio.back().decodeMs + kFallbackDurationMs);
+    clip.lengthMs = clip.endMs ? std::min(*clip.endMs, last) : last;
 }
 
 std::optional<Container> containerFor(const fs::path& output) {
@@ -170,6 +235,10 @@ private:
     bool checkOutput();
     std::vector<std::uint8_t> findParameterSets();
     int writeClip(MediaWriter& writer);
+    std::uint32_t readVideoFrame(const Entry& entry);
+    // Presentation times and the picture size from the stream itself;
+    // returns how many of the clip's video frames can be read.
+    std::uint32_t orderPictures(const std::vector<std::uint8_t>& parameterSets, int& width, int& height);
     bool writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error);
     bool writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error);
     void reportProgress(bool last);
@@ -187,7 +256,7 @@ private:
     std::vector<std::uint8_t> videoBuffer_;
     std::array<std::uint8_t, kAudioBufferBytes> audioBuffer_{};
     VoiceDecoderState voice_{};
-    std::int64_t lastVideoTime_ = -1;
+    std::uint32_t videoWritten_ = 0;
     std::int64_t mediaMs_ = 0;
     Clock::time_point began_ = Clock::now();
     Clock::time_point lastProgress_{};
@@ -195,7 +264,6 @@ private:
     std::uint32_t unreadableVideo_ = 0;
     std::uint32_t unreadableAudio_ = 0;
     std::uint32_t undecodableAudio_ = 0;
-    std::uint32_t movedVideo_ = 0;
 };
 
 bool Export::checkOutput() {
@@ -203,7 +271,10 @@ bool Export::checkOutput() {
     const fs::path output(options_.output);
     const auto state = fs::status(output, ignored);
     if (fs::is_directory(state)) return fail(options_.output + " is a folder"), false;
-    if (fs::exists(state)) {
+    if (fs::is_symlink(fs::symlink_status(output, ignored)) && !fs::exists(state)) {
+        // A link to nothing would take the export's name only at the end.
+        if (!options_.force) return fail(options_.output + " exists (a symbolic link to nothing); --force replaces it"), false;
+    } else if (fs::exists(state)) {
         if (fs::equivalent(output, options_.recording, ignored)) return fail("the output is the recording itself"), false;
         if (!options_.force) return fail(options_.output + " exists; --force replaces it"), false;
     }
@@ -228,29 +299,52 @@ std::vector<std::uint8_t> Export::findParameterSets() {
     return {};
 }
 
-bool Export::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error) {
-    const Entry& entry = clip_.video[i];
+std::uint32_t Export::readVideoFrame(const Entry& entry) {
     custommp4::setNextVideoFrame(recording_.file, entry.frame);
     std::uint32_t time = 0, delta = 0;
     std::uint8_t type = 0;
-    const std::uint32_t length =
-        custommp4_read_video_frame(recording_.file, videoBuffer_.data(), kVideoBufferBytes, &time, &delta, &type);
+    return custommp4_read_video_frame(recording_.file, videoBuffer_.data(), kVideoBufferBytes, &time, &delta, &type);
+}
+
+std::uint32_t Export::orderPictures(const std::vector<std::uint8_t>& parameterSets, int& width, int& height) {
+    PictureOrderParser parser(parameterSets);
+    std::vector<UnitOrder> orders(clip_.video.size());
+    std::uint32_t readable = 0;
+    for (std::size_t i = 0; i < clip_.video.size(); ++i) {
+        if (interruptRequested() != 0) break;
+        const std::uint32_t length = readVideoFrame(clip_.video[i]);
+        if (length == 0) continue;
+        ++readable;
+        orders[i] = parser.parse(std::span(videoBuffer_.data(), length));
+        if (width == 0 && orders[i].width > 0 && orders[i].height > 0) {
+            width = orders[i].width;
+            height = orders[i].height;
+        }
+    }
+    std::vector<std::int64_t> decode(clip_.video.size()), show(clip_.video.size());
+    for (std::size_t i = 0; i < clip_.video.size(); ++i) decode[i] = clip_.video[i].decodeMs;
+    reorderTimes(orders, decode, show);
+    for (std::size_t i = 0; i < clip_.video.size(); ++i) {
+        clip_.video[i].decodeMs = decode[i];
+        clip_.video[i].showMs = show[i];
+    }
+    return readable;
+}
+
+bool Export::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error) {
+    const Entry& entry = clip_.video[i];
+    const std::uint32_t length = readVideoFrame(entry);
     if (length == 0) {
         ++unreadableVideo_;
         return true;
     }
-    std::int64_t at = std::int64_t{entry.time} - clip_.origin;
-    if (at <= lastVideoTime_) {
-        at = lastVideoTime_ + 1;  // a time stamp that goes back: just after the previous frame
-        ++movedVideo_;
-    }
-    std::int64_t duration = i + 1 < clip_.video.size() ? std::int64_t{clip_.video[i + 1].time} - entry.time
-                                                       : std::int64_t{delta};
+    std::int64_t duration = i + 1 < clip_.video.size() ? clip_.video[i + 1].decodeMs - entry.decodeMs : kFallbackDurationMs;
     if (duration <= 0 || duration > kLongestDurationMs) duration = kFallbackDurationMs;
-    if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - at, 1, duration);
-    lastVideoTime_ = at;
-    mediaMs_ = std::max(mediaMs_, at + duration);
-    return writer.writeVideo(std::span(videoBuffer_.data(), length), at, duration, entry.key, error);
+    if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - entry.showMs, 1, duration);
+    mediaMs_ = std::max(mediaMs_, entry.showMs + duration);
+    ++videoWritten_;
+    return writer.writeVideo(std::span(videoBuffer_.data(), length), entry.showMs, entry.decodeMs, duration, entry.key,
+                             error);
 }
 
 bool Export::writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error) {
@@ -271,7 +365,7 @@ bool Export::writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sou
         ++undecodableAudio_;
         return true;
     }
-    const auto placed = sound.place(std::int64_t{entry.time} - clip_.origin,
+    const auto placed = sound.place(entry.decodeMs,
                                     std::span<const std::int16_t>(pcm.data(), static_cast<std::size_t>(count)));
     mediaMs_ = std::max(mediaMs_, sound.samplesPlaced() * 1000 / kSoundRate);
     return writer.writeSound(placed, error);
@@ -297,12 +391,14 @@ int Export::writeClip(MediaWriter& writer) {
     std::string error;
     while (v < clip_.video.size() || a < clip_.audio.size()) {
         if (const int signal = interruptRequested()) return fail("stopped; nothing was written", 128 + signal);
-        const bool takeVideo = v < clip_.video.size() && (a >= clip_.audio.size() || clip_.video[v].time <= clip_.audio[a].time);
+        const bool takeVideo = v < clip_.video.size() && (a >= clip_.audio.size() || clip_.video[v].decodeMs <= clip_.audio[a].decodeMs);
         const bool written = takeVideo ? writeVideoFrame(writer, v++, error) : writeAudioFrame(writer, a++, sound, error);
         if (!written) return fail(error);
         reportProgress(false);
     }
     if (!writer.finish(error)) return fail(error);
+    if (video && videoWritten_ == 0) return fail("no video frame of the clip can be read; nothing was written");
+    if (!video && sound.samplesPlaced() == 0) return fail("no sound of the clip can be read; nothing was written");
     reportProgress(true);
     if (sound.jumps() != 0)
         warn("followed on " + std::to_string(sound.jumps()) + " sound frames whose time stamps jump far ahead");
@@ -326,8 +422,12 @@ void Export::reportSkipped(const Index& index) {
     if (unreadableVideo_ != 0) warn("skipped " + std::to_string(unreadableVideo_) + " video frames that cannot be read");
     if (unreadableAudio_ != 0) warn("skipped " + std::to_string(unreadableAudio_) + " sound frames that cannot be read");
     if (undecodableAudio_ != 0) warn("skipped " + std::to_string(undecodableAudio_) + " sound frames that do not decode");
-    if (movedVideo_ != 0)
-        warn("moved " + std::to_string(movedVideo_) + " video frames whose time stamps go back to just after the frame before");
+    if (clip_.movedVideo != 0)
+        warn("moved " + std::to_string(clip_.movedVideo) +
+             " video frames whose time stamps go back to follow the frame before, keeping their spacing");
+    if (clip_.closedGaps != 0)
+        warn("closed " + std::to_string(clip_.closedGaps) + " gaps in the time line (" +
+             std::to_string(clip_.closedMs / 1000) + " s in all) in both picture and sound");
 }
 
 int Export::run() {
@@ -356,15 +456,28 @@ int Export::run() {
     if (!planClip(index, segments.front().startTime, options_, withVideo_, clip_, error)) return fail(error);
 
     if (container_ == Container::Wav && clip_.audio.empty()) return fail("the clip holds no sound to export");
+    layTimeLine(clip_);
     videoBuffer_.resize(kVideoBufferBytes);
     std::optional<VideoFormat> format;
     if (container_ != Container::Wav) {
-        format = VideoFormat{custommp4_get_width(recording_.file), custommp4_get_height(recording_.file), findParameterSets()};
+        auto parameterSets = findParameterSets();
+        int width = 0, height = 0;
+        const std::uint32_t readable = orderPictures(parameterSets, width, height);
+        if (const int signal = interruptRequested()) return fail("stopped; nothing was written", 128 + signal);
+        if (readable == 0) return fail("no video frame of the clip can be read; nothing was written");
+        if (width == 0) {
+            // The stream's own size wins; the header's is the fallback.
+            width = custommp4_get_width(recording_.file);
+            height = custommp4_get_height(recording_.file);
+        }
+        format = VideoFormat{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), std::move(parameterSets)};
         if (format->parameterSets.empty()) warn("found no H.264 parameter sets; players may not open the video");
     }
     auto temporary = TemporaryOutput::create(options_.output, error);
     if (!temporary) return fail(error);
-    auto writer = MediaWriter::open(temporary->path(), container_, format, withSound_ && !clip_.audio.empty(), error);
+    const auto header = custommp4::headerObjects(recording_.file);
+    auto writer = MediaWriter::open(temporary->path(), container_, format, withSound_ && !clip_.audio.empty(),
+                                    header.file.creationTime, error);
     if (!writer) return fail(options_.output + ": " + error);
     const int status = writeClip(*writer);
     writer.reset();
