@@ -240,6 +240,20 @@ TEST_P(ExportHeaderSize, TheStreamsOwnSizeWins) {
     const Ran ran = exportTo(recording, output);
     ASSERT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(probe(output, "-select_streams v:0 -show_entries stream=width,height"), "352,288\n");
+    // The track's own size, which players use for the window, as the MP4
+    // stores it: the first track's header (version 0), 16.16 fixed point.
+    std::ifstream in(output, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto tkhd = bytes.find("tkhd");
+    ASSERT_NE(tkhd, std::string::npos);
+    ASSERT_EQ(bytes[tkhd + 4], 0);
+    const auto field = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<std::uint8_t>(bytes[tkhd + 4 + at + i]);
+        return value >> 16;
+    };
+    EXPECT_EQ(field(76), 352u);
+    EXPECT_EQ(field(80), 288u);
     EXPECT_EQ(pictureTimes(output).size(), std::size_t{kPatternFrames});
 }
 
