@@ -278,6 +278,61 @@ TEST(ExportClock, CreationTimeIsCarriedAndTheMp4StartsWithItsIndex) {
     EXPECT_LT(moov, mdat);
 }
 
+struct JoinCase {
+    std::string name;
+    std::string extension;
+};
+
+class ExportJoin : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(ExportJoin, RecordingsFollowInTheOrderOfTheirCreationTimes) {
+    // A at t, B 7 s later (1 s after A ends; its video starts 2 s into its
+    // sound), C an hour later. Given as C B A.
+    ScratchDir dir;
+    const auto a = makeRecording(dir, "a.ifv", "--creation-time 1700000000");
+    const auto b = makeRecording(dir, "b.ifv", "--creation-time 1700000007 --skip-video-frames 10");
+    const auto c = makeRecording(dir, "c.ifv", "--creation-time 1700003600");
+    const auto output = dir.file("day" + GetParam().extension);
+    const Ran ran = run(std::string(HALVERA_EXPORT) + " " + quote(c.string()) + " " + quote(b.string()) + " " +
+                        quote(a.string()) + " " + quote(output.string()));
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    // A's 6 s, the pause of 1 s kept, B's 6 s, the hour closed, C's 6 s.
+    const double length = 6.0 + 1.0 + 6.0 + 6.0;
+    if (GetParam().extension == ".wav") {
+        EXPECT_NEAR(wavSeconds(output), length, 0.1);
+        return;
+    }
+    EXPECT_EQ(probe(output, "-show_entries format_tags=creation_time"), "2023-11-14T22:13:20.000000Z\n");
+    const Span sound = spanOf(output, "a"), picture = spanOf(output, "v");
+    EXPECT_NEAR(sound.end - sound.start, length, 0.25);
+    EXPECT_NEAR(picture.end - sound.start, length, 0.15);
+    std::vector<double> keys;
+    const auto lines = probe(output, "-select_streams v:0 -show_entries packet=pts_time,flags");
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(",K") != std::string::npos) keys.push_back(std::stod(line) - picture.start);
+    const std::vector<double> expected{0, 2, 4, 9, 11, 13, 15, 17};
+    ASSERT_EQ(keys.size(), expected.size()) << lines;
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(keys[i], expected[i], 0.1) << "key frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ExportJoin,
+                         testing::Values(JoinCase{"mp4", ".mp4"}, JoinCase{"mkv", ".mkv"}, JoinCase{"wav", ".wav"}),
+                         CaseName());
+
+TEST(ExportJoin, PicturesOfDifferentSizesAreNotJoined) {
+    ScratchDir dir;
+    const auto a = makeRecording(dir, "a.ifv", "");
+    const auto small = dir.file("small.264");
+    ASSERT_EQ(run("bash " + quote(HALVERA_SOURCE_DIR "/scripts/make-h264.sh") + " " + quote(small.string()) + " 176x144 2").status, 0);
+    const auto b = makeRecording(dir, "b.ifv", "", small.string(), false);
+    const Ran ran = run(std::string(HALVERA_EXPORT) + " " + quote(a.string()) + " " + quote(b.string()) + " " +
+                        quote(dir.file("x.mp4").string()));
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("176x144"), std::string::npos) << ran.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.mp4")));
+}
+
 TEST(ExportOutputName, NamesUpToTheFileSystemsLimitWork) {
     for (const std::size_t length : {243u, 250u, 255u}) {
         ScratchDir dir;
