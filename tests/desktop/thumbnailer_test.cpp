@@ -145,6 +145,35 @@ TEST(Thumbnailer, ARecordingThatStartsBetweenKeyFramesShowsItsFirstKeyFrame) {
     expectShows(picture, "frame50.png", "frame0.png");
 }
 
+struct HeaderSizeCase {
+    const char* name;
+    std::uint16_t width;
+    std::uint16_t height;
+};
+
+class HeaderSize : public testing::TestWithParam<HeaderSizeCase> {};
+
+TEST_P(HeaderSize, ThatDisagreesWithTheStreamGivesTheStreamsPicture) {
+    ScratchDir dir;
+    writeRecording(dir.file("sized.ifv"), {}, [](recmaker::Recording& recording) {
+        recording.width = GetParam().width;
+        recording.height = GetParam().height;
+    });
+    const ProgramRun run = thumbnail(dir.file("sized.ifv"), dir.file("out.png"), 128);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage picture(QString::fromStdString(dir.file("out.png").string()), "PNG");
+    EXPECT_EQ(picture.size(), QSize(128, 105));
+    expectShows(picture, "frame0.png", "frame50.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, HeaderSize,
+                         testing::Values(HeaderSizeCase{"zero", 0, 0}, HeaderSizeCase{"too_large", 4000, 3000},
+                                         HeaderSizeCase{"larger_than_the_stream", 1920, 1080},
+                                         HeaderSizeCase{"beyond_any_decoder", 65535, 65535},
+                                         HeaderSizeCase{"too_small", 176, 144}),
+                         [](const testing::TestParamInfo<HeaderSizeCase>& param) { return std::string(param.param.name); });
+
 // Damaged or foreign files, each written into the scratch folder.
 struct DamageCase {
     const char* name;
@@ -193,27 +222,6 @@ const DamageCase kDamaged[] = {
          writeRecording(path, {}, [](recmaker::Recording& recording) {
              for (recmaker::Segment& segment : recording.segments)
                  for (recmaker::VideoFrame& frame : segment.video) frame.storedPosition = 0x7ff0'0000u;
-         });
-     }},
-    {"picture_size_zero",
-     [](const fs::path& path) {
-         writeRecording(path, {}, [](recmaker::Recording& recording) {
-             recording.width = 0;
-             recording.height = 0;
-         });
-     }},
-    {"picture_size_larger_than_the_stream",
-     [](const fs::path& path) {
-         writeRecording(path, {}, [](recmaker::Recording& recording) {
-             recording.width = 1920;
-             recording.height = 1080;
-         });
-     }},
-    {"picture_size_beyond_any_decoder",
-     [](const fs::path& path) {
-         writeRecording(path, {}, [](recmaker::Recording& recording) {
-             recording.width = 65535;
-             recording.height = 65535;
          });
      }},
 };
@@ -307,6 +315,14 @@ TEST(Thumbnailer, AnOutputThatCannotBeWrittenIsReported) {
     const ProgramRun run = thumbnail(kFixtures / "pattern.ifv", dir.file("no-such-folder") / "out.png", 128);
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.status, kCannotWrite);
+}
+
+TEST(Thumbnailer, AFullDeviceIsAFailedWrite) {
+    // Every write to /dev/full fails with ENOSPC, as on a full disk.
+    const ProgramRun run = thumbnail(kFixtures / "pattern.ifv", "/dev/full", 128);
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, kCannotWrite);
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
 }
 
 }  // namespace

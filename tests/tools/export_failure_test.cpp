@@ -130,7 +130,7 @@ std::pair<int, bool> exportInterrupted(const ScratchDir& dir, int signals) {
     exporter::installInterruptHandlers();
     exporter::clearInterruptRequest();
     exporter::ExportOptions options;
-    options.recording = kToneRecording;
+    options.recordings = {kToneRecording};
     options.output = dir.file("out.mp4").string();
     bool temporarySeen = false;
     std::ostringstream messages;
@@ -282,7 +282,7 @@ TEST_P(ToolCommand, PrintsAndExitsWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     HelpAndVersion, ToolCommand,
-    testing::Values(HelpCase{"export_help", std::string(HALVERA_EXPORT) + " --help", "usage: halvera-export RECORDING OUTPUT"},
+    testing::Values(HelpCase{"export_help", std::string(HALVERA_EXPORT) + " --help", "usage: halvera-export RECORDING... OUTPUT"},
                     HelpCase{"export_version", std::string(HALVERA_EXPORT) + " --version", "halvera-export " HALVERA_VERSION "\n"},
                     HelpCase{"probe_help", std::string(HALVERA_PROBE) + " --help", "usage: halvera-probe"},
                     HelpCase{"probe_version", std::string(HALVERA_PROBE) + " --version", "halvera-probe " HALVERA_VERSION "\n"},

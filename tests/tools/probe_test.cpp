@@ -93,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[.video.key_frames[].time] == [0, 2000, 4000] and .video.first_time == 0 and .video.last_time == 5960 and "
                   ".sound.present and .sound.frame_size == 168 and .sound.samples_per_frame == 321 and "
                   ".header.file_properties.file_text == \"This is custommp4 file ver 1\" and .header.sect.segment_count == 3 and "
-                  ".header.video_stream.frame_rate == 25 and .container_messages == []"},
+                  ".header.video_stream.frame_rate == 25 and .container_messages == [] and .start_time_ms == 0 and "
+                  ".first_frame_utc == null"},
         ProbeCase{"sound_without_tone", [](const ScratchDir&) { return kSilentRecording; }, 0, {},
                   "(.sound.present | not) and .totals.audio_frames == 0 and .video.frames == 150"},
         ProbeCase{"broken_chain",
@@ -142,6 +143,22 @@ INSTANTIATE_TEST_SUITE_P(
                       return made(d, r);
                   },
                   1, {"video_time_backwards", "audio_time_backwards"}, ".video.frames == 90"},
+        ProbeCase{"late_start_with_a_clock",
+                  [](const ScratchDir& d) {
+                      // The time line starts an hour into the recorder's clock.
+                      auto r = threeSegments();
+                      for (auto& s : r.segments) {
+                          s.startTime += 3600000;
+                          s.endTime += 3600000;
+                          for (auto& v : s.video) v.timeStamp += 3600000;
+                          for (auto& a : s.audio) a.timeStamp += 3600000;
+                      }
+                      r.creationTime = 1700000000;
+                      return made(d, r);
+                  },
+                  0, {},
+                  ".start_time_ms == 3600000 and .duration_ms == 3600 and .video.first_time == 3600000 and "
+                  ".first_frame_utc == \"2023-11-14T22:13:20.000Z\" and .last_frame_utc == \"2023-11-14T22:13:23.560Z\""},
         ProbeCase{"duration_far_from_the_last_frame",
                   [](const ScratchDir& d) {
                       auto r = threeSegments();

@@ -5,11 +5,15 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "container_messages.h"
 #include "custommp4_inspect.h"
 #include "media_writer.h"
+#include "picture_order.h"
 #include "sound_track.h"
 #include "temporary_output.h"
 #include "voice_codec.h"
@@ -25,6 +29,9 @@ constexpr std::uint32_t kAudioBufferBytes = 4096;
 // A frame's duration when the time to the next frame makes no sense.
 constexpr std::int64_t kFallbackDurationMs = 40;
 constexpr std::int64_t kLongestDurationMs = 10000;
+// Where neither stream has a frame for longer than this, the time line is
+// closed up: the frames after the gap follow those before it.
+constexpr std::int64_t kLongestPauseMs = 10000;
 // How far into the recording parameter sets are looked for when the first
 // exported unit carries none.
 constexpr std::uint32_t kParameterSetSearchFrames = 1000;
@@ -34,6 +41,10 @@ struct Entry {
     std::uint32_t frame = 0;  // frame number over the recording
     std::uint32_t time = 0;   // time stamp, ms
     bool key = false;
+    // On the output's time line, ms from the clip's start: when the frame is
+    // decoded (for sound: placed) and when it is shown.
+    std::int64_t decodeMs = 0;
+    std::int64_t showMs = 0;
 };
 
 struct Index {
@@ -76,6 +87,9 @@ struct Clip {
     std::uint32_t leadingSkipped = 0;   // video frames before the first key frame
     bool startsOffKey = false;          // no key frame to start from
     std::int64_t lengthMs = 0;          // expected, for the progress
+    std::uint32_t movedVideo = 0;       // video frames whose stamps step back
+    std::uint32_t closedGaps = 0;
+    std::int64_t closedMs = 0;
 };
 
 std::uint32_t toRecordingTime(std::uint32_t start, double seconds) {
@@ -110,6 +124,9 @@ bool planClip(const Index& index, std::uint32_t recordingStart, const ExportOpti
         }
         if (!hasFrom) clip.leadingSkipped = static_cast<std::uint32_t>(*start);
         clip.origin = video[*start].time;
+        // Sound before the first usable picture is kept: the clip then
+        // starts with the sound.
+        if (!hasFrom && !index.audio.empty()) clip.origin = std::min(clip.origin, index.audio.front().time);
         for (std::size_t i = *start; i < video.size(); ++i) {
             if (hasTo && video[i].time >= to) break;
             clip.video.push_back(video[i]);
@@ -129,11 +146,62 @@ bool planClip(const Index& index, std::uint32_t recordingStart, const ExportOpti
         if (hasTo && e.time >= to) continue;
         clip.audio.push_back(e);
     }
-    std::int64_t last = 0;
-    if (!clip.video.empty()) last = std::int64_t{clip.video.back().time} - clip.origin + kFallbackDurationMs;
-    if (!clip.audio.empty()) last = std::max(last, std::int64_t{clip.audio.back().time} - clip.origin + kFallbackDurationMs);
-    clip.lengthMs = clip.endMs ? std::min(*clip.endMs, last) : last;
     return true;
+}
+
+// Puts the clip's frames on the output's time line. Video whose stamps step
+// back follows the frame before at the spacing the frames had; a gap where
+// neither stream has frames for longer than kLongestPauseMs is closed, for
+// both streams alike, so that picture and sound stay together.
+void layTimeLine(Clip& clip) {
+    std::int64_t offset = 0, step = kFallbackDurationMs;
+    for (std::size_t i = 0; i < clip.video.size(); ++i) {
+        Entry& e = clip.video[i];
+        std::int64_t at = std::int64_t{e.time} - clip.origin + offset;
+        if (i > 0) {
+            const std::int64_t last = clip.video[i - 1].decodeMs;
+            if (at <= last) {
+                offset += last + step - at;
+                at = last + step;
+                ++clip.movedVideo;
+            } else if (at - last <= kLongestDurationMs) {
+                step = at - last;
+            }
+        }
+        e.decodeMs = e.showMs = at;
+    }
+    for (Entry& e : clip.audio) e.decodeMs = e.showMs = std::int64_t{e.time} - clip.origin;
+
+    std::vector<std::int64_t> times;
+    times.reserve(clip.video.size() + clip.audio.size());
+    for (const Entry& e : clip.video) times.push_back(e.decodeMs);
+    for (const Entry& e : clip.audio) times.push_back(e.decodeMs);
+    std::sort(times.begin(), times.end());
+    // From each time on, how much earlier the frames go.
+    std::vector<std::pair<std::int64_t, std::int64_t>> cuts;
+    std::int64_t closed = 0;
+    for (std::size_t k = 1; k < times.size(); ++k) {
+        const std::int64_t pause = times[k] - times[k - 1];
+        if (pause <= kLongestPauseMs) continue;
+        closed += pause - kFallbackDurationMs;
+        cuts.emplace_back(times[k], closed);
+        clip.closedMs += pause - kFallbackDurationMs;
+        ++clip.closedGaps;
+    }
+    const auto moved = [&cuts](std::int64_t t) {
+        const auto after = std::upper_bound(cuts.begin(), cuts.end(), std::make_pair(t, INT64_MAX));
+        return after == cuts.begin() ? t : t - std::prev(after)->second;
+    };
+    if (!cuts.empty()) {
+        for (Entry& e : clip.video) e.decodeMs = e.showMs = moved(e.decodeMs);
+        for (Entry& e : clip.audio) e.decodeMs = e.showMs = moved(e.decodeMs);
+        if (clip.endMs) clip.endMs = moved(*clip.endMs);
+    }
+
+    std::int64_t last = 0;
+    if (!clip.video.empty()) last = clip.video.back().decodeMs + kFallbackDurationMs;
+    if (!clip.audio.empty()) last = std::max(last, clip.audio.back().decodeMs + kFallbackDurationMs);
+    clip.lengthMs = clip.endMs ? std::min(*clip.endMs, last) : last;
 }
 
 std::optional<Container> containerFor(const fs::path& output) {
@@ -148,69 +216,84 @@ std::optional<Container> containerFor(const fs::path& output) {
 // An open recording, closed at the end of the export.
 struct Recording {
     CustomMp4File* file = nullptr;
+    Recording() = default;
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
     ~Recording() {
         if (file != nullptr) custommp4_close(file);
     }
 };
 
-class Export {
-public:
-    Export(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages)
-        : options_(options), progress_(progress), messages_(messages) {}
+// Where an export's messages go, and what all its recordings share.
+struct Shared {
+    const ExportOptions& options;
+    std::ostream& messages;
+    Container container = Container::Mp4;
+    std::vector<std::uint8_t> videoBuffer = std::vector<std::uint8_t>(kVideoBufferBytes);
+    std::array<std::uint8_t, kAudioBufferBytes> audioBuffer{};
 
-    int run();
-
-private:
-    int fail(const std::string& text, int status = kExportFailed) {
-        messages_ << "halvera-export: " << text << "\n";
+    int fail(const std::string& text, int status = kExportFailed) const {
+        messages << "halvera-export: " << text << "\n";
         return status;
     }
-    void warn(const std::string& text) { messages_ << "halvera-export: " << text << "\n"; }
+    void warn(const std::string& text) const { messages << "halvera-export: " << text << "\n"; }
+};
 
-    bool checkOutput();
+// One recording of the export: its clip, laid on the output's time line
+// from `offsetMs` on.
+class Source {
+public:
+    Source(Shared& shared, std::string path) : shared_(shared), path_(std::move(path)) {}
+
+    // Opens the recording and plans its clip; in a join its messages are
+    // headed by its name. Returns an exit status.
+    int prepare(bool joined);
+    // The frames in time order, with the sound laid on `sound`.
+    int write(MediaWriter& writer, SoundTrack& sound, const std::function<void(std::int64_t)>& progress);
+    void reportSkipped() const;
+
+    const std::string& path() const { return path_; }
+    std::uint32_t creationTime() const { return creationTime_; }
+    const std::optional<VideoFormat>& format() const { return format_; }
+    bool hasSound() const { return withSound_ && !clip_.audio.empty(); }
+    std::int64_t lengthMs() const { return clip_.lengthMs; }
+    std::optional<std::int64_t> endMs() const { return clip_.endMs; }
+    // Where the clip's last frame lies, relative to its 0.
+    std::int64_t lastFrameMs() const;
+    // How far its first decode time lies before its 0 (B-frames).
+    std::int64_t reorderDelayMs() const { return reorderDelayMs_; }
+    std::uint32_t videoWritten() const { return videoWritten_; }
+    std::int64_t offsetMs = 0;
+
+private:
     std::vector<std::uint8_t> findParameterSets();
-    int writeClip(MediaWriter& writer);
+    std::uint32_t readVideoFrame(const Entry& entry);
+    // Presentation times and the picture size from the stream itself;
+    // returns how many of the clip's video frames can be read.
+    std::uint32_t orderPictures(const std::vector<std::uint8_t>& parameterSets, int& width, int& height);
     bool writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error);
     bool writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error);
-    void reportProgress(bool last);
-    void reportSkipped(const Index& index);
+    void warn(const std::string& text) const { shared_.warn(prefix_ + text); }
 
-    const ExportOptions& options_;
-    const ProgressSink& progress_;
-    std::ostream& messages_;
-
-    Container container_ = Container::Mp4;
+    Shared& shared_;
+    std::string path_;
+    std::string prefix_;
     Recording recording_;
+    Index index_;
     Clip clip_;
+    std::uint32_t creationTime_ = 0;
+    std::int64_t reorderDelayMs_ = 0;
+    std::optional<VideoFormat> format_;
     bool withVideo_ = false;
     bool withSound_ = false;
-    std::vector<std::uint8_t> videoBuffer_;
-    std::array<std::uint8_t, kAudioBufferBytes> audioBuffer_{};
     VoiceDecoderState voice_{};
-    std::int64_t lastVideoTime_ = -1;
-    std::int64_t mediaMs_ = 0;
-    Clock::time_point began_ = Clock::now();
-    Clock::time_point lastProgress_{};
-
+    std::uint32_t videoWritten_ = 0;
     std::uint32_t unreadableVideo_ = 0;
     std::uint32_t unreadableAudio_ = 0;
     std::uint32_t undecodableAudio_ = 0;
-    std::uint32_t movedVideo_ = 0;
 };
 
-bool Export::checkOutput() {
-    std::error_code ignored;
-    const fs::path output(options_.output);
-    const auto state = fs::status(output, ignored);
-    if (fs::is_directory(state)) return fail(options_.output + " is a folder"), false;
-    if (fs::exists(state)) {
-        if (fs::equivalent(output, options_.recording, ignored)) return fail("the output is the recording itself"), false;
-        if (!options_.force) return fail(options_.output + " exists; --force replaces it"), false;
-    }
-    return true;
-}
-
-std::vector<std::uint8_t> Export::findParameterSets() {
+std::vector<std::uint8_t> Source::findParameterSets() {
     // The first exported unit normally carries them; else the nearest earlier
     // or later unit that does.
     std::vector<std::uint32_t> candidates{clip_.video.front().frame};
@@ -220,96 +303,151 @@ std::vector<std::uint8_t> Export::findParameterSets() {
         custommp4::setNextVideoFrame(recording_.file, n);
         std::uint32_t time = 0, delta = 0;
         std::uint8_t type = 0;
-        const std::uint32_t length = custommp4_read_video_frame(recording_.file, videoBuffer_.data(), kVideoBufferBytes,
-                                                                &time, &delta, &type);
-        auto sets = parameterSetsOf(std::span(videoBuffer_.data(), length));
+        const std::uint32_t length = custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(),
+                                                                kVideoBufferBytes, &time, &delta, &type);
+        auto sets = parameterSetsOf(std::span(shared_.videoBuffer.data(), length));
         if (!sets.empty()) return sets;
     }
     return {};
 }
 
-bool Export::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error) {
-    const Entry& entry = clip_.video[i];
+std::uint32_t Source::readVideoFrame(const Entry& entry) {
     custommp4::setNextVideoFrame(recording_.file, entry.frame);
     std::uint32_t time = 0, delta = 0;
     std::uint8_t type = 0;
-    const std::uint32_t length =
-        custommp4_read_video_frame(recording_.file, videoBuffer_.data(), kVideoBufferBytes, &time, &delta, &type);
+    return custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(), kVideoBufferBytes, &time, &delta,
+                                      &type);
+}
+
+std::uint32_t Source::orderPictures(const std::vector<std::uint8_t>& parameterSets, int& width, int& height) {
+    PictureOrderParser parser(parameterSets);
+    std::vector<UnitOrder> orders(clip_.video.size());
+    std::uint32_t readable = 0;
+    for (std::size_t i = 0; i < clip_.video.size(); ++i) {
+        if (interruptRequested() != 0) break;
+        const std::uint32_t length = readVideoFrame(clip_.video[i]);
+        if (length == 0) continue;
+        ++readable;
+        orders[i] = parser.parse(std::span(shared_.videoBuffer.data(), length));
+        if (width == 0 && orders[i].width > 0 && orders[i].height > 0) {
+            width = orders[i].width;
+            height = orders[i].height;
+        }
+    }
+    std::vector<std::int64_t> decode(clip_.video.size()), show(clip_.video.size());
+    for (std::size_t i = 0; i < clip_.video.size(); ++i) decode[i] = clip_.video[i].decodeMs;
+    reorderDelayMs_ = reorderTimes(orders, decode, show).delay;
+    for (std::size_t i = 0; i < clip_.video.size(); ++i) {
+        clip_.video[i].decodeMs = decode[i];
+        clip_.video[i].showMs = show[i];
+    }
+    return readable;
+}
+
+std::int64_t Source::lastFrameMs() const {
+    std::int64_t last = 0;
+    for (const Entry& e : clip_.video) last = std::max(last, e.showMs);
+    if (!clip_.audio.empty()) last = std::max(last, clip_.audio.back().decodeMs);
+    return last;
+}
+
+int Source::prepare(bool joined) {
+    if (joined) prefix_ = path_ + ": ";
+    tools::ContainerMessages containerMessages;
+    recording_.file = custommp4_open(path_.c_str(), CUSTOMMP4_MODE_READ, 0);
+    if (recording_.file == nullptr) {
+        const auto lines = containerMessages.finish();
+        return shared_.fail("cannot read " + path_ + ": not a recording, or not readable" +
+                            (lines.empty() ? std::string() : " (" + lines.front() + ")"));
+    }
+    creationTime_ = custommp4::headerObjects(recording_.file).file.creationTime;
+    index_ = readIndex(recording_.file);
+    withVideo_ = !index_.video.empty();
+    withSound_ = !index_.audio.empty() && VOICE_DecReset(&voice_, VOICE_CODEC_IMA_ADPCM) == VOICE_OK;
+    const Container container = shared_.container;
+    if (container != Container::Wav && !withVideo_) return shared_.fail(path_ + " holds no video to export");
+    if (container == Container::Wav && !withSound_) return shared_.fail(path_ + " holds no sound to export");
+
+    const auto segments = custommp4::segmentViews(recording_.file);
+    std::string error;
+    if (!planClip(index_, segments.front().startTime, shared_.options, withVideo_, clip_, error))
+        return shared_.fail(prefix_ + error);
+    if (container == Container::Wav && clip_.audio.empty()) return shared_.fail(prefix_ + "the clip holds no sound to export");
+    layTimeLine(clip_);
+    if (container != Container::Wav) {
+        auto parameterSets = findParameterSets();
+        int width = 0, height = 0;
+        const std::uint32_t readable = orderPictures(parameterSets, width, height);
+        if (const int signal = interruptRequested()) return shared_.fail("stopped; nothing was written", 128 + signal);
+        if (readable == 0) return shared_.fail(prefix_ + "no video frame of the clip can be read; nothing was written");
+        if (width == 0) {
+            // The stream's own size wins; the header's is the fallback.
+            width = custommp4_get_width(recording_.file);
+            height = custommp4_get_height(recording_.file);
+        }
+        format_ = VideoFormat{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), std::move(parameterSets)};
+        if (format_->parameterSets.empty()) warn("found no H.264 parameter sets; players may not open the video");
+    }
+    return kExportDone;
+}
+
+bool Source::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error) {
+    const Entry& entry = clip_.video[i];
+    const std::uint32_t length = readVideoFrame(entry);
     if (length == 0) {
         ++unreadableVideo_;
         return true;
     }
-    std::int64_t at = std::int64_t{entry.time} - clip_.origin;
-    if (at <= lastVideoTime_) {
-        at = lastVideoTime_ + 1;  // a time stamp that goes back: just after the previous frame
-        ++movedVideo_;
-    }
-    std::int64_t duration = i + 1 < clip_.video.size() ? std::int64_t{clip_.video[i + 1].time} - entry.time
-                                                       : std::int64_t{delta};
+    std::int64_t duration = i + 1 < clip_.video.size() ? clip_.video[i + 1].decodeMs - entry.decodeMs : kFallbackDurationMs;
     if (duration <= 0 || duration > kLongestDurationMs) duration = kFallbackDurationMs;
-    if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - at, 1, duration);
-    lastVideoTime_ = at;
-    mediaMs_ = std::max(mediaMs_, at + duration);
-    return writer.writeVideo(std::span(videoBuffer_.data(), length), at, duration, entry.key, error);
+    if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - entry.showMs, 1, duration);
+    ++videoWritten_;
+    return writer.writeVideo(std::span(shared_.videoBuffer.data(), length), offsetMs + entry.showMs,
+                             offsetMs + entry.decodeMs, duration, entry.key, error);
 }
 
-bool Export::writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error) {
+bool Source::writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error) {
     const Entry& entry = clip_.audio[i];
     custommp4::setNextAudioFrame(recording_.file, entry.frame);
     std::uint32_t time = 0, delta = 0;
     const std::uint32_t length =
-        custommp4_read_audio_frame(recording_.file, audioBuffer_.data(), kAudioBufferBytes, &time, &delta);
+        custommp4_read_audio_frame(recording_.file, shared_.audioBuffer.data(), kAudioBufferBytes, &time, &delta);
     if (length == 0) {
         ++unreadableAudio_;
         return true;
     }
     VoiceFrame frame{};
-    std::copy_n(audioBuffer_.begin(), std::min<std::size_t>(length, sizeof frame), reinterpret_cast<std::uint8_t*>(&frame));
+    std::copy_n(shared_.audioBuffer.begin(), std::min<std::size_t>(length, sizeof frame),
+                reinterpret_cast<std::uint8_t*>(&frame));
     std::array<std::int16_t, VOICE_MAX_FRAME_SAMPLES> pcm{};
     std::int16_t count = 0;
     if (VOICE_DecodeFrame(&voice_, &frame, pcm.data(), &count) != VOICE_OK) {
         ++undecodableAudio_;
         return true;
     }
-    const auto placed = sound.place(std::int64_t{entry.time} - clip_.origin,
+    const auto placed = sound.place(offsetMs + entry.decodeMs,
                                     std::span<const std::int16_t>(pcm.data(), static_cast<std::size_t>(count)));
-    mediaMs_ = std::max(mediaMs_, sound.samplesPlaced() * 1000 / kSoundRate);
     return writer.writeSound(placed, error);
 }
 
-void Export::reportProgress(bool last) {
-    if (!progress_) return;
-    const auto now = Clock::now();
-    if (!last && now - lastProgress_ < kProgressInterval) return;
-    lastProgress_ = now;
-    ExportProgress p;
-    p.fraction = last ? 1.0 : clip_.lengthMs > 0 ? std::min(1.0, double(mediaMs_) / double(clip_.lengthMs)) : 0.0;
-    p.mediaSeconds = double(mediaMs_) / 1000.0;
-    p.wallSeconds = std::chrono::duration<double>(now - began_).count();
-    progress_(p);
-}
-
-int Export::writeClip(MediaWriter& writer) {
-    SoundTrack sound(clip_.endMs);
-    const bool video = container_ != Container::Wav;
+int Source::write(MediaWriter& writer, SoundTrack& sound, const std::function<void(std::int64_t)>& progress) {
+    const bool video = shared_.container != Container::Wav;
     std::size_t v = video ? 0 : clip_.video.size();
     std::size_t a = withSound_ ? 0 : clip_.audio.size();
     std::string error;
     while (v < clip_.video.size() || a < clip_.audio.size()) {
-        if (const int signal = interruptRequested()) return fail("stopped; nothing was written", 128 + signal);
-        const bool takeVideo = v < clip_.video.size() && (a >= clip_.audio.size() || clip_.video[v].time <= clip_.audio[a].time);
+        if (const int signal = interruptRequested()) return shared_.fail("stopped; nothing was written", 128 + signal);
+        const bool takeVideo = v < clip_.video.size() &&
+                               (a >= clip_.audio.size() || clip_.video[v].decodeMs <= clip_.audio[a].decodeMs);
+        const std::int64_t at = offsetMs + (takeVideo ? clip_.video[v].showMs : clip_.audio[a].decodeMs);
         const bool written = takeVideo ? writeVideoFrame(writer, v++, error) : writeAudioFrame(writer, a++, sound, error);
-        if (!written) return fail(error);
-        reportProgress(false);
+        if (!written) return shared_.fail(error);
+        progress(at);
     }
-    if (!writer.finish(error)) return fail(error);
-    reportProgress(true);
-    if (sound.jumps() != 0)
-        warn("followed on " + std::to_string(sound.jumps()) + " sound frames whose time stamps jump far ahead");
     return kExportDone;
 }
 
-void Export::reportSkipped(const Index& index) {
+void Source::reportSkipped() const {
     const auto broken = custommp4::chainBreak(recording_.file);
     const auto header = custommp4::headerObjects(recording_.file);
     const auto accepted = custommp4::segmentViews(recording_.file).size();
@@ -317,8 +455,8 @@ void Export::reportSkipped(const Index& index) {
         warn("skipped " + std::to_string(header.sect.segmentCount - accepted) + " of " +
              std::to_string(header.sect.segmentCount) + " segments after a break in the segment chain at offset " +
              std::to_string(broken.position));
-    if (index.unknownVideo + index.unknownAudio != 0)
-        warn("skipped " + std::to_string(index.unknownVideo) + " video and " + std::to_string(index.unknownAudio) +
+    if (index_.unknownVideo + index_.unknownAudio != 0)
+        warn("skipped " + std::to_string(index_.unknownVideo) + " video and " + std::to_string(index_.unknownAudio) +
              " sound frames whose index tables cannot be read");
     if (clip_.leadingSkipped != 0)
         warn("skipped " + std::to_string(clip_.leadingSkipped) + " video frames before the first key frame");
@@ -326,52 +464,142 @@ void Export::reportSkipped(const Index& index) {
     if (unreadableVideo_ != 0) warn("skipped " + std::to_string(unreadableVideo_) + " video frames that cannot be read");
     if (unreadableAudio_ != 0) warn("skipped " + std::to_string(unreadableAudio_) + " sound frames that cannot be read");
     if (undecodableAudio_ != 0) warn("skipped " + std::to_string(undecodableAudio_) + " sound frames that do not decode");
-    if (movedVideo_ != 0)
-        warn("moved " + std::to_string(movedVideo_) + " video frames whose time stamps go back to just after the frame before");
+    if (clip_.movedVideo != 0)
+        warn("moved " + std::to_string(clip_.movedVideo) +
+             " video frames whose time stamps go back to follow the frame before, keeping their spacing");
+    if (clip_.closedGaps != 0)
+        warn("closed " + std::to_string(clip_.closedGaps) + " gaps in the time line (" +
+             std::to_string(clip_.closedMs / 1000) + " s in all) in both picture and sound");
+}
+
+class Export {
+public:
+    Export(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages)
+        : shared_{options, messages}, options_(options), progress_(progress) {}
+
+    int run();
+
+private:
+    bool checkOutput();
+    // Orders the recordings by creation time and lays each after the one
+    // before, with the pause between them kept up to kLongestPauseMs and
+    // closed beyond it.
+    void layOut();
+    void reportProgress(std::int64_t mediaMs, bool last);
+
+    Shared shared_;
+    const ExportOptions& options_;
+    const ProgressSink& progress_;
+    std::vector<std::unique_ptr<Source>> sources_;
+    std::int64_t totalMs_ = 0;
+    Clock::time_point began_ = Clock::now();
+    Clock::time_point lastProgress_{};
+};
+
+bool Export::checkOutput() {
+    std::error_code ignored;
+    const fs::path output(options_.output);
+    const auto state = fs::status(output, ignored);
+    if (fs::is_directory(state)) return shared_.fail(options_.output + " is a folder"), false;
+    if (fs::is_symlink(fs::symlink_status(output, ignored)) && !fs::exists(state)) {
+        // A link to nothing would take the export's name only at the end.
+        if (!options_.force)
+            return shared_.fail(options_.output + " exists (a symbolic link to nothing); --force replaces it"), false;
+    } else if (fs::exists(state)) {
+        for (const auto& recording : options_.recordings)
+            if (fs::equivalent(output, recording, ignored)) return shared_.fail("the output is the recording itself"), false;
+        if (!options_.force) return shared_.fail(options_.output + " exists; --force replaces it"), false;
+    }
+    return true;
+}
+
+void Export::layOut() {
+    std::stable_sort(sources_.begin(), sources_.end(),
+                     [](const auto& a, const auto& b) { return a->creationTime() < b->creationTime(); });
+    std::int64_t end = 0;  // where the previous recording's last frame lies
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        Source& source = *sources_[i];
+        if (i > 0) {
+            const Source& before = *sources_[i - 1];
+            // The pause between the two by the recorder's clock.
+            std::int64_t pause = (std::int64_t{source.creationTime()} - before.creationTime()) * 1000 -
+                                 before.lastFrameMs();
+            if (source.creationTime() == 0 || before.creationTime() == 0 || pause > kLongestPauseMs)
+                pause = kFallbackDurationMs;
+            source.offsetMs = end + std::max(pause, kFallbackDurationMs) + source.reorderDelayMs();
+        }
+        end = source.offsetMs + source.lastFrameMs();
+        totalMs_ = source.offsetMs + source.lengthMs();
+    }
+}
+
+void Export::reportProgress(std::int64_t mediaMs, bool last) {
+    if (!progress_) return;
+    const auto now = Clock::now();
+    if (!last && now - lastProgress_ < kProgressInterval) return;
+    lastProgress_ = now;
+    ExportProgress p;
+    p.fraction = last ? 1.0 : totalMs_ > 0 ? std::clamp(double(mediaMs) / double(totalMs_), 0.0, 1.0) : 0.0;
+    p.mediaSeconds = double(std::max<std::int64_t>(0, last ? totalMs_ : mediaMs)) / 1000.0;
+    p.wallSeconds = std::chrono::duration<double>(now - began_).count();
+    progress_(p);
 }
 
 int Export::run() {
     const auto container = containerFor(options_.output);
-    if (!container) return fail("the output must end in .mp4, .mkv or .wav", kExportUsage);
-    container_ = *container;
+    if (!container) return shared_.fail("the output must end in .mp4, .mkv or .wav", kExportUsage);
+    shared_.container = *container;
+    if (options_.recordings.empty()) return shared_.fail("no recording to export", kExportUsage);
+    const bool joined = options_.recordings.size() > 1;
+    if (joined && (options_.fromSeconds || options_.toSeconds))
+        return shared_.fail("--from and --to cut one recording, not a join", kExportUsage);
     if (!checkOutput()) return kExportFailed;
-
-    tools::ContainerMessages containerMessages;
-    recording_.file = custommp4_open(options_.recording.c_str(), CUSTOMMP4_MODE_READ, 0);
-    if (recording_.file == nullptr) {
-        const auto lines = containerMessages.finish();
-        return fail("cannot read " + options_.recording + ": not a recording, or not readable" +
-                    (lines.empty() ? std::string() : " (" + lines.front() + ")"));
-    }
-    const Index index = readIndex(recording_.file);
-    withVideo_ = !index.video.empty();
-    withSound_ = !index.audio.empty() && VOICE_DecReset(&voice_, VOICE_CODEC_IMA_ADPCM) == VOICE_OK;
-    if (container_ != Container::Wav && !withVideo_) return fail(options_.recording + " holds no video to export");
-    if (container_ == Container::Wav && !withSound_) return fail(options_.recording + " holds no sound to export");
     if (options_.fromSeconds && options_.toSeconds && *options_.toSeconds <= *options_.fromSeconds)
-        return fail("--to must lie after --from", kExportUsage);
+        return shared_.fail("--to must lie after --from", kExportUsage);
 
-    const auto segments = custommp4::segmentViews(recording_.file);
-    std::string error;
-    if (!planClip(index, segments.front().startTime, options_, withVideo_, clip_, error)) return fail(error);
-
-    if (container_ == Container::Wav && clip_.audio.empty()) return fail("the clip holds no sound to export");
-    videoBuffer_.resize(kVideoBufferBytes);
-    std::optional<VideoFormat> format;
-    if (container_ != Container::Wav) {
-        format = VideoFormat{custommp4_get_width(recording_.file), custommp4_get_height(recording_.file), findParameterSets()};
-        if (format->parameterSets.empty()) warn("found no H.264 parameter sets; players may not open the video");
+    bool withSound = false;
+    for (const auto& path : options_.recordings) {
+        auto source = std::make_unique<Source>(shared_, path);
+        if (const int status = source->prepare(joined); status != kExportDone) return status;
+        if (!sources_.empty() && shared_.container != Container::Wav) {
+            const VideoFormat& first = *sources_.front()->format();
+            const VideoFormat& next = *source->format();
+            if (first.width != next.width || first.height != next.height)
+                return shared_.fail("cannot join " + path + ": its pictures are " + std::to_string(next.width) + "x" +
+                                    std::to_string(next.height) + ", not " + std::to_string(first.width) + "x" +
+                                    std::to_string(first.height));
+        }
+        withSound = withSound || source->hasSound();
+        sources_.push_back(std::move(source));
     }
+    layOut();
+
+    std::string error;
     auto temporary = TemporaryOutput::create(options_.output, error);
-    if (!temporary) return fail(error);
-    auto writer = MediaWriter::open(temporary->path(), container_, format, withSound_ && !clip_.audio.empty(), error);
-    if (!writer) return fail(options_.output + ": " + error);
-    const int status = writeClip(*writer);
+    if (!temporary) return shared_.fail(error);
+    const Source& first = *sources_.front();
+    auto writer =
+        MediaWriter::open(temporary->path(), shared_.container, first.format(), withSound, first.creationTime(), error);
+    if (!writer) return shared_.fail(options_.output + ": " + error);
+    // One sound track for the whole output; a cut ends it with the clip.
+    SoundTrack sound(joined ? std::nullopt : first.endMs());
+    std::uint32_t videoWritten = 0;
+    const auto progress = [this](std::int64_t mediaMs) { reportProgress(mediaMs, false); };
+    for (const auto& source : sources_) {
+        if (const int status = source->write(*writer, sound, progress); status != kExportDone) return status;
+        videoWritten += source->videoWritten();
+    }
+    if (!writer->finish(error)) return shared_.fail(error);
     writer.reset();
-    if (status != kExportDone) return status;
-    if (const int signal = interruptRequested()) return fail("stopped; nothing was written", 128 + signal);
-    if (!temporary->commit(options_.force, error)) return fail(error);
-    reportSkipped(index);
+    const bool video = shared_.container != Container::Wav;
+    if (video && videoWritten == 0) return shared_.fail("no video frame can be read; nothing was written");
+    if (!video && sound.samplesPlaced() == 0) return shared_.fail("no sound can be read; nothing was written");
+    if (const int signal = interruptRequested()) return shared_.fail("stopped; nothing was written", 128 + signal);
+    if (!temporary->commit(options_.force, error)) return shared_.fail(error);
+    reportProgress(totalMs_, true);
+    if (sound.jumps() != 0)
+        shared_.warn("followed on " + std::to_string(sound.jumps()) + " sound frames whose time stamps jump far ahead");
+    for (const auto& source : sources_) source->reportSkipped();
     return kExportDone;
 }
 

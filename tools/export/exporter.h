@@ -1,4 +1,5 @@
-// halvera-export's work: a recording, or a clip of it cut on key frames, to
+// halvera-export's work: a recording, a clip of it cut on key frames, or
+// several recordings joined, to
 // an MP4 or Matroska file (H.264 copied as stored, sound as AAC) or to a WAV
 // file (the sound alone, 8000 Hz mono 16-bit).
 #pragma once
@@ -7,11 +8,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace halvera::exporter {
 
 struct ExportOptions {
-    std::string recording;
+    // One recording, or several joined into one output in the order of
+    // their creation times.
+    std::vector<std::string> recordings;
     std::string output;
     std::optional<double> fromSeconds;  // from the recording's start
     std::optional<double> toSeconds;

@@ -19,13 +19,14 @@ namespace {
 using namespace halvera::exporter;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-export RECORDING OUTPUT [--from SECONDS] [--to SECONDS] [--force]\n"
-    "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending:\n"
+    "usage: halvera-export RECORDING... OUTPUT [--from SECONDS] [--to SECONDS] [--force]\n"
+    "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending;\n"
+    "several recordings are joined into one, in the order of their creation times:\n"
     "  .mp4, .mkv  the H.264 video as recorded (not re-encoded), with the recording's time\n"
     "              stamps, and the sound as AAC; video alone when there is no sound\n"
     "  .wav        the sound alone, 8000 Hz mono 16-bit\n"
     "  --from S    start at the last key frame at or before S seconds into the recording\n"
-    "  --to S      end before S seconds into the recording\n"
+    "  --to S      end before S seconds into the recording (--from and --to: one recording)\n"
     "  --force     replace OUTPUT if it exists\n"
     "  --help      print this and exit\n"
     "  --version   print the version and exit\n"
@@ -84,12 +85,13 @@ int run(int argc, char** argv) {
             names.emplace_back(arg);
         }
     }
-    if (names.size() != 2) {
+    if (names.size() < 2) {
         std::cerr << kUsage;
         return kExportUsage;
     }
-    options.recording = names[0];
-    options.output = names[1];
+    options.output = names.back();
+    names.pop_back();
+    options.recordings = std::move(names);
     installInterruptHandlers();
     av_log_set_level(AV_LOG_ERROR);  // FFmpeg's own notes (encoder statistics) are not for users
     // Messages wait until the progress bar's line is ended.

@@ -1,6 +1,7 @@
 #include "media_writer.h"
 
 #include <algorithm>
+#include <ctime>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,6 +17,16 @@ constexpr AVRational kMillisecond{1, 1000};
 constexpr AVRational kSoundTick{1, kSoundRate};
 constexpr std::int64_t kAacBitRate = 32000;
 constexpr std::size_t kPcmPacketSamples = 4096;
+
+// "2026-05-01T12:00:00.000000Z", as FFmpeg writes creation times.
+std::string isoTime(std::uint32_t seconds) {
+    const std::time_t time = seconds;
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[40] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &parts);
+    return text;
+}
 
 std::string ffmpegError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -57,7 +68,7 @@ struct PacketDeleter {
 class LibavWriter final : public MediaWriter {
 public:
     bool openFile(const std::string& path, Container container, const std::optional<VideoFormat>& video, bool sound,
-                  std::string& error) {
+                  std::uint32_t creationTime, std::string& error) {
         AVFormatContext* raw = nullptr;
         if (failed(avformat_alloc_output_context2(&raw, nullptr, formatName(container), nullptr), "output format", error))
             return false;
@@ -66,18 +77,27 @@ public:
         if (!packet_) return failed(AVERROR(ENOMEM), "packet", error), false;
         if (video && !addVideo(*video, error)) return false;
         if (sound && !(container == Container::Wav ? addPcm(error) : addAac(error))) return false;
-        if (failed(avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE), "cannot open the output", error))
-            return false;
-        if (failed(avformat_write_header(format_.get(), nullptr), "cannot write the output's header", error)) return false;
-        return true;
+        const std::string url = "file:" + path;
+        if (failed(avio_open(&format_->pb, url.c_str(), AVIO_FLAG_WRITE), "cannot open the output", error)) return false;
+        // The MP4 muxer opens the file again to move its index to the front.
+        av_freep(&format_->url);
+        format_->url = av_strdup(url.c_str());
+        if (format_->url == nullptr) return failed(AVERROR(ENOMEM), "output", error), false;
+        if (creationTime != 0 && container != Container::Wav)
+            av_dict_set(&format_->metadata, "creation_time", isoTime(creationTime).c_str(), 0);
+        AVDictionary* options = nullptr;
+        if (container == Container::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+        const int result = avformat_write_header(format_.get(), &options);
+        av_dict_free(&options);
+        return !failed(result, "cannot write the output's header", error);
     }
 
-    bool writeVideo(std::span<const std::uint8_t> unit, std::int64_t timeMs, std::int64_t durationMs, bool keyFrame,
-                    std::string& error) override {
+    bool writeVideo(std::span<const std::uint8_t> unit, std::int64_t showMs, std::int64_t decodeMs,
+                    std::int64_t durationMs, bool keyFrame, std::string& error) override {
         if (failed(av_new_packet(packet_.get(), static_cast<int>(unit.size())), "packet", error)) return false;
         std::copy(unit.begin(), unit.end(), packet_->data);
-        packet_->pts = timeMs;
-        packet_->dts = timeMs;
+        packet_->pts = showMs;
+        packet_->dts = decodeMs;
         packet_->duration = durationMs;
         packet_->flags = keyFrame ? AV_PKT_FLAG_KEY : 0;
         return writePacket(video_, kMillisecond, error);
@@ -229,9 +249,11 @@ private:
 }  // namespace
 
 std::unique_ptr<MediaWriter> MediaWriter::open(const std::string& path, Container container,
-                                               const std::optional<VideoFormat>& video, bool sound, std::string& error) {
+                                               const std::optional<VideoFormat>& video, bool sound,
+                                               std::uint32_t creationTime, std::string& error) {
     auto writer = std::make_unique<LibavWriter>();
-    if (!writer->openFile(path, container, container == Container::Wav ? std::nullopt : video, sound, error))
+    if (!writer->openFile(path, container, container == Container::Wav ? std::nullopt : video, sound, creationTime,
+                          error))
         return nullptr;
     return writer;
 }

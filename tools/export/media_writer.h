@@ -26,15 +26,20 @@ struct VideoFormat {
 class MediaWriter {
 public:
     // Opens `path` for writing. `video` absent: no video stream (always for
-    // WAV); `sound` false: no sound stream. Null with `error` set on failure.
+    // WAV); `sound` false: no sound stream. `creationTime` (seconds since
+    // 1970, UTC; 0: unknown) becomes the MP4's or Matroska file's
+    // creation_time. An MP4 has its index at the front (fast start). Null
+    // with `error` set on failure.
     static std::unique_ptr<MediaWriter> open(const std::string& path, Container container,
-                                             const std::optional<VideoFormat>& video, bool sound, std::string& error);
+                                             const std::optional<VideoFormat>& video, bool sound,
+                                             std::uint32_t creationTime, std::string& error);
     virtual ~MediaWriter() = default;
 
-    // One access unit with its time and duration in milliseconds; times
-    // must increase.
-    virtual bool writeVideo(std::span<const std::uint8_t> unit, std::int64_t timeMs, std::int64_t durationMs,
-                            bool keyFrame, std::string& error) = 0;
+    // One access unit, in decode order, with the time it is shown, the time
+    // it is decoded and its duration, in milliseconds; decode times must
+    // increase and never pass the time shown.
+    virtual bool writeVideo(std::span<const std::uint8_t> unit, std::int64_t showMs, std::int64_t decodeMs,
+                            std::int64_t durationMs, bool keyFrame, std::string& error) = 0;
     // Samples that follow the previous ones without a gap, from time 0.
     virtual bool writeSound(std::span<const std::int16_t> samples, std::string& error) = 0;
     // Drains the encoder, writes the trailer and closes the file.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,25 +36,62 @@ void setPendingPath(const std::string& path) {
 
 std::string errorText(int error) { return std::strerror(error); }
 
+// What the temporary name adds to the output's name: "." before it and
+// ".XXXXXX.part" after it.
+constexpr std::size_t kTemporaryNameExtra = 13;
+
+std::string temporaryStem(const std::filesystem::path& folder, const std::filesystem::path& output) {
+    long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = 255;
+    std::string name = output.filename().string();
+    const std::size_t room = static_cast<std::size_t>(limit) > kTemporaryNameExtra
+                                 ? static_cast<std::size_t>(limit) - kTemporaryNameExtra
+                                 : 1;
+    if (name.size() > room) name.resize(room);
+    return "." + name + ".";
+}
+
+// Removes temporary files of earlier exports to the same output that were
+// ended without cleaning up (SIGKILL, a crash, a power cut): those whose
+// lock nobody holds any more. A running export holds the lock on its own.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::string& stem) {
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failure)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != stem.size() + kTemporaryNameExtra - 2 || name.compare(0, stem.size(), stem) != 0 ||
+            !name.ends_with(".part"))
+            continue;
+        if (!entry.is_regular_file(failure)) continue;
+        const int descriptor = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (descriptor < 0) continue;
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) unlink(entry.path().c_str());
+        close(descriptor);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<TemporaryOutput> TemporaryOutput::create(const std::filesystem::path& output, std::string& error) {
     const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
-    std::string pattern = (folder / ("." + output.filename().string() + ".XXXXXX.part")).string();
-    const int descriptor = mkstemps(pattern.data(), 5);
+    const std::string stem = temporaryStem(folder, output);
+    removeStaleTemporaries(folder, stem);
+    std::string pattern = (folder / (stem + "XXXXXX.part")).string();
+    const int descriptor = mkostemps(pattern.data(), 5, O_CLOEXEC);
     if (descriptor < 0) {
         error = "cannot write in the folder " + folder.string() + ": " + errorText(errno);
         return nullptr;
     }
-    close(descriptor);
+    flock(descriptor, LOCK_EX | LOCK_NB);  // held until the file is named or removed
     setPendingPath(pattern);
-    return std::unique_ptr<TemporaryOutput>(new TemporaryOutput(output, pattern));
+    return std::unique_ptr<TemporaryOutput>(new TemporaryOutput(output, pattern, descriptor));
 }
 
 TemporaryOutput::~TemporaryOutput() {
-    if (committed_) return;
-    pendingPathSet.store(false);
-    unlink(path_.c_str());
+    if (!committed_) {
+        pendingPathSet.store(false);
+        unlink(path_.c_str());
+    }
+    if (lock_ >= 0) close(lock_);
 }
 
 bool TemporaryOutput::commit(bool replace, std::string& error) {

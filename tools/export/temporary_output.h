@@ -1,7 +1,9 @@
 // The file being exported is written under a hidden temporary name beside
 // the output and takes the output's name only when it is complete, so that
 // nothing is ever left under the output name after a failure or an
-// interruption. Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the export to stop;
+// interruption. The temporary name is cut so that it stays within the file
+// system's limit for names; temporary files that earlier exports to the
+// same output left behind when they were killed are removed. Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the export to stop;
 // a second signal removes the temporary file at once and ends the program.
 #pragma once
 
@@ -27,9 +29,11 @@ public:
     bool commit(bool replace, std::string& error);
 
 private:
-    TemporaryOutput(std::filesystem::path output, std::string path) : output_(std::move(output)), path_(std::move(path)) {}
+    TemporaryOutput(std::filesystem::path output, std::string path, int lock)
+        : output_(std::move(output)), path_(std::move(path)), lock_(lock) {}
     std::filesystem::path output_;
     std::string path_;
+    int lock_ = -1;  // the open temporary file, locked while the export runs
     bool committed_ = false;
 };
 

@@ -69,6 +69,13 @@ std::string optional(const std::optional<T>& value) {
     return value ? std::to_string(*value) : "null";
 }
 
+// A frame's wall-clock time as a JSON string, or null.
+std::string clock(const ProbeReport& r, const std::optional<std::uint32_t>& stamp) {
+    if (!stamp) return "null";
+    const auto time = wallClock(r, *stamp, true);
+    return time ? "\"" + *time + "\"" : "null";
+}
+
 std::string header(const custommp4::HeaderObjects& h) {
     std::ostringstream out;
     out << "{\"file_properties\": {\"object_size\": " << h.file.objectSize << ", \"file_text\": "
@@ -103,7 +110,7 @@ std::string recording(const ProbeReport& r) {
     out << "],\n";
     if (!r.opened) {
         out << "   \"file_size\": null, \"header\": null, \"segments\": [], \"totals\": null, \"duration_ms\": null,"
-               " \"width\": null, \"height\": null, \"video\": null, \"sound\": null}";
+               " \"start_time_ms\": null, \"first_frame_utc\": null, \"last_frame_utc\": null, \"width\": null, \"height\": null, \"video\": null, \"sound\": null}";
         return out.str();
     }
     out << "   \"file_size\": " << r.fileSize << ",\n   \"header\": " << header(r.header) << ",\n   \"segments\": [";
@@ -118,7 +125,8 @@ std::string recording(const ProbeReport& r) {
     }
     out << "],\n   \"totals\": {\"segments\": " << r.segments.size() << ", \"video_frames\": " << r.videoFrames
         << ", \"audio_frames\": " << r.audioFrames << "},\n   \"duration_ms\": " << r.durationMs
-        << ", \"width\": " << r.width << ", \"height\": " << r.height << ",\n   \"video\": {\"frames\": "
+        << ", \"start_time_ms\": " << r.startMs << ", \"first_frame_utc\": " << clock(r, frameTimes(r).first)
+        << ", \"last_frame_utc\": " << clock(r, frameTimes(r).last) << ", \"width\": " << r.width << ", \"height\": " << r.height << ",\n   \"video\": {\"frames\": "
         << r.videoFrames << ", \"first_time\": " << optional(r.videoTimes.first)
         << ", \"last_time\": " << optional(r.videoTimes.last) << ", \"key_frames\": [";
     for (std::size_t i = 0; i < r.keyFrames.size(); ++i)

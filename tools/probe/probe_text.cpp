@@ -83,6 +83,18 @@ void writeSegments(std::ostringstream& out, const ProbeReport& r) {
     }
 }
 
+// Where the time line starts (frame stamps below are on the recorder's
+// clock, from there) and, with a creation time, the wall-clock time of the
+// first and the last frame.
+void writeTimeLine(std::ostringstream& out, const ProbeReport& r) {
+    out << "  time line        from " << r.startMs << " ms (the first segment's start) to "
+        << std::int64_t{r.startMs} + r.durationMs << " ms\n";
+    const StreamTimes frames = frameTimes(r);
+    if (!frames.first) return;
+    const auto first = wallClock(r, *frames.first, false), last = wallClock(r, *frames.last, false);
+    if (first && last) out << "  clock            first frame " << *first << ", last frame " << *last << "\n";
+}
+
 void writeKeyFrames(std::ostringstream& out, const ProbeReport& r) {
     out << "  key frames       " << r.keyFrames.size();
     for (std::size_t i = 0; i < r.keyFrames.size() && i < kKeyFramesShown; ++i)
@@ -99,8 +111,9 @@ std::string textReport(const ProbeReport& r) {
     if (r.opened) {
         out << "  file size        " << r.fileSize << " bytes\n"
             << "  picture          " << r.width << "x" << r.height << "\n"
-            << "  duration         " << r.durationMs << " ms\n"
-            << "  video            " << r.videoFrames << " frames" << times(r.videoTimes) << "\n";
+            << "  duration         " << r.durationMs << " ms\n";
+        writeTimeLine(out, r);
+        out << "  video            " << r.videoFrames << " frames" << times(r.videoTimes) << "\n";
         writeKeyFrames(out, r);
         out << "  sound            " << soundLine(r) << "\n";
         writeHeader(out, r);

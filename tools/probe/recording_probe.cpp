@@ -1,6 +1,8 @@
 #include "recording_probe.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include "container_messages.h"
 
@@ -39,6 +41,7 @@ public:
         report_.header = custommp4::headerObjects(file_);
         report_.videoFrames = custommp4_get_video_frame_count(file_);
         report_.durationMs = custommp4_get_duration(file_);
+        report_.startMs = custommp4_get_start_time(file_);
         report_.width = custommp4_get_width(file_);
         report_.height = custommp4_get_height(file_);
         report_.hasSound = custommp4_has_audio(file_) != 0;
@@ -221,6 +224,28 @@ const char* ProbeReport::statusName() const {
         case 1: return "damaged";
         default: return "unreadable";
     }
+}
+
+std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso) {
+    if (report.header.file.creationTime == 0) return std::nullopt;
+    const std::int64_t ms = std::int64_t{report.header.file.creationTime} * 1000 + std::int64_t{stampMs} - report.startMs;
+    const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
+    std::tm parts{};
+    if (gmtime_r(&seconds, &parts) == nullptr) return std::nullopt;
+    char date[32] = {};
+    std::strftime(date, sizeof date, iso ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &parts);
+    char text[48] = {};
+    std::snprintf(text, sizeof text, "%s.%03d%s", date, static_cast<int>(ms - std::int64_t{seconds} * 1000),
+                  iso ? "Z" : " UTC");
+    return std::string(text);
+}
+
+StreamTimes frameTimes(const ProbeReport& report) {
+    StreamTimes times = report.videoTimes;
+    const auto& sound = report.audioTimes;
+    if (sound.first && (!times.first || *sound.first < *times.first)) times.first = sound.first;
+    if (sound.last && (!times.last || *sound.last > *times.last)) times.last = sound.last;
+    return times;
 }
 
 ProbeReport probeRecording(const std::string& path) {

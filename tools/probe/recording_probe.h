@@ -53,7 +53,10 @@ struct ProbeReport {
     std::vector<SegmentReport> segments;
     std::uint32_t videoFrames = 0;
     std::uint32_t audioFrames = 0;
-    std::uint32_t durationMs = 0;
+    std::uint32_t durationMs = 0;  // counted from startMs
+    // Where the time line begins: the first segment's start time. Recorders
+    // stamp frames on their own clock, so it need not be 0.
+    std::uint32_t startMs = 0;
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::vector<KeyFrame> keyFrames;
@@ -71,6 +74,14 @@ struct ProbeReport {
 };
 
 ProbeReport probeRecording(const std::string& path);
+
+// The wall-clock time (UTC) of the frame stamped `stampMs`, from the
+// header's creation time, which is the time of the time line's start;
+// `iso`: "2023-11-14T22:13:20.000Z", else "2023-11-14 22:13:20.000 UTC".
+// Nothing when the header gives no creation time.
+std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso);
+// The first and last frame of either stream.
+StreamTimes frameTimes(const ProbeReport& report);
 
 // Full description, as halvera-probe prints it.
 std::string textReport(const ProbeReport& report);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <utility>
 
 #include "custommp4.h"
+#include "custommp4_inspect.h"
 #include "h264dec.h"
+#include "picture_order.h"
 
 namespace halvera::thumbnailer {
 namespace {
@@ -43,19 +47,43 @@ Picture copyPicture(const DecodedPicture& decoded) {
     return picture;
 }
 
+// The picture size from the stream's sequence parameter set, found within
+// the search's limits; the header's size only when the stream gives none,
+// since recorders' headers can be wrong.
+std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const SearchLimits& limits,
+                                                    std::chrono::steady_clock::time_point deadline) {
+    exporter::PictureOrderParser parser({});
+    const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file), limits.maxFrames);
+    std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
+    std::uint64_t bytesRead = 0;
+    for (std::uint32_t n = 0; n < frames; ++n) {
+        if (bytesRead >= limits.maxBytes || std::chrono::steady_clock::now() >= deadline) break;
+        std::uint32_t timeStamp = 0, delta = 0;
+        std::uint8_t frameType = 0;
+        const std::uint32_t length =
+            custommp4_read_video_frame(file, buffer.data(), limits.maxFrameBytes, &timeStamp, &delta, &frameType);
+        if (length == 0) continue;
+        bytesRead += length;
+        const auto unit = parser.parse(std::span(buffer.data(), length));
+        if (unit.width > 0 && unit.height > 0)
+            return {static_cast<std::uint32_t>(unit.width), static_cast<std::uint32_t>(unit.height)};
+    }
+    return {custommp4_get_width(file), custommp4_get_height(file)};
+}
+
 }  // namespace
 
 std::optional<Picture> firstPicture(const std::string& path, const SearchLimits& limits) {
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::unique_ptr<CustomMp4File, FileCloser> file(custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0));
     if (!file) return std::nullopt;
-    const std::uint32_t width = custommp4_get_width(file.get());
-    const std::uint32_t height = custommp4_get_height(file.get());
+    const auto [width, height] = pictureSize(file.get(), limits, deadline);
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+    custommp4::setNextVideoFrame(file.get(), 0);
 
     DecoderAttributes attributes{};
-    attributes.words[2] = width / kMacroblockSize;
-    attributes.words[3] = height / kMacroblockSize;
+    attributes.words[2] = (width + kMacroblockSize - 1) / kMacroblockSize;
+    attributes.words[3] = (height + kMacroblockSize - 1) / kMacroblockSize;
     attributes.words[4] = 16;
     attributes.words[5] = 17;
     std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));

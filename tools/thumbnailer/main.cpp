@@ -2,17 +2,21 @@
 // PNG of the recording's first picture (its first key frame), scaled to fit
 // SIZE x SIZE. Safe on damaged files: no picture means a non-zero exit, and
 // the work is capped in frames, bytes, memory and time.
-#include <QFile>
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "first_picture.h"
@@ -92,6 +96,27 @@ bool parseNumber(const char* text, int largest, int& number) {
     return true;
 }
 
+// Writes the whole PNG and checks every write and the close, so that a full
+// disk is reported rather than leaving a cut PNG that a file manager would
+// keep in its cache. A regular file that could not be written whole is
+// removed. Returns 0 or the errno of the failure.
+int writeFile(const std::string& path, const QByteArray& bytes) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor < 0) return errno;
+    struct stat status {};
+    const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t written = write(descriptor, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (written > 0) done += written;
+        else if (written < 0 && errno != EINTR) error = errno;
+        else if (written == 0) error = EIO;
+    }
+    if (close(descriptor) != 0 && error == 0) error = errno;
+    if (error != 0 && regular) unlink(path.c_str());
+    return error;
+}
+
 int usageError(const char* why) {
     std::fprintf(stderr, "halvera-thumbnailer: %s\n%.*s", why, static_cast<int>(kUsage.size()), kUsage.data());
     return kUsageError;
@@ -145,13 +170,17 @@ int main(int argc, char** argv) {
         return kNoPicture;
     }
     const QImage image = thumbnailImage(*picture, arguments.side);
-    const QString output = QString::fromLocal8Bit(arguments.output.c_str());
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "halvera-thumbnailer: cannot make the PNG of %s\n", arguments.input.c_str());
+        return kCannotWrite;
+    }
     writingOutput = 1;
-    const bool saved = !image.isNull() && image.save(output, "PNG");
+    const int error = writeFile(arguments.output, png);
     writingOutput = 0;
-    if (!saved) {
-        QFile::remove(output);
-        std::fprintf(stderr, "halvera-thumbnailer: cannot write %s\n", arguments.output.c_str());
+    if (error != 0) {
+        std::fprintf(stderr, "halvera-thumbnailer: cannot write %s: %s\n", arguments.output.c_str(), std::strerror(error));
         return kCannotWrite;
     }
     return kDone;
