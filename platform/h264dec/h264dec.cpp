@@ -64,6 +64,14 @@ bool isPlanar420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+bool isKeyPicture(const AVFrame& frame) {
+#ifdef AV_FRAME_FLAG_KEY
+    return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame.key_frame != 0;
+#endif
+}
+
 bool isDamaged(const AVFrame& frame) {
     return (frame.flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame.decode_error_flags != 0;
 }
@@ -157,7 +165,7 @@ private:
     // picture (before the first key frame, damaged ones): they are dropped.
     std::int64_t takeShownTime() {
         const std::int64_t coded = codedStampOf(*frame);
-        if (frame->key_frame != 0) {
+        if (isKeyPicture(*frame)) {
             const auto own = std::find(waitingStamps.begin(), waitingStamps.end(), coded);
             if (own != waitingStamps.end()) waitingStamps.erase(waitingStamps.begin(), own);
         }
