@@ -163,6 +163,29 @@ TEST_F(TimeLineTest, ASeekBeforeTheFirstKeyFrameWaitsForItsTimeAgain) {
     EXPECT_EQ(line[pointsBefore].positionMs, 0) << "the line starts again at the place asked for";
 }
 
+TEST_F(TimeLineTest, WhilePausedBeforeTheFirstPictureTheLineStandsStill) {
+    play(recordingStartingBetweenKeyFrames());
+    ASSERT_TRUE(eventually([&] { return clock.points().size() >= 10; }));
+    context.togglePause();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 3; }));
+    const std::int32_t pausedAt = context.positionMs.load();
+    const std::uint32_t pausedTick = context.positionTickMs.load();
+    const std::uint32_t pauseBegan = testClock.peekMs();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 10; }));
+    EXPECT_EQ(context.positionMs.load(), pausedAt);
+    EXPECT_EQ(context.positionTickMs.load(), pausedTick);
+    EXPECT_EQ(presenter.presentCount(), 0u);
+    EXPECT_LT(pausedAt, 2000);
+    const std::uint32_t resumed = testClock.peekMs();
+    context.togglePause();
+    ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 1; }));
+    const Presented first = presenter.presents().front();
+    EXPECT_EQ(first.positionMs, 2000);
+    // The rest of the way to 2000 ms is waited after the pause.
+    EXPECT_GE(first.tick, resumed + static_cast<std::uint32_t>(2000 - pausedAt) - kPictureDueStepMs);
+    EXPECT_GE(first.tick - clock.points().front().positionTickMs, 2000u + (resumed - pauseBegan));
+}
+
 // ---- The picture's time. ----
 
 TEST_F(TimeLineTest, ThePicturesTimeIsTakenAfterPresentAndClearedAtTheEnd) {
