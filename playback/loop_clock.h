@@ -13,6 +13,7 @@ enum class LoopWait {
     FramePacing,  // the rest of a frame's delay
     Pause,        // between two presents of the paused picture
     EmptyRead,    // after a read that gave no frame
+    PictureDue,   // a step of the time line towards a picture not yet due
     AudioPacing,  // the rest of the pause after an audio frame was written
 };
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -51,13 +52,27 @@ DecoderAttributes decoderAttributesFor(std::uint32_t width, std::uint32_t height
     return attributes;
 }
 
+// Where a time stamp lies on the run's time line: milliseconds from the
+// origin (the first segment's start), a stamp before the origin at 0.
+double runTimeOf(std::int64_t stamp, std::uint32_t origin) {
+    return stamp > static_cast<std::int64_t>(origin) ? static_cast<double>(stamp - origin) : 0.0;
+}
+
+// A tick that the window and the audio loop can tell from "no time line"
+// (0) when the counter happens to stand at 0.
+std::uint32_t nonZeroTick(std::uint32_t tick) { return tick != 0 ? tick : 1; }
+
 class VideoRun {
 public:
     VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder)
-        : context_(context), file_(file), decoder_(decoder),
+        : context_(context), file_(file), decoder_(decoder), origin_(custommp4_get_start_time(file)),
           area_(static_cast<std::size_t>(context.videoWidth.load()) *
                 static_cast<std::size_t>(context.videoHeight.load())),
-          timeLine_{0, context.clock().tickMs()} {}
+          timeLine_{0, context.clock().tickMs()} {
+        // The run's time line starts at run time 0 now, picture or not.
+        context_.positionMs = 0;
+        context_.positionTickMs = nonZeroTick(timeLine_.tick);
+    }
 
     void playFrames() {
         while (context_.videoRunFlag.load() != 0 && context_.positionMs.load() < context_.durationMs.load()) {
@@ -68,46 +83,135 @@ public:
             const std::uint32_t bytes = custommp4_read_video_frame(file_, frameBuffer_.data(), kFrameBufferSize,
                                                                    &timeStamp, &delta, &frameType);
             if (bytes == 0) {
-                waitOnTail();
+                if (!showHeldPicture()) waitOnTail();
                 continue;
             }
-            if (timeStamp > static_cast<std::uint32_t>(context_.durationMs.load())) return;
-            if (!showFrame(bytes, timeStamp, delta)) continue;
+            if (runTimeOf(timeStamp, origin_) > context_.durationMs.load()) {
+                // The pictures the decoder still holds belong to earlier frames.
+                while (showHeldPicture() && runGoesOn()) {
+                }
+                if (context_.videoRunFlag.load() != 0 && context_.videoSeekRequest.load() != 0) continue;
+                return;
+            }
+            rememberSpacing(timeStamp, delta);
+            const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
+            const std::uint32_t decodeStart = context_.clock().tickMs();
+            if (H264DecAU(decoder_, frameBuffer_.data(), bytes, timeStamp, &picture_, 0) != 0) {
+                framesWithoutPicture_ = true;
+                continue;
+            }
+            if (!showPicture(decodeStart, stateAtStart)) continue;
             if (pausedAfterFrame()) pause();
         }
     }
 
 private:
+    bool runGoesOn() const {
+        return context_.videoRunFlag.load() != 0 && context_.videoSeekRequest.load() == 0 &&
+               context_.positionMs.load() < context_.durationMs.load();
+    }
+
     void takeSeekRequest() {
         // Taking the request and clearing it in one step loses no request
         // posted while the seek runs.
         const std::int32_t request = context_.videoSeekRequest.exchange(0);
         if (request == 0) return;
         traceLoopEvent("seek");
-        custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+        const std::uint32_t target = request == 1 ? 0u : static_cast<std::uint32_t>(request);
+        if (custommp4_seek_to_time_stamp(file_, origin_ + target) != 1) return;
+        // The reader stands on a key frame: pictures held for the old place
+        // are dropped, and the time line goes on from the place asked for.
+        // A key frame before it is shown at once; one after it (a seek
+        // before the first key frame) comes at its own time.
+        H264DecReset(decoder_);
+        spacings_.clear();
+        timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
+        framesWithoutPicture_ = true;
     }
 
-    // Decodes, keeps and presents one frame and waits for its delay; false
-    // when the decoder gave no picture.
-    bool showFrame(std::uint32_t bytes, std::uint32_t timeStamp, std::uint32_t delta) {
+    // At the end of the frames, the next picture that the decoder held back
+    // (a stream with B-frames), shown as any other; false when none is left.
+    bool showHeldPicture() {
+        const PlayState stateAtStart = context_.playState.load();
+        const std::uint32_t decodeStart = context_.clock().tickMs();
+        if (H264DecDrain(decoder_, &picture_) != 0) return false;
+        if (showPicture(decodeStart, stateAtStart) && pausedAfterFrame()) pause();
+        return true;
+    }
+
+    // Keeps a stored frame's spacing until its picture is shown.
+    void rememberSpacing(std::uint32_t timeStamp, std::uint32_t delta) {
+        spacings_.push_back({timeStamp, delta});
+        if (spacings_.size() > kMaxFramesAwaitingPicture) spacings_.pop_front();
+        latestDelta_ = delta;
+    }
+    // The spacing of the frame stamped `timeStamp` (the latest frame's when
+    // it is not known).
+    std::uint32_t takeSpacing(std::int64_t timeStamp) {
+        const auto frame = std::find_if(spacings_.begin(), spacings_.end(),
+                                        [timeStamp](const FrameSpacing& f) { return f.timeStamp == timeStamp; });
+        if (frame == spacings_.end()) return latestDelta_;
+        const std::uint32_t delta = frame->delta;
+        spacings_.erase(frame);
+        return delta;
+    }
+
+    // Shows the picture in picture_ at its own time and waits for its
+    // delay; false when a seek or stop came first and the picture was
+    // dropped.
+    bool showPicture(std::uint32_t decodeStart, PlayState stateAtStart) {
         LoopClock& clock = context_.clock();
-        const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
-        const std::uint32_t decodeStart = clock.tickMs();
-        if (H264DecAU(decoder_, frameBuffer_.data(), bytes, 0, &picture_, 0) != 0) return false;
-        context_.positionTickMs = decodeStart;
-        context_.positionMs = static_cast<std::int32_t>(timeStamp);
-        timeLine_ = {static_cast<double>(timeStamp), decodeStart};
+        const double ownTime = runTimeOf(picture_.timestamp, origin_);
+        const std::uint32_t delta = takeSpacing(picture_.timestamp);
+        if (framesWithoutPicture_) {
+            const std::optional<std::uint32_t> dueTick = waitUntilDue(ownTime, decodeStart);
+            if (!dueTick) return false;
+            decodeStart = *dueTick;  // the picture's delay counts from when it came due
+            framesWithoutPicture_ = false;
+        }
+
+        context_.positionMs = static_cast<std::int32_t>(ownTime);
+        context_.positionTickMs = nonZeroTick(decodeStart);
+        timeLine_ = {ownTime, decodeStart};
         tailEndMs_.reset();
         H264DecImageEnhance(decoder_, &picture_, kImageEnhanceStrength);
         context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, area_);
         context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
+        // The picture's time is when the presenter has it.
+        const std::uint32_t now = clock.tickMs();
+        context_.positionTickMs = nonZeroTick(now);
+        hasPicture_ = true;
 
         const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor.load());
-        const std::uint32_t now = clock.tickMs();
         const std::uint32_t elapsed = now - decodeStart;
         if (elapsed < delay)
             wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest, stateAtStart);
         return true;
+    }
+
+    // Frames passed over without a picture (before the first key frame, or
+    // damaged ones) must not bring the next picture early: the time line
+    // moves on with the clock, published step by step, until it reaches the
+    // picture's own time. It stands still while paused. Gives the tick at
+    // which the picture came due (`now` when it already was); none when the
+    // run ends or a seek comes first.
+    std::optional<std::uint32_t> waitUntilDue(double ownTime, std::uint32_t now) {
+        for (;;) {
+            if (context_.videoRunFlag.load() == 0 || context_.videoSeekRequest.load() != 0) return std::nullopt;
+            if (context_.playState.load() == PlayState::Paused) {
+                holdWhilePaused();
+                now = context_.clock().tickMs();
+                continue;
+            }
+            advanceTimeLine(now);
+            if (timeLine_.ms >= ownTime) return now;
+            context_.positionMs = static_cast<std::int32_t>(timeLine_.ms);
+            context_.positionTickMs = nonZeroTick(now);
+            const double leftMs = std::ceil((ownTime - timeLine_.ms) * context_.delayFactor.load());
+            const auto step = static_cast<std::uint32_t>(std::min<double>(leftMs, kPictureDueStepMs));
+            wait(LoopWait::PictureDue, now, std::max<std::uint32_t>(step, 1), &context_.videoSeekRequest);
+            now = context_.clock().tickMs();
+        }
     }
 
     // A single step ends in Paused; true when the loop is to pause now.
@@ -121,16 +225,33 @@ private:
     void pause() {
         advanceTimeLine(context_.clock().tickMs());
         do {
-            context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
+            if (hasPicture_) context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr, PlayState::Paused);
         } while (context_.playState.load() == PlayState::Paused && context_.videoRunFlag.load() != 0);
+        timeLine_.tick = context_.clock().tickMs();
+    }
+
+    // Paused while the next picture is not yet due: the decoder's planes
+    // hold that picture, which must not be shown before its time, so the
+    // screen keeps what it has. The time line stands still meanwhile.
+    void holdWhilePaused() {
+        advanceTimeLine(context_.clock().tickMs());
+        do {
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, &context_.videoSeekRequest,
+                 PlayState::Paused);
+        } while (context_.playState.load() == PlayState::Paused && context_.videoRunFlag.load() != 0 &&
+                 context_.videoSeekRequest.load() == 0);
         timeLine_.tick = context_.clock().tickMs();
     }
 
     // Moves the time line on by the time passed since it was last moved, at
     // the current rate.
     void advanceTimeLine(std::uint32_t now) {
-        timeLine_.ms += static_cast<double>(now - timeLine_.tick) / context_.delayFactor.load();
+        // Signed, so that a tick read just before the line was last set
+        // does not count as a wrap-around of the counter.
+        const auto passed = static_cast<std::int32_t>(now - timeLine_.tick);
+        if (passed <= 0) return;
+        timeLine_.ms += static_cast<double>(passed) / context_.delayFactor.load();
         timeLine_.tick = now;
     }
 
@@ -152,7 +273,7 @@ private:
         if (!tailEndMs_) tailEndMs_ = std::min<double>(duration, context_.positionMs.load() + kMaxTailMs);
         const std::uint32_t now = context_.clock().tickMs();
         advanceTimeLine(now);
-        context_.positionTickMs = now;
+        context_.positionTickMs = nonZeroTick(now);
         if (timeLine_.ms >= *tailEndMs_) {
             context_.positionMs = duration;
             return;
@@ -177,15 +298,30 @@ private:
     PlaybackContext& context_;
     CustomMp4File* file_;
     H264DecHandle decoder_;
+    // The first segment's start: run time 0.
+    std::uint32_t origin_;
     std::size_t area_;
     std::vector<std::uint8_t> frameBuffer_ = std::vector<std::uint8_t>(kFrameBufferSize, 0);
     DecodedPicture picture_{};
-    // Where the recording's time line stood at a tick: the time stamp of the
-    // picture shown, moving on with the clock while no further frame comes.
+    bool hasPicture_ = false;
+    // Where the run's time line stood at a tick: the run time of the picture
+    // shown (from the start of its decode), moving on with the clock while
+    // no further picture comes.
     struct TimeLinePoint {
         double ms = 0;
         std::uint32_t tick = 0;
     } timeLine_;
+    // Frames were read that gave no picture since the time line was last
+    // set by a picture (or since the start or a seek): the next picture
+    // waits for its own time.
+    bool framesWithoutPicture_ = true;
+    // The stored spacing of frames whose picture has not been shown yet.
+    struct FrameSpacing {
+        std::int64_t timeStamp;
+        std::uint32_t delta;
+    };
+    std::deque<FrameSpacing> spacings_;
+    std::uint32_t latestDelta_ = 0;
     // Where the wait after the last frame ends; none while frames come.
     std::optional<double> tailEndMs_;
 };
@@ -201,6 +337,7 @@ void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
 }
 
 void endRun(PlaybackContext& context) {
+    context.positionTickMs = 0;  // no picture time line to follow from here on
     context.playState = PlayState::Stopped;
     context.durationMs = 0;
     context.positionMs = 0;

@@ -1,13 +1,24 @@
 // The H.264 decoder library over libavcodec. One access unit in, at most one
 // picture out: frame threading is off and the decoder runs in low-delay
-// mode, so for a stream without reordering unit n gives picture n.
+// mode, so for a stream without reordering unit n gives picture n. A stream
+// with B-frames makes libavcodec hold pictures back until their turn to be
+// shown; the end of the stream drains them with libavcodec's own flush (an
+// empty packet).
+//
+// Each unit's stamp travels with it as the packet's pts, so every picture
+// comes back with the stamp of the unit it was coded in. The pictures, in
+// their shown order, take the stamps still waiting for a picture in rising
+// order: for a stream stored in decode order that is each picture's place
+// on the time line.
 //
 // A unit that libavcodec reports as damaged (a decoding error, or a picture
 // with concealed parts) gives no picture. Pictures that follow a damaged one
 // still decode; the stream is whole again from the next key frame on.
 #include "h264dec.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <new>
 #include <cstdint>
@@ -34,6 +45,10 @@ enum DecodeResult : std::int32_t {
 constexpr std::uint32_t kMacroblockSize = 16;
 // Pictures up to 4096 x 4096.
 constexpr std::uint32_t kMaxMacroblocks = 256;
+// Stamps kept for units that gave no picture yet. A decoder holds at most 16
+// pictures; units that never give one (before the first key frame, refused
+// ones) are forgotten once this many wait.
+constexpr std::size_t kMaxWaitingStamps = 64;
 
 struct CodecContextDeleter {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -47,6 +62,14 @@ struct PacketDeleter {
 
 bool isPlanar420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+
+bool isKeyPicture(const AVFrame& frame) {
+#ifdef AV_FRAME_FLAG_KEY
+    return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+    return frame.key_frame != 0;
+#endif
 }
 
 bool isDamaged(const AVFrame& frame) {
@@ -79,26 +102,81 @@ struct H264Decoder {
                static_cast<std::uint32_t>(decoded.height) / kMacroblockSize == heightInMacroblocks;
     }
 
-    std::int32_t decode(const std::uint8_t* unit, std::uint32_t length, DecodedPicture& out) {
+    std::int32_t decode(const std::uint8_t* unit, std::uint32_t length, std::int64_t timestamp,
+                        DecodedPicture& out) {
+        if (draining) reset();
         unitBuffer.resize(std::size_t{length} + AV_INPUT_BUFFER_PADDING_SIZE);
         std::memcpy(unitBuffer.data(), unit, length);
         std::memset(unitBuffer.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         packet->data = unitBuffer.data();
         packet->size = static_cast<int>(length);
+        packet->pts = timestamp;
 
-        std::int32_t result = avcodec_send_packet(codec.get(), packet.get()) == 0 ? kNoPicture : kDamagedUnit;
+        std::int32_t result = kDamagedUnit;
+        if (avcodec_send_packet(codec.get(), packet.get()) == 0) {
+            result = kNoPicture;
+            waitingStamps.push_back(timestamp);
+            if (waitingStamps.size() > kMaxWaitingStamps) waitingStamps.pop_front();
+        }
         // At most one picture comes out per unit; take whatever is there so
         // that nothing is left behind in the decoder.
         while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+            const std::int64_t shownAt = takeShownTime();
             if (isDamaged(*frame)) result = kDamagedUnit;
-            else if (result != kDamagedUnit) result = takePicture(out) ? kPictureReady : kUnsupportedPicture;
+            else if (result != kDamagedUnit) result = takePicture(out, shownAt) ? kPictureReady : kUnsupportedPicture;
             av_frame_unref(frame.get());
         }
         return result;
     }
 
+    std::int32_t drain(DecodedPicture& out) {
+        if (!draining) {
+            if (waitingStamps.empty()) return kNoPicture;  // nothing held back
+            if (avcodec_send_packet(codec.get(), nullptr) != 0) {
+                reset();
+                return kNoPicture;
+            }
+            draining = true;
+        }
+        while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
+            const std::int64_t shownAt = takeShownTime();
+            const bool taken = !isDamaged(*frame) && takePicture(out, shownAt);
+            av_frame_unref(frame.get());
+            if (taken) return kPictureReady;
+        }
+        reset();  // drained to the end: ready for a new stream
+        return kNoPicture;
+    }
+
+    void reset() {
+        avcodec_flush_buffers(codec.get());
+        waitingStamps.clear();
+        draining = false;
+    }
+
 private:
-    bool takePicture(DecodedPicture& out) {
+    static std::int64_t codedStampOf(const AVFrame& decoded) {
+        return decoded.pts != AV_NOPTS_VALUE ? decoded.pts : decoded.best_effort_timestamp;
+    }
+
+    // The time of the picture in `frame`: the smallest stamp still waiting.
+    // A key picture is shown after everything sent before its unit, so the
+    // stamps of earlier units still waiting belong to units that gave no
+    // picture (before the first key frame, damaged ones): they are dropped.
+    std::int64_t takeShownTime() {
+        const std::int64_t coded = codedStampOf(*frame);
+        if (isKeyPicture(*frame)) {
+            const auto own = std::find(waitingStamps.begin(), waitingStamps.end(), coded);
+            if (own != waitingStamps.end()) waitingStamps.erase(waitingStamps.begin(), own);
+        }
+        if (waitingStamps.empty()) return coded;
+        const auto earliest = std::min_element(waitingStamps.begin(), waitingStamps.end());
+        const std::int64_t shownAt = *earliest;
+        waitingStamps.erase(earliest);
+        return shownAt;
+    }
+
+    bool takePicture(DecodedPicture& out, std::int64_t shownAt) {
         if (!isPlanar420(frame->format) || !fitsAttributes(*frame)) return false;
         picture.pack(*frame);
         out.y = picture.luma();
@@ -106,8 +184,14 @@ private:
         out.cr = picture.cr();
         out.width = static_cast<std::uint32_t>(frame->width);
         out.height = static_cast<std::uint32_t>(frame->height);
+        out.timestamp = shownAt;
+        out.unit_timestamp = codedStampOf(*frame);
         return true;
     }
+
+    // Stamps of the units sent whose picture has not come out, in the order sent.
+    std::deque<std::int64_t> waitingStamps;
+    bool draining = false;
 };
 
 extern "C" {
@@ -130,11 +214,11 @@ H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
     }
 }
 
-int32_t H264DecAU(H264DecHandle decoder, const uint8_t* unit, uint32_t length, int64_t /*timestamp*/,
+int32_t H264DecAU(H264DecHandle decoder, const uint8_t* unit, uint32_t length, int64_t timestamp,
                   DecodedPicture* picture, uint32_t /*flags*/) {
     if (!decoder || !unit || length == 0 || !picture) return kBadArguments;
     try {
-        return decoder->decode(unit, length, *picture);
+        return decoder->decode(unit, length, timestamp, *picture);
     } catch (const std::bad_alloc&) {
         return kBadArguments;
     }
@@ -143,6 +227,19 @@ int32_t H264DecAU(H264DecHandle decoder, const uint8_t* unit, uint32_t length, i
 int32_t H264DecImageEnhance(H264DecHandle decoder, DecodedPicture* picture, uint32_t /*strength*/) {
     // The pictures are shown as decoded: the planes stay where they are.
     return decoder && picture ? 0 : kBadArguments;
+}
+
+int32_t H264DecDrain(H264DecHandle decoder, DecodedPicture* picture) {
+    if (!decoder || !picture) return kBadArguments;
+    try {
+        return decoder->drain(*picture);
+    } catch (const std::bad_alloc&) {
+        return kBadArguments;
+    }
+}
+
+void H264DecReset(H264DecHandle decoder) {
+    if (decoder) decoder->reset();
 }
 
 void H264DecDestroy(H264DecHandle decoder) { delete decoder; }

@@ -1,7 +1,10 @@
-/* The H.264 decoder library: one access unit in, at most one picture out,
- * with no added delay. Pictures come back as tightly packed 4:2:0 planes
- * (luma rows of exactly width bytes, chroma rows of width/2 bytes) that stay
- * valid until the next call on the same decoder. */
+/* The H.264 decoder library: one access unit in, at most one picture out.
+ * A stream without reordering gives each unit's picture at once; a stream
+ * with B-frames gives its pictures in the order they are shown, a few units
+ * late, and the pictures still held at the end of the stream are taken with
+ * H264DecDrain. Pictures come back as tightly packed 4:2:0 planes (luma rows
+ * of exactly width bytes, chroma rows of width/2 bytes) that stay valid until
+ * the next call on the same decoder. */
 #ifndef HALVERA_PLATFORM_H264DEC_H
 #define HALVERA_PLATFORM_H264DEC_H
 
@@ -21,25 +24,46 @@ typedef struct DecoderAttributes {
 } DecoderAttributes;
 
 /* Filled by the decoder. Callers read the three plane addresses; the
- * picture's size is that of the recording. */
+ * picture's size is that of the recording.
+ *
+ * Times: each unit is given with the time stamp of its stored frame. The
+ * pictures, in the order they are shown, take the stamps given in rising
+ * order (`timestamp`): in a stream stored in decode order with rising stamps
+ * each picture thus gets the stamp of its place in the shown order. A stream
+ * without reordering gives each picture its own unit's stamp.
+ * `unit_timestamp` is the stamp of the unit the picture was coded in. */
 typedef struct DecodedPicture {
     uint8_t* y;
     uint8_t* cb;
     uint8_t* cr;
     uint32_t width;
     uint32_t height;
+    int64_t timestamp;
+    int64_t unit_timestamp;
 } DecodedPicture;
 
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes);
 
-/* Decodes one access unit of `length` bytes (at least 1). Returns 0 with a
- * picture in `picture`; any other value means no picture for this unit. */
+/* Decodes one access unit of `length` bytes (at least 1) whose stored frame
+ * has the time stamp `timestamp`. Returns 0 with a picture in `picture`; any
+ * other value means no picture for this unit. */
 int32_t H264DecAU(H264DecHandle decoder, const uint8_t* unit, uint32_t length, int64_t timestamp,
                   DecodedPicture* picture, uint32_t flags);
 
 /* Improves the picture in `picture` in place with the given strength; the
  * plane addresses it leaves designate the picture to show. */
 int32_t H264DecImageEnhance(H264DecHandle decoder, DecodedPicture* picture, uint32_t strength);
+
+/* At the end of the stream: gives the next picture that the decoder still
+ * holds (0, picture in `picture`); any other value once none is left. After
+ * the last one the decoder starts afresh: the next unit must be a key frame.
+ * A decoder that holds nothing (any stream without reordering) is left
+ * untouched. */
+int32_t H264DecDrain(H264DecHandle decoder, DecodedPicture* picture);
+
+/* Before a jump in the stream (a seek): forgets the pictures held and the
+ * reference pictures; the next unit must be a key frame. */
+void H264DecReset(H264DecHandle decoder);
 
 void H264DecDestroy(H264DecHandle decoder);
 

@@ -33,7 +33,7 @@ std::vector<StoredUnit> readUnits(const std::string& path, std::uint16_t& width,
         const std::uint32_t n =
             custommp4_read_video_frame(file, buffer.data(), kFrameBufferSize, &timeStamp, &delta, &frameType);
         if (n == 0) break;
-        units.push_back({{buffer.begin(), buffer.begin() + n}, frameType});
+        units.push_back({{buffer.begin(), buffer.begin() + n}, frameType, timeStamp});
     }
     custommp4_close(file);
     return units;

@@ -14,6 +14,7 @@ namespace halvera::test {
 struct StoredUnit {
     std::vector<std::uint8_t> bytes;
     std::uint8_t frameType = 0;
+    std::uint32_t timeStamp = 0;
     bool isKeyFrame() const { return frameType == 5; }
 };
 
@@ -22,7 +23,7 @@ struct TestRecording {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::vector<StoredUnit> units;
-    std::vector<std::string> referenceChecksums;  // one per picture, in order
+    std::vector<std::string> referenceChecksums;  // one per picture, in the order shown
 };
 
 // Reads fixtures/<name>.ifv and fixtures/<name>.framemd5.

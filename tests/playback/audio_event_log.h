@@ -89,6 +89,7 @@ inline const char* waitName(LoopWait kind) {
         case LoopWait::FramePacing: return "FramePacing";
         case LoopWait::Pause: return "Pause";
         case LoopWait::EmptyRead: return "EmptyRead";
+        case LoopWait::PictureDue: return "PictureDue";
         case LoopWait::AudioPacing: return "AudioPacing";
     }
     return "?";

@@ -32,13 +32,17 @@ struct MadeRecordings {
     }
 };
 
-}  // namespace
-
-std::vector<AccessUnit> patternUnits() {
-    std::ifstream in(kFixtures / "pattern.264", std::ios::binary);
+std::vector<AccessUnit> unitsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
     const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return splitAccessUnits(stream);
 }
+
+}  // namespace
+
+std::vector<AccessUnit> patternUnits() { return unitsOf(kFixtures / "pattern.264"); }
+
+std::vector<AccessUnit> bFrameUnits() { return unitsOf(kFixtures / "pattern-bframes.264"); }
 
 std::string madeOnce(const std::string& name, const std::function<Recording()>& make) {
     static MadeRecordings made;
@@ -81,6 +85,32 @@ std::string recordingWithoutVideo() {
         for (std::uint32_t t = 0; t < 400; t += 40) segment.audio.push_back({std::vector<std::uint8_t>(168, 0), t});
         recording.segments.push_back(segment);
         return recording;
+    });
+}
+
+std::string recordingStartingLate() {
+    return madeOnce("late.ifv", [] {
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        plan.startMs = kLateOriginMs;
+        return planRecording(plan, patternUnits(), {});
+    });
+}
+
+std::string recordingStartingBetweenKeyFrames() {
+    return madeOnce("between-key-frames.ifv", [] {
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        plan.skippedVideoFrames = kSkippedFrames;
+        return planRecording(plan, patternUnits(), {});
+    });
+}
+
+std::string recordingWithBFrames() {
+    return madeOnce("b-frames.ifv", [] {
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        return planRecording(plan, bFrameUnits(), {});
     });
 }
 

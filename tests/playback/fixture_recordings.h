@@ -31,6 +31,22 @@ std::string recordingEndingAtLastFrame();
 std::string recordingSteppingBack();
 // A recording with audio frames and no video frame.
 std::string recordingWithoutVideo();
+// The pattern recording on a time line that starts an hour in: its first
+// segment starts, and its first frame lies, at kLateOriginMs.
+std::string recordingStartingLate();
+// The pattern recording without its first kSkippedFrames frames: the video
+// starts between key frames (its first frame at 400 ms, time line from 0),
+// and the first frame that can be decoded is the key frame at 2000 ms.
+std::string recordingStartingBetweenKeyFrames();
+// 6 s of the pattern as a High-profile stream with three B-frames, stored in
+// decode order with frames stamped 0, 40, ..., 5960 ms; duration 6000 ms.
+std::string recordingWithBFrames();
+// The access units of that stream, in decode order.
+std::vector<recmaker::AccessUnit> bFrameUnits();
+
+inline constexpr std::uint32_t kLateOriginMs = 3'600'000;
+inline constexpr std::uint32_t kSkippedFrames = 10;
+inline constexpr std::int32_t kBFrameRecordingFrames = 150;
 
 inline constexpr std::int32_t kPatternFrames = 100;
 inline constexpr std::int32_t kFrameSpacingMs = 40;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -16,6 +17,8 @@ struct Presented {
     std::int32_t positionMs;
     const std::uint8_t* luma;
     std::uint64_t checksum;  // of Y, then the first and the second chroma plane
+    std::uint32_t positionTickMs = 0;  // when watched
+    std::uint32_t tick = 0;            // the clock's time, when watched
 };
 
 // FNV-1a over a run of bytes, continued from `seed`.
@@ -28,6 +31,9 @@ class RecordingPresenter final : public FramePresenter {
 public:
     explicit RecordingPresenter(const std::atomic<std::int32_t>* positionMs = nullptr) : positionMs_(positionMs) {}
     void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
+    void watchPositionTick(const std::atomic<std::uint32_t>* positionTickMs) { positionTickMs_ = positionTickMs; }
+    // `now` gives the time of each present without moving any clock.
+    void watchTime(std::function<std::uint32_t()> now) { now_ = std::move(now); }
     void failCreate(bool fail) { failCreate_ = fail; }
 
     bool create(SurfaceFormat format, PictureHandle window, std::uint32_t width, std::uint32_t height) override {
@@ -46,7 +52,8 @@ public:
         sum = checksumOf({first, area / 4}, sum);
         sum = checksumOf({second, area / 4}, sum);
         const std::lock_guard<std::mutex> hold(mutex_);
-        presents_.push_back({positionMs_ != nullptr ? positionMs_->load() : 0, luma, sum});
+        presents_.push_back({positionMs_ != nullptr ? positionMs_->load() : 0, luma, sum,
+                             positionTickMs_ != nullptr ? positionTickMs_->load() : 0u, now_ ? now_() : 0u});
         return 1;
     }
     void release() override {
@@ -90,6 +97,8 @@ private:
     }
 
     const std::atomic<std::int32_t>* positionMs_;
+    const std::atomic<std::uint32_t>* positionTickMs_ = nullptr;
+    std::function<std::uint32_t()> now_;
     std::atomic<bool> failCreate_{false};
     mutable std::mutex mutex_;
     int creates_ = 0;

@@ -28,6 +28,8 @@ public:
     void setTickCost(std::uint32_t cost) { tickCostMs_ = cost; }
 
     std::uint32_t tickMs() override { return now_.fetch_add(tickCostMs_.load()); }
+    // The time now, without the cost of a tick read.
+    std::uint32_t peekMs() const { return now_.load(); }
 
     void wait(LoopWait kind, std::uint32_t, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) override {
         {
