@@ -281,8 +281,8 @@ void addDamage(std::vector<DamageCase>& cases) {
                          for (recmaker::Segment& s : r.segments) s.startTime = s.endTime = 0;
                      }),
                      {Ending::EndsByItself, std::vector<std::int32_t>{}, 1, true}});
-    // Time stamps are compared with the duration unshifted: every frame lies
-    // beyond it, so both loops end at their first frame.
+    // The first segment's start is the origin of the time line: a recording
+    // that starts an hour in plays as the same recording starting at 0.
     cases.push_back({"first_segment_starting_an_hour_from_0",
                      [] {
                          recmaker::RecordingPlan plan;
@@ -292,7 +292,7 @@ void addDamage(std::vector<DamageCase>& cases) {
                          plan.startMs = 3'600'000;
                          return recmaker::buildRecording(recmaker::planRecording(plan, smallUnits(), toneFrames(9)));
                      },
-                     {Ending::EndsByItself, std::vector<std::int32_t>{}, 0, true}});
+                     playsOn(all, 9)});
     cases.push_back({"pure_noise",
                      [] {
                          std::mt19937 random(12);
