@@ -226,6 +226,15 @@ int main(int argc, char** argv) {
     std::printf("pitch 5th..95th percentile: %.2f..%.2f Hz (%.3f%%)\n", p5, p95, (p95 / p5 - 1) * 100);
     std::printf("pace set after 5 s: %.5f..%.5f (%.3f%%); the sound started over %d times\n", sink.lowest,
                 sink.highest, (sink.highest / sink.lowest - 1) * 100, sink.flushes);
+    if (found.size() > 31) {
+        std::vector<double> late;
+        std::copy_if(found.begin() + 30, found.end() - 1, std::back_inserter(late), [](double p) { return p > 0; });
+        if (!late.empty()) {
+            const auto [lateLow, lateHigh] = std::minmax_element(late.begin(), late.end());
+            std::printf("pitch after 15 s (Hz): min %.2f, max %.2f, spread %.3f%%\n", *lateLow, *lateHigh,
+                        (*lateHigh / *lateLow - 1) * 100);
+        }
+    }
     std::printf("windows with silence in them (a jump or an underrun): %zu\n", silent);
     std::printf("goal: spread at most 0.5%%, no window with silence\n");
     std::error_code ignored;
