@@ -19,6 +19,13 @@ constexpr uint16_t deviceFramesPerCallback = 256;
 constexpr uint32_t queueLimitSeconds = 2;
 constexpr std::chrono::milliseconds openAnswerLimit{SdlAudioSink::openAnswerLimitMs};
 constexpr std::chrono::milliseconds closeAnswerLimit{SdlAudioSink::closeAnswerLimitMs};
+// A job that has held the device thread this long waits on a device that
+// does not answer: no start or open waits behind it any more. A job just
+// over its caller's limit (a close slowed by a busy machine) is still
+// waited for by the next run, so that it does not lose its sound.
+constexpr std::chrono::milliseconds unansweredAfter{2000};
+
+using Clock = std::chrono::steady_clock;
 
 // Every call that may wait on the sound driver: starting and ending SDL's
 // audio part, opening and closing a device.
@@ -52,9 +59,11 @@ struct DeviceThread {
     std::condition_variable changed;
     std::deque<std::shared_ptr<DeviceJob>> jobs;
     bool running = false;
-    // A caller gave up waiting for the job in hand; until it finishes, new
-    // starts and opens fail at once and closes are only queued.
+    // A caller gave up waiting for the job in hand; until it finishes,
+    // closes are only queued, and starts and opens wait only until the job
+    // has held the thread for unansweredAfter, and then fail at once.
     bool stalled = false;
+    Clock::time_point jobBegan;  // of the job in hand
     uint64_t threadsStarted = 0;
     uint64_t closesLeftBehind = 0;
 };
@@ -101,6 +110,7 @@ void runJobs() {
     while (!d.jobs.empty()) {
         const std::shared_ptr<DeviceJob> job = d.jobs.front();
         job->started = true;
+        d.jobBegan = Clock::now();
         lock.unlock();
         perform(*job);
         lock.lock();
@@ -112,6 +122,8 @@ void runJobs() {
     }
     d.running = false;
     d.changed.notify_all();
+    lock.unlock();
+    SDL_TLSCleanup();  // SDL's error text of this thread, which SDL did not make
 }
 
 // Queues the job, starting the device thread when none runs. False when no
@@ -136,7 +148,9 @@ bool submit(DeviceThread& d, const std::shared_ptr<DeviceJob>& job) {
 // a close or an end of SDL's audio part always runs, however late.
 bool waitFor(std::unique_lock<std::mutex>& lock, DeviceThread& d, const std::shared_ptr<DeviceJob>& job,
              std::chrono::milliseconds limit) {
-    if (d.changed.wait_for(lock, limit, [&] { return job->done; })) return true;
+    Clock::time_point deadline = Clock::now() + limit;
+    if (d.stalled && job->kind != JobKind::Close) deadline = std::min(deadline, d.jobBegan + unansweredAfter);
+    if (d.changed.wait_until(lock, deadline, [&] { return job->done; })) return true;
     d.stalled = true;
     if (job->kind == JobKind::Close) ++d.closesLeftBehind;
     if (job->kind == JobKind::Close || job->kind == JobKind::StopAudio) return false;
@@ -148,12 +162,16 @@ bool waitFor(std::unique_lock<std::mutex>& lock, DeviceThread& d, const std::sha
     return false;
 }
 
+// True while the device thread is held by a device that does not answer:
+// starts and opens then give up at once.
+bool unanswered(const DeviceThread& d) { return d.stalled && Clock::now() >= d.jobBegan + unansweredAfter; }
+
 }  // namespace
 
 bool SdlAudioSink::startAudio() {
     DeviceThread& d = deviceThread();
     std::unique_lock lock(d.mutex);
-    if (d.stalled) return false;
+    if (unanswered(d)) return false;
     const std::shared_ptr<DeviceJob> job = makeJob(JobKind::StartAudio);
     if (!submit(d, job)) return false;
     return waitFor(lock, d, job, openAnswerLimit) && job->succeeded;
@@ -201,9 +219,9 @@ bool SdlAudioSink::open(const WAVEFORMATEX& wave) {
     job->wanted.callback = nullptr;  // fed with SDL_QueueAudio
     DeviceThread& d = deviceThread();
     std::unique_lock lock(d.mutex);
-    // While an earlier open or close has not answered, this run goes
+    // While an earlier open or close does not answer, this run goes
     // without sound rather than wait for it or open a device beside it.
-    if (d.stalled) return false;
+    if (unanswered(d)) return false;
     if (!submit(d, job) || !waitFor(lock, d, job, openAnswerLimit) || !job->succeeded) return false;
     device_ = job->device;
     queueLimit_ = std::max<uint32_t>(wave.nAvgBytesPerSec * queueLimitSeconds, wave.nBlockAlign);

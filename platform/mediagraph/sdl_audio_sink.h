@@ -3,7 +3,7 @@
 // limit. Nothing here waits without limit on a device that does not answer:
 // starting SDL's audio part, opening and closing the device all run on one
 // device thread, and the caller waits for them only so long. A device that
-// keeps that thread busy past its limit leaves the runs after it silent,
+// keeps that thread busy for seconds leaves the runs after it silent,
 // without waiting, until it answers; it never holds more than that one
 // thread, and it never piles up one unclosed device per run.
 #pragma once
@@ -23,8 +23,9 @@ public:
     static constexpr int openAnswerLimitMs = 800;
     static constexpr int closeAnswerLimitMs = 500;
 
-    // Starts SDL's audio part; false when no audio driver can start, or
-    // when the device thread is still held by a device that has not answered.
+    // Starts SDL's audio part; false when no audio driver can start in
+    // time, or at once while a device that does not answer holds the
+    // device thread.
     static bool startAudio();
     // Ends one startAudio that returned true; never waits: the end runs on
     // the device thread after whatever is still to be closed there.
@@ -45,7 +46,7 @@ public:
     // Opens the default device for PCM of `wave`, paused. False when no
     // device can be opened for it, when the device does not answer within
     // openAnswerLimitMs (it is closed again once it does), or at once while
-    // an earlier open or close has not answered yet.
+    // an earlier open or close has gone unanswered for seconds.
     bool open(const WAVEFORMATEX& wave);
     // Closes the device, waiting at most closeAnswerLimitMs; a device that
     // takes longer finishes closing on the device thread.

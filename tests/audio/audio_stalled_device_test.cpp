@@ -91,7 +91,8 @@ TEST_F(StalledDeviceTest, TwentyRunsLeaveNoThreadBehindPerRun) {
         ASSERT_TRUE(returns("a later stop", [&] { context.stop(); })) << "run " << run;
         EXPECT_TRUE(audioLoop.ended);
     }
-    EXPECT_LE(threadCount(), threadsAfterFirstRun + 1);
+    // The threads that ran the stops end by themselves.
+    EXPECT_TRUE(eventually([&] { return threadCount() <= threadsAfterFirstRun; }, 10s)) << threadCount() << " threads";
     EXPECT_EQ(mediagraph::SdlAudioSink::closesLeftBehind(), 1u);
 }
 

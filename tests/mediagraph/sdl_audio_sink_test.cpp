@@ -77,10 +77,15 @@ TEST(SdlAudioSinkTest, TwentyRunsOnADeviceThatStallsHoldOneCloseAndNoThreadPerRu
         })) << "run " << run;
         std::cout << "run " << run << ": open and close took " << msSince(began) << " ms\n";
     }
-    EXPECT_EQ(opened, 1) << "the first run opens the device; the later ones find it still closing";
+    // A close that comes before the device's thread first goes to sleep
+    // still answers, and the next run opens again; once one close hangs,
+    // the runs after it find the device still closing and open nothing.
+    EXPECT_GE(opened, 1);
+    EXPECT_LT(opened, 5);
     EXPECT_EQ(SdlAudioSink::closesLeftBehind(), 1u);
-    // The device's own thread asleep in its driver, and the device thread waiting on it.
-    EXPECT_LE(threadCount(), threadsBefore + 2);
+    // The device's own thread asleep in its driver, and the device thread
+    // waiting on it; the threads that ran the runs end by themselves.
+    EXPECT_TRUE(eventually([&] { return threadCount() <= threadsBefore + 2; }, 10s)) << threadCount() << " threads";
     EXPECT_TRUE(returnsWithin(hangLimit, [] { SdlAudioSink::stopAudio(); }));
 }
 
