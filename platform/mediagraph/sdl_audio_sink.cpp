@@ -25,6 +25,11 @@ constexpr std::chrono::milliseconds closeAnswerLimit{SdlAudioSink::closeAnswerLi
 // waited for by the next run, so that it does not lose its sound.
 constexpr std::chrono::milliseconds unansweredAfter{2000};
 
+// The device thread stays this long after its last job: the start of SDL's
+// audio part and the open of a run come one after the other, and so do the
+// close and the end, and a thread already running takes them sooner.
+constexpr std::chrono::milliseconds idleLife{3000};
+
 using Clock = std::chrono::steady_clock;
 
 // Every call that may wait on the sound driver: starting and ending SDL's
@@ -52,11 +57,12 @@ std::shared_ptr<DeviceJob> makeJob(JobKind kind, SDL_AudioDeviceID device = 0) {
 }
 
 // The jobs run in order on one thread, started when a job comes and ended
-// when none is left. SDL's audio calls thus never run side by side, and a
+// when none has come for a while. SDL's audio calls thus never run side by side, and a
 // driver that never answers holds that one thread and nothing else.
 struct DeviceThread {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;  // a job done, or the thread ended
+    std::condition_variable work;     // a job queued
     std::deque<std::shared_ptr<DeviceJob>> jobs;
     bool running = false;
     // A caller gave up waiting for the job in hand; until it finishes,
@@ -107,7 +113,7 @@ std::shared_ptr<DeviceJob> undoing(const DeviceJob& job) {
 void runJobs() {
     DeviceThread& d = deviceThread();
     std::unique_lock lock(d.mutex);
-    while (!d.jobs.empty()) {
+    while (!d.jobs.empty() || d.work.wait_for(lock, idleLife, [&] { return !d.jobs.empty(); })) {
         const std::shared_ptr<DeviceJob> job = d.jobs.front();
         job->started = true;
         d.jobBegan = Clock::now();
@@ -130,7 +136,10 @@ void runJobs() {
 // thread can be started; the job is then not queued.
 bool submit(DeviceThread& d, const std::shared_ptr<DeviceJob>& job) {
     d.jobs.push_back(job);
-    if (d.running) return true;
+    if (d.running) {
+        d.work.notify_one();
+        return true;
+    }
     try {
         std::thread(runJobs).detach();
     } catch (const std::system_error&) {
