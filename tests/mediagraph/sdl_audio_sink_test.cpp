@@ -127,15 +127,19 @@ TEST(SdlAudioSinkTest, AnOpenThatBlocksGivesUpAndTheDeviceSoundsOnceItAnswers) {
 
 TEST(SdlAudioSinkTest, AHealthyDeviceClosesWithinTheWait) {
     setenv("SDL_DISKAUDIOFILE", diskPath("healthy_sink.raw").c_str(), 1);
+    auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(SdlAudioSink::startAudio());
+    std::cout << "SDL's audio part started in " << msSince(began) << " ms\n";
     const std::vector<uint8_t> sound = tone(100);
     for (int run = 0; run < 5; ++run) {
         SdlAudioSink sink;
+        began = std::chrono::steady_clock::now();
         ASSERT_TRUE(sink.open(monoPcm8000()));
+        std::cout << "a healthy open took " << msSince(began) << " ms\n";
         ASSERT_TRUE(sink.queue(sound.data(), static_cast<uint32_t>(sound.size())));
         sink.play();
         ASSERT_TRUE(eventually([&] { return sink.queuedBytes() == 0; }));
-        const auto began = std::chrono::steady_clock::now();
+        began = std::chrono::steady_clock::now();
         sink.close();
         std::cout << "a healthy close took " << msSince(began) << " ms\n";
     }
