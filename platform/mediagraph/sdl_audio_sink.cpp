@@ -23,7 +23,7 @@ constexpr std::chrono::milliseconds closeAnswerLimit{SdlAudioSink::closeAnswerLi
 // does not answer: no start or open waits behind it any more. A job just
 // over its caller's limit (a close slowed by a busy machine) is still
 // waited for by the next run, so that it does not lose its sound.
-constexpr std::chrono::milliseconds unansweredAfter{2000};
+constexpr std::chrono::milliseconds unansweredAfter{500};
 
 // The device thread stays this long after its last job: the start of SDL's
 // audio part and the open of a run come one after the other, and so do the

@@ -3,7 +3,7 @@
 // limit. Nothing here waits without limit on a device that does not answer:
 // starting SDL's audio part, opening and closing the device all run on one
 // device thread, and the caller waits for them only so long. A device that
-// keeps that thread busy for seconds leaves the runs after it silent,
+// keeps that thread busy for half a second leaves the runs after it silent,
 // without waiting, until it answers; it never holds more than that one
 // thread, and it never piles up one unclosed device per run.
 #pragma once
@@ -17,11 +17,13 @@ namespace halvera::mediagraph {
 class SdlAudioSink {
 public:
     // How long a caller waits for the device thread. A healthy device opens
-    // in a few milliseconds and closes in about 70-95 ms (SDL's thread sleeps
-    // two buffers after its last one); a device that takes longer is left to
-    // the device thread and the caller goes on without it.
-    static constexpr int openAnswerLimitMs = 800;
-    static constexpr int closeAnswerLimitMs = 500;
+    // in a few milliseconds and closes in about 70-105 ms (SDL's thread
+    // sleeps two buffers after its last one); a device that takes longer is
+    // left to the device thread and the caller goes on without it. Stop
+    // waits for these through the audio loop, so they stay well under a
+    // second.
+    static constexpr int openAnswerLimitMs = 400;
+    static constexpr int closeAnswerLimitMs = 250;
 
     // Starts SDL's audio part; false when no audio driver can start in
     // time, or at once while a device that does not answer holds the
@@ -46,7 +48,7 @@ public:
     // Opens the default device for PCM of `wave`, paused. False when no
     // device can be opened for it, when the device does not answer within
     // openAnswerLimitMs (it is closed again once it does), or at once while
-    // an earlier open or close has gone unanswered for seconds.
+    // an earlier open or close has gone unanswered for half a second.
     bool open(const WAVEFORMATEX& wave);
     // Closes the device, waiting at most closeAnswerLimitMs; a device that
     // takes longer finishes closing on the device thread.
