@@ -23,7 +23,8 @@ public:
 
     // PCM in a wave format block: 1 or 2 channels of 8 or 16 bits.
     HRESULT CheckMediaType(const AM_MEDIA_TYPE* type) override;
-    // Opens the audio device; VFW_E_NO_AUDIO_HARDWARE when it cannot be had.
+    // Opens the audio device; VFW_E_NO_AUDIO_HARDWARE when it cannot be had
+    // or does not answer in time.
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT BreakConnect() override;
     HRESULT Receive(IMediaSample* sample) override;
@@ -40,7 +41,8 @@ public:
     static constexpr const char* pinName = "Audio Input pin (rendered)";
 
     // A new renderer with one reference; VFW_E_NO_AUDIO_HARDWARE when SDL
-    // has no audio driver that starts.
+    // has no audio driver that starts, or while a device that has not
+    // answered holds the sound driver.
     static HRESULT create(DefaultAudioRenderer** renderer);
 
     MEDIAGRAPH_DECLARE_IUNKNOWN

@@ -1,7 +1,11 @@
 // One SDL audio device fed through SDL's own queue. The writer keeps the
 // queue short by watching it; the sink only refuses sound beyond a hard
-// limit. Nothing here waits on a device that has stopped taking sound:
-// closing such a device is left to a thread of its own.
+// limit. Nothing here waits without limit on a device that does not answer:
+// starting SDL's audio part, opening and closing the device all run on one
+// device thread, and the caller waits for them only so long. A device that
+// keeps that thread busy for half a second leaves the runs after it silent,
+// without waiting, until it answers; it never holds more than that one
+// thread, and it never piles up one unclosed device per run.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +16,29 @@ namespace halvera::mediagraph {
 
 class SdlAudioSink {
 public:
-    // Starts SDL's audio part; false when no audio driver can start.
+    // How long a caller waits for the device thread. A healthy device opens
+    // in a few milliseconds and closes in about 70-105 ms (SDL's thread
+    // sleeps two buffers after its last one); a device that takes longer is
+    // left to the device thread and the caller goes on without it. Stop
+    // waits for these through the audio loop, so they stay well under a
+    // second.
+    static constexpr int openAnswerLimitMs = 400;
+    static constexpr int closeAnswerLimitMs = 250;
+
+    // Starts SDL's audio part; false when no audio driver can start in
+    // time, or at once while a device that does not answer holds the
+    // device thread.
     static bool startAudio();
-    // Ends one startAudio that returned true; while a stalled device is
-    // still closing, the end comes after that close, on the closing thread.
+    // Ends one startAudio that returned true; never waits: the end runs on
+    // the device thread after whatever is still to be closed there.
     static void stopAudio();
+
+    // For the tests: true while the device thread exists; the number of
+    // threads the device part has started, and of closes whose caller
+    // stopped waiting, so far.
+    static bool deviceThreadRunning();
+    static uint64_t deviceThreadsStarted();
+    static uint64_t closesLeftBehind();
 
     SdlAudioSink() = default;
     SdlAudioSink(const SdlAudioSink&) = delete;
@@ -24,11 +46,12 @@ public:
     ~SdlAudioSink();
 
     // Opens the default device for PCM of `wave`, paused. False when no
-    // device can be opened for it.
+    // device can be opened for it, when the device does not answer within
+    // openAnswerLimitMs (it is closed again once it does), or at once while
+    // an earlier open or close has gone unanswered for half a second.
     bool open(const WAVEFORMATEX& wave);
-    // Closes the device. A device whose driver does not answer within a
-    // few tens of milliseconds (it sleeps inside a stalled write) is closed
-    // by a thread left behind, so that close returns at once.
+    // Closes the device, waiting at most closeAnswerLimitMs; a device that
+    // takes longer finishes closing on the device thread.
     void close();
     bool isOpen() const { return device_ != 0; }
 
