@@ -94,7 +94,7 @@ std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackCon
     if (context.playState.load() != PlayState::Paused || context.frameImage.frameImageBytes() == 0) return {};
     const std::int32_t width = context.videoWidth.load();
     const std::int32_t height = context.videoHeight.load();
-    if (width <= 0 || height <= 0 || 3 * pictureArea(width, height) / 2 > playback::FrameImage::capacity) return {};
+    if (width <= 0 || height <= 0 || pictureArea(width, height) > playback::FrameImage::largestArea) return {};
     try {
         // The picture is copied under the frame image's own lock, which the
         // video loop holds while it stores a picture: the copy is always one
