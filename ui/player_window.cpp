@@ -339,7 +339,10 @@ void PlayerWindow::timerEvent(QTimerEvent* event) {
 void PlayerWindow::positionTimerTick() {
     const Hold hold(context_.videoLock);
     const std::int32_t duration = context_.durationMs.load();
-    setSliderPosition(duration == 0 ? 0 : thumbForPosition(duration, context_.positionMs.load()));
+    // While the user holds the thumb it stays where the user has it, so that
+    // the release seeks there.
+    if (!positionSlider_->isSliderDown())
+        setSliderPosition(duration == 0 ? 0 : thumbForPosition(duration, context_.positionMs.load()));
     if (context_.playState.load() == PlayState::Stopped) {
         leaveFullScreen();
         setSliderPosition(0);
