@@ -284,7 +284,8 @@ void PlayerWindow::placePictureOverScreen() {
 
 void PlayerWindow::enterFullScreen() {
     fullScreen_ = true;
-    savedClientRect_ = geometry();
+    maximizedBeforeFullScreen_ = isMaximized();
+    savedClientRect_ = maximizedBeforeFullScreen_ ? normalGeometry() : geometry();
     setWindowFlagInPlace(Qt::FramelessWindowHint, true);
     setMenuWidget(nullptr);
     positionSlider_->hide();
@@ -300,8 +301,14 @@ void PlayerWindow::leaveFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
     setWindowFlagInPlace(Qt::FramelessWindowHint, false);
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setGeometry(savedClientRect_);
+    if (maximizedBeforeFullScreen_) {
+        // The size to return to when the user restores the window.
+        setGeometry(savedClientRect_);
+        setWindowState((windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
+    } else {
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setGeometry(savedClientRect_);
+    }
     installMainMenu();
     positionSlider_->show();
     layout_.apply(client_->size());

@@ -130,6 +130,7 @@ private:
     int basePictureHeight_ = 0;
     int pictureWidthMargin_ = 0;  // client width beside the picture area
     QRect savedClientRect_;
+    bool maximizedBeforeFullScreen_ = false;
     MenuLanguage menuLanguage_ = MenuLanguage::Chinese;
     LayoutAnchors layout_;
     QBasicTimer positionTimer_;
