@@ -1,25 +1,47 @@
 #include "frame_image.h"
 
 #include <cstring>
+#include <new>
 
 namespace halvera::playback {
 
-FrameImage::FrameImage() : data_(std::make_unique<std::uint8_t[]>(capacity)) {}
+FrameImage::FrameImage() : data_(std::make_unique<std::uint8_t[]>(initialCapacity)), capacity_(initialCapacity) {}
+
+std::size_t FrameImage::capacity() const {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    return capacity_;
+}
 
 void FrameImage::clear() {
     const std::lock_guard<std::mutex> hold(mutex_);
-    std::memset(data_.get(), 0, capacity);
+    if (capacity_ > 0) std::memset(data_.get(), 0, capacity_);
     bytes_ = 0;
+}
+
+bool FrameImage::reserve(std::size_t bytes) {
+    if (bytes <= capacity_) return true;
+    // The old picture is given up before the larger buffer is asked for, so
+    // that the two are never held at once.
+    data_.reset();
+    capacity_ = 0;
+    data_.reset(new (std::nothrow) std::uint8_t[bytes]());
+    if (data_ == nullptr) {
+        // Back to a buffer of the first size, which the reader may always use.
+        data_.reset(new (std::nothrow) std::uint8_t[initialCapacity]());
+        capacity_ = data_ != nullptr ? initialCapacity : 0;
+        return false;
+    }
+    capacity_ = bytes;
+    return true;
 }
 
 void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb,
                        std::size_t area) {
     const std::lock_guard<std::mutex> hold(mutex_);
+    bytes_ = 0;
+    if (area > largestArea || luma == nullptr || cr == nullptr || cb == nullptr) return;
     const std::size_t total = 3 * area / 2;
-    if (total > capacity || luma == nullptr || cr == nullptr || cb == nullptr) {
-        bytes_ = 0;
-        return;
-    }
+    if (!reserve(total)) return;
     const std::size_t chroma = area / 4;
     std::memcpy(data_.get(), luma, area);
     std::memcpy(data_.get() + area, cr, chroma);

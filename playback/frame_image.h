@@ -2,6 +2,10 @@
 // Y plane (width x height bytes), then Cr, then Cb (a quarter of that each).
 // The video loop writes it; the window thread reads it through `read`. Both
 // hold the image's own lock, so a reader never sees half a picture.
+//
+// The buffer starts at the size of a D1 picture and grows, once per run of
+// larger pictures, to the picture stored; the largest picture the decoder
+// accepts bounds it.
 #pragma once
 
 #include <atomic>
@@ -17,18 +21,26 @@ namespace halvera::playback {
 
 class FrameImage {
 public:
-    static constexpr std::size_t capacity = kFrameImageCapacity;
+    // The largest picture the decoder accepts: 4096 x 4096 luma pixels.
+    static constexpr std::size_t largestArea = std::size_t{4096} * 4096;
+    // Bytes of the largest picture kept.
+    static constexpr std::size_t largestBytes = 3 * largestArea / 2;
+    // Bytes held from the start, before any larger picture is stored.
+    static constexpr std::size_t initialCapacity = kFrameImageCapacity;
 
     FrameImage();
 
     // Zero bytes throughout; no picture held.
     void clear();
-    // Copies the three planes of a picture of `area` luma pixels. A picture
-    // whose 3 x area / 2 bytes exceed the capacity is not copied and leaves
-    // no picture held; so does a missing plane.
+    // Copies the three planes of a picture of `area` luma pixels, growing the
+    // buffer when the picture needs more. A picture larger than the largest
+    // the decoder accepts, one whose buffer cannot be had, or one with a
+    // missing plane is not copied and leaves no picture held.
     void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area);
     // Bytes of the picture held; 0 when there is none.
     std::int32_t frameImageBytes() const { return bytes_.load(); }
+    // Bytes the buffer holds now.
+    std::size_t capacity() const;
 
     // Calls use(picture) with the bytes of the picture held, under the lock.
     template <class Use>
@@ -38,8 +50,12 @@ public:
     }
 
 private:
+    // True when the buffer holds `bytes`, grown if need be; called locked.
+    bool reserve(std::size_t bytes);
+
     mutable std::mutex mutex_;
     std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t capacity_ = 0;
     std::atomic<std::int32_t> bytes_{0};
 };
 

@@ -31,6 +31,7 @@
 #include "position_scale.h"
 #include "resource_images.h"
 #include "ui_texts.h"
+#include "window_fit.h"
 #include "window_sizing.h"
 #include "window_template.h"
 
@@ -77,7 +78,6 @@ PlayerWindow::PlayerWindow()
     client_->installEventFilter(this);
     buildControls();
     client_->setPictureArea(pictureArea_);
-    client_->setMinimumSize(minimumClientSize());
     installMainMenu();
     resize(clientSizePixels().width(), clientSizePixels().height() + menuBar()->sizeHint().height());
 }
@@ -239,6 +239,7 @@ void PlayerWindow::showAbout() { showAboutBox(*this); }
 void PlayerWindow::installMainMenu() {
     setMenuBar(buildMainMenuBar(menuLanguage_, [this](Command command) { dispatchCommand(command); }, this));
     if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
+    applyMinimumSize();
 }
 
 void PlayerWindow::switchLanguage() {
@@ -284,7 +285,8 @@ void PlayerWindow::placePictureOverScreen() {
 
 void PlayerWindow::enterFullScreen() {
     fullScreen_ = true;
-    savedClientRect_ = geometry();
+    maximizedBeforeFullScreen_ = isMaximized();
+    savedClientRect_ = maximizedBeforeFullScreen_ ? normalGeometry() : geometry();
     setWindowFlagInPlace(Qt::FramelessWindowHint, true);
     setMenuWidget(nullptr);
     positionSlider_->hide();
@@ -300,8 +302,14 @@ void PlayerWindow::leaveFullScreen() {
     if (!fullScreen_) return;
     fullScreen_ = false;
     setWindowFlagInPlace(Qt::FramelessWindowHint, false);
-    setWindowState(windowState() & ~Qt::WindowFullScreen);
-    setGeometry(savedClientRect_);
+    if (maximizedBeforeFullScreen_) {
+        // The size to return to when the user restores the window.
+        setGeometry(savedClientRect_);
+        setWindowState((windowState() & ~Qt::WindowFullScreen) | Qt::WindowMaximized);
+    } else {
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setGeometry(savedClientRect_);
+    }
     installMainMenu();
     positionSlider_->show();
     layout_.apply(client_->size());
@@ -339,7 +347,10 @@ void PlayerWindow::timerEvent(QTimerEvent* event) {
 void PlayerWindow::positionTimerTick() {
     const Hold hold(context_.videoLock);
     const std::int32_t duration = context_.durationMs.load();
-    setSliderPosition(duration == 0 ? 0 : thumbForPosition(duration, context_.positionMs.load()));
+    // While the user holds the thumb it stays where the user has it, so that
+    // the release seeks there.
+    if (!positionSlider_->isSliderDown())
+        setSliderPosition(duration == 0 ? 0 : thumbForPosition(duration, context_.positionMs.load()));
     if (context_.playState.load() == PlayState::Stopped) {
         leaveFullScreen();
         setSliderPosition(0);
@@ -416,19 +427,74 @@ void PlayerWindow::fitToPicture(std::int32_t videoWidth, std::int32_t videoHeigh
             // A full-screen window keeps the screen; it goes back to where it was.
             if (fullScreen_) return;
             if (isMinimized() || isMaximized()) showNormal();
-            // The picture area gets the picture's own size, so the picture
-            // is shown pixel for pixel, without a stretch.
-            const QSize fitted(videoWidth + pictureWidthMargin_, baseWindowHeight_ - basePictureHeight_ + videoHeight);
-            // The user cannot drag the window smaller than the limit, but a
-            // small picture may fit it below that.
-            const QWidget* bar = menuWidget();
-            const QSize fittedClient(fitted.width(), fitted.height() - (bar != nullptr ? bar->sizeHint().height() : 0));
-            client_->setMinimumSize(minimumClientSize().boundedTo(fittedClient.expandedTo(QSize(0, 0))));
-            layout()->activate();  // the window's own minimum follows at once
-            resize(fitted);
+            fittedPicture_ = QSize(videoWidth, videoHeight);
+            fitWindow(*fittedPicture_);
             raise();
         },
         Qt::QueuedConnection);
+}
+
+void PlayerWindow::fitWindow(QSize picture) {
+    applyMinimumSize();
+    layout()->activate();  // the window's own minimum follows at once
+    const QScreen* shown = screen();
+    const QRect available = shown != nullptr ? shown->availableGeometry() : QRect(pos(), QSize(1 << 16, 1 << 16));
+    // The picture area gets the picture's own size where the screen has room
+    // for it, so the picture is shown pixel for pixel; else it is stretched
+    // into the largest area of its proportions that the screen holds.
+    const WindowFitRequest request{picture,
+                                   QSize(pictureWidthMargin_, baseWindowHeight_ - basePictureHeight_),
+                                   minimumSize(),
+                                   available,
+                                   windowFrame(),
+                                   geometry().topLeft()};
+    fitFrame_ = request.frame;
+    setGeometry(fitWindowToPicture(request));
+}
+
+QMargins PlayerWindow::windowFrame() const {
+    if (!isVisible()) return {};
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+void PlayerWindow::applyMinimumSize() {
+    // Full screen has neither frame nor menu bar; the limit is for the window.
+    if (fullScreen_) return;
+    const QWidget* bar = menuWidget();
+    const int barHeight = bar != nullptr ? bar->sizeHint().height() : 0;
+    client_->setMinimumSize(minimumClientSize(windowFrame(), barHeight).expandedTo(QSize(0, 0)));
+}
+
+void PlayerWindow::followFrame() {
+    if (fullScreen_ || isMaximized() || isMinimized()) return;
+    const QMargins frame = windowFrame();
+    // Until the window manager has told its frame, Qt may still measure it
+    // against a size that has gone since.
+    if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return;
+    if (frame == frameFollowed_) return;
+    frameFollowed_ = frame;
+    applyMinimumSize();
+    // The window manager frames a window once it is shown, which may be
+    // after the fit: fit again with the frame it really has.
+    if (fittedPicture_ && frame != fitFrame_) fitWindow(*fittedPicture_);
+}
+
+void PlayerWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    followFrame();
+}
+
+void PlayerWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    followFrame();
+}
+
+void PlayerWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    followFrame();
 }
 
 void PlayerWindow::repaint() {

@@ -7,6 +7,7 @@
 
 #include <QBasicTimer>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
 #include <functional>
@@ -83,6 +84,8 @@ public:
     bool isFullScreenMode() const { return fullScreen_; }
     int baseWindowHeight() const { return baseWindowHeight_; }
     int basePictureHeight() const { return basePictureHeight_; }
+    // The picture the window was last fitted to; none before the first fit.
+    std::optional<QSize> fittedPicture() const { return fittedPicture_; }
     void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
     // Told of every command before it runs.
     void setCommandObserver(std::function<void(Command)> observer) { observeCommand_ = std::move(observer); }
@@ -101,6 +104,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -114,6 +120,17 @@ private:
     // Changes one flag of the window as it stands, without making it anew.
     void setWindowFlagInPlace(Qt::WindowType flag, bool on);
     void placePictureOverScreen();
+    // The frame the window manager draws around the window; none without one.
+    QMargins windowFrame() const;
+    // The smallest client area: the outer limit less the real frame and the
+    // menu bar.
+    void applyMinimumSize();
+    // Follows a change of the window manager's frame: the minimum size, and
+    // the fit to the picture while the window keeps the fitted size.
+    void followFrame();
+    // Sizes and places the window for `picture` within the screen's
+    // available area.
+    void fitWindow(QSize picture);
 
     ClientArea* client_;
     PictureArea* pictureArea_;
@@ -130,6 +147,10 @@ private:
     int basePictureHeight_ = 0;
     int pictureWidthMargin_ = 0;  // client width beside the picture area
     QRect savedClientRect_;
+    bool maximizedBeforeFullScreen_ = false;
+    QMargins frameFollowed_;
+    std::optional<QSize> fittedPicture_;  // the picture of the last fit
+    QMargins fitFrame_;                   // the frame that fit counted with
     MenuLanguage menuLanguage_ = MenuLanguage::Chinese;
     LayoutAnchors layout_;
     QBasicTimer positionTimer_;

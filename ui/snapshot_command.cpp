@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <cstring>
 
 #include "playback_context.h"
 #include "snapshot_bitmap.h"
@@ -26,6 +28,13 @@ std::optional<QString> chooseSnapshotPathInDialog(QWidget& owner) {
     return dialog.selectedFiles().constFirst();
 }
 
+QString snapshotFailureText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+void showSnapshotFailure(QWidget& owner, int error) {
+    QMessageBox box(QMessageBox::Warning, owner.windowTitle(), snapshotFailureText(error), QMessageBox::Ok, &owner);
+    box.exec();
+}
+
 bool hasBitmapExtension(const QString& path) {
     return QFileInfo(path).suffix().compare(toQString(kSnapshotDefaultExtension), Qt::CaseInsensitive) == 0;
 }
@@ -38,7 +47,11 @@ void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const Snap
     }
     if (context.playState.load() != PlayState::Paused) return;
     const std::optional<QString> path = choosePath(owner);
-    if (path && hasBitmapExtension(*path)) video::writeSnapshotBitmap(context, QFile::encodeName(*path).toStdString());
+    if (path && hasBitmapExtension(*path)) {
+        const video::SnapshotWrite write = video::writeSnapshotBitmap(context, QFile::encodeName(*path).toStdString());
+        // A file that could not be made must not pass for a saved picture.
+        if (write.outcome == video::SnapshotWrite::Outcome::FileFailed) showSnapshotFailure(owner, write.error);
+    }
     if (pausedHere) context.togglePause();
 }
 

@@ -30,8 +30,15 @@ std::optional<QString> chooseSnapshotPathInDialog(QWidget& owner);
 // True when the file name's extension is "bmp" in any letter case.
 bool hasBitmapExtension(const QString& path);
 
+// The system's reason for an error number, as the user reads it.
+QString snapshotFailureText(int error);
+// Tells the user, in a message box over `owner`, why the snapshot's file
+// could not be made; returns when the box is closed.
+void showSnapshotFailure(QWidget& owner, int error);
+
 // The command. The dialog is shown only while playback is paused (after
-// the command's own pause).
+// the command's own pause). A file that cannot be created or written is
+// reported with the system's reason; nothing else is ever said.
 void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath);
 
 }  // namespace halvera::ui

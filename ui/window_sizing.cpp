@@ -32,10 +32,10 @@ FrameRect limitSizing(SizingEdge edge, FrameRect proposed) {
     return limited;
 }
 
-QSize minimumClientSize() {
-    const FrameRect frame = limitSizing(SizingEdge::BottomRight, {0, 0, 0, 0});
-    return {frame.width() - 2 * kSizingBorderPixels,
-            frame.height() - 2 * kSizingBorderPixels - kCaptionPixels - kMenuBarPixels};
+QSize minimumClientSize(QMargins frame, int menuBarHeight) {
+    const FrameRect smallest = limitSizing(SizingEdge::BottomRight, {0, 0, 0, 0});
+    return {smallest.width() - frame.left() - frame.right(),
+            smallest.height() - frame.top() - frame.bottom() - menuBarHeight};
 }
 
 }  // namespace halvera::ui

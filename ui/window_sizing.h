@@ -2,22 +2,17 @@
 // dragged smaller than 355 x 425 pixels; `limitSizing` is that rule on a
 // proposed frame rectangle. On Linux the window manager does the dragging,
 // so the window hands it the same limit as a minimum size of its client
-// area: the 355 x 425 frame less the frame parts that the limit was made
-// for (a sizing border of 4 pixels on each side, a caption of 19 pixels and
-// a menu bar of 19 pixels), that is 347 x 379 below the menu bar.
+// area: the 355 x 425 frame less the frame that the window manager really
+// draws around the window and less the menu bar.
 #pragma once
 
+#include <QMargins>
 #include <QSize>
 
 namespace halvera::ui {
 
 inline constexpr int kMinimumFrameWidth = 355;
 inline constexpr int kMinimumFrameHeight = 425;
-
-// The frame around the client area that the limit counts in.
-inline constexpr int kSizingBorderPixels = 4;
-inline constexpr int kCaptionPixels = 19;
-inline constexpr int kMenuBarPixels = 19;
 
 // The edge or corner that the user drags.
 enum class SizingEdge { Left = 1, Right, Top, TopLeft, TopRight, Bottom, BottomLeft, BottomRight };
@@ -39,7 +34,8 @@ struct FrameRect {
 FrameRect limitSizing(SizingEdge edge, FrameRect proposed);
 
 // The smallest client area below the menu bar: the minimum frame that
-// `limitSizing` gives, less the frame parts (347 x 379).
-QSize minimumClientSize();
+// `limitSizing` gives, less the window manager's frame and the menu bar.
+// Without a window manager (no frame) the window itself is 355 x 425.
+QSize minimumClientSize(QMargins frame, int menuBarHeight);
 
 }  // namespace halvera::ui

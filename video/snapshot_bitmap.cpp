@@ -72,14 +72,16 @@ void putLittleEndian(std::uint8_t* at, std::uint32_t value, std::size_t bytes) {
     for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool writeWhole(int fileDescriptor, std::span<const std::uint8_t> bytes) {
+// 0 when every byte was written, else the system's error number.
+int writeWhole(int fileDescriptor, std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fileDescriptor, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
+        if (written < 0) return errno;
+        if (written == 0) return ENOSPC;
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
-    return true;
+    return 0;
 }
 
 std::size_t pictureArea(std::int32_t width, std::int32_t height) {
@@ -94,7 +96,7 @@ std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackCon
     if (context.playState.load() != PlayState::Paused || context.frameImage.frameImageBytes() == 0) return {};
     const std::int32_t width = context.videoWidth.load();
     const std::int32_t height = context.videoHeight.load();
-    if (width <= 0 || height <= 0 || 3 * pictureArea(width, height) / 2 > playback::FrameImage::capacity) return {};
+    if (width <= 0 || height <= 0 || pictureArea(width, height) > playback::FrameImage::largestArea) return {};
     try {
         // The picture is copied under the frame image's own lock, which the
         // video loop holds while it stores a picture: the copy is always one
@@ -114,14 +116,16 @@ std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackCon
     }
 }
 
-template <class OpenFile>
-bool writePausedPicture(playback::PlaybackContext& context, OpenFile&& openFile) {
-    if (!context.hasVideoThread()) return false;
+template <class SaveFile>
+SnapshotWrite writePausedPicture(playback::PlaybackContext& context, SaveFile&& saveFile) {
+    if (!context.hasVideoThread()) return {};
     const Hold holdVideo(context.videoLock);
     const Hold holdAudio(context.audioLock);
     const std::optional<std::vector<std::uint8_t>> file = pausedPictureFile(context);
-    if (!file) return false;
-    return openFile(std::span<const std::uint8_t>(*file));
+    if (!file) return {};
+    const int error = saveFile(std::span<const std::uint8_t>(*file));
+    if (error != 0) return {SnapshotWrite::Outcome::FileFailed, error};
+    return {SnapshotWrite::Outcome::Written, 0};
 }
 
 }  // namespace
@@ -207,21 +211,22 @@ std::vector<std::uint8_t> snapshotBitmapFile(std::span<const std::uint8_t> frame
     return file;
 }
 
-bool writeSnapshotBitmap(playback::PlaybackContext& context, const std::string& path) {
-    if (path.size() <= 1) return false;
+SnapshotWrite writeSnapshotBitmap(playback::PlaybackContext& context, const std::string& path) {
+    if (path.size() <= 1) return {};
     return writePausedPicture(context, [&path](std::span<const std::uint8_t> file) {
         const int fileDescriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fileDescriptor < 0) return false;
-        const bool written = writeWhole(fileDescriptor, file);
-        return ::close(fileDescriptor) == 0 && written;
+        if (fileDescriptor < 0) return errno;
+        const int writeError = writeWhole(fileDescriptor, file);
+        const int closeError = ::close(fileDescriptor) == 0 ? 0 : errno;
+        return writeError != 0 ? writeError : closeError;
     });
 }
 
 bool writeSnapshotBitmap(playback::PlaybackContext& context, int fileDescriptor) {
     if (fileDescriptor < 0) return false;
-    return writePausedPicture(context, [fileDescriptor](std::span<const std::uint8_t> file) {
+    return static_cast<bool>(writePausedPicture(context, [fileDescriptor](std::span<const std::uint8_t> file) {
         return writeWhole(fileDescriptor, file);
-    });
+    }));
 }
 
 }  // namespace halvera::video

@@ -44,12 +44,24 @@ bool convertFrameToBgr(std::span<const std::uint8_t> frameImage, std::span<std::
 std::vector<std::uint8_t> snapshotBitmapFile(std::span<const std::uint8_t> frameImage, std::int32_t width,
                                              std::int32_t height);
 
+// What became of a snapshot written to a path.
+struct SnapshotWrite {
+    enum class Outcome {
+        Written,         // the whole file was written
+        NothingToWrite,  // no paused picture to save; no file was touched
+        FileFailed,      // the file could not be created or written
+    };
+    Outcome outcome = Outcome::NothingToWrite;
+    int error = 0;  // the system's error number when the file failed
+
+    explicit operator bool() const { return outcome == Outcome::Written; }
+};
+
 // Writes the paused picture to `path`, creating or replacing the file.
 // Pauses playback when it is playing and never resumes it. Nothing is
 // written for a path of at most one character, without a video thread,
 // unless the run is paused afterwards, or while no picture has been kept.
-// True when the whole file was written.
-bool writeSnapshotBitmap(playback::PlaybackContext& context, const std::string& path);
+SnapshotWrite writeSnapshotBitmap(playback::PlaybackContext& context, const std::string& path);
 // The same into a file the caller has opened for writing (and still owns).
 bool writeSnapshotBitmap(playback::PlaybackContext& context, int fileDescriptor);
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QSlider>
 #include <QTest>
+#include <algorithm>
 
 #include "command_line.h"
 #include "window_fixture.h"
@@ -77,12 +78,17 @@ TEST_F(StartTest, MissingRecordingIsReportedAndTheWindowStaysIdle) {
     EXPECT_TRUE(w.isVisible());
 }
 
+// The window takes the picture's height beside its other parts, or the
+// window's minimum (frame included) where that is more; the picture area
+// fills what is left.
 TEST_F(StartTest, FitsTheWindowToThePicture) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
-    const int height = w.baseWindowHeight() - w.basePictureHeight() + 288;
+    const int frameHeight = w.frameGeometry().height() - w.height();
+    const int height = std::max(w.baseWindowHeight() - w.basePictureHeight() + 288, 425 - frameHeight);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.height() == height; }, 5'000)) << w.width() << "x" << w.height();
-    EXPECT_EQ(w.pictureWidget().size(), QSize(352, 288));
+    EXPECT_EQ(w.pictureWidget().height(), height - (w.baseWindowHeight() - w.basePictureHeight()));
+    EXPECT_GE(w.pictureWidget().width(), 352);
 }
 
 TEST_F(StartTest, ClosingWhilePlayingJoinsBothThreadsWithoutAMessage) {

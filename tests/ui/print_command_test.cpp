@@ -93,6 +93,32 @@ TEST_F(PrintCommand, WithoutAPrinterTheDialogStillOpensAndOkReportsIt) {
     EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
 }
 
+// A 1920x1080 picture, larger than the D1 buffer the window starts with,
+// reaches the print dialog instead of failing to be read back.
+TEST_F(PrintCommand, A1080pPictureReachesThePrintDialog) {
+    openWindow(hdRecording());
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    playback::PlaybackContext& context = window->context();
+    context.togglePause();  // the recording lasts one second
+    ASSERT_EQ(context.playState.load(), PlayState::Paused);
+    if (context.frameImage.frameImageBytes() == 0) context.stepFrame();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return context.playState.load() == PlayState::Paused && context.frameImage.frameImageBytes() != 0; },
+        10'000));
+    PrintFileSeen seen;
+    QByteArray expected;
+    desk.duringDialog = [&] {
+        seen = lookAtPrintFiles(temporary);
+        expected = keptPictureFile();
+    };
+    commandsWithFakeDesk().dispatch(Command::Print);
+    EXPECT_EQ(desk.dialogs, 1);
+    EXPECT_EQ(desk.messages, QStringList{kUnableToFindPrinter});  // read back, then no printer
+    EXPECT_EQ(seen.contents.size(), 6'220'854);
+    EXPECT_EQ(seen.contents, expected);
+    EXPECT_TRUE(temporary.isEmpty());
+}
+
 TEST_F(PrintCommand, CancellingRemovesThePrintFileAndResumes) {
     playUntilAPictureIsKept();
     int filesDuringDialog = 0;

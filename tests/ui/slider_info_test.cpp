@@ -1,6 +1,10 @@
 // The slider's arithmetic, the thumb during a drag and outside Playing, and
 // the text of the file information box.
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <limits>
 
@@ -98,17 +102,55 @@ TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
     EXPECT_TRUE(seeks.empty());
 }
 
-TEST_F(SliderTest, TickDuringADragMovesTheThumbToThePlaybackPosition) {
+// The tick puts a thumb that nobody holds at the playback position.
+TEST_F(SliderTest, TickMovesAThumbNobodyHoldsToThePlaybackPosition) {
     PlayerWindow& w = playingWindow();
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);  // the position stands still
     ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
     QSlider& slider = w.positionSlider();
-    slider.setSliderDown(true);
     slider.setValue(900);
     w.positionTimerTick();
     EXPECT_EQ(slider.value(), thumbForPosition(w.context().durationMs.load(), w.context().positionMs.load()));
     EXPECT_LT(slider.value(), 900);
-    slider.setSliderDown(false);
+}
+
+// Press the thumb, drag it to about 80 %, hold it over a tick, drop it: the
+// tick leaves the thumb where the user has it, and the release seeks there.
+TEST_F(SliderTest, ThumbHeldAcrossATickSeeksWhereItIsDropped) {
+    PlayerWindow& w = playingWindow();
+    w.positionTimerTick();
+    QSlider& slider = w.positionSlider();
+    ASSERT_TRUE(slider.isEnabled());
+    ASSERT_LT(slider.value(), 500);  // this early in the run
+
+    QStyleOptionSlider option;
+    option.initFrom(&slider);
+    option.orientation = slider.orientation();
+    option.minimum = slider.minimum();
+    option.maximum = slider.maximum();
+    option.sliderPosition = slider.sliderPosition();
+    option.sliderValue = slider.value();
+    option.upsideDown = slider.invertedAppearance();
+    const QRect thumb = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
+    const QPoint grab = thumb.center();
+    const QPoint drop(slider.width() * 8 / 10, grab.y());
+
+    QTest::mousePress(&slider, Qt::LeftButton, {}, grab);
+    ASSERT_TRUE(slider.isSliderDown());
+    QMouseEvent move(QEvent::MouseMove, QPointF(drop), slider.mapToGlobal(QPointF(drop)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&slider, &move);
+    const int held = slider.value();
+    ASSERT_GT(held, 700);
+
+    w.positionTimerTick();  // the user still holds the thumb
+    EXPECT_EQ(slider.value(), held);
+    EXPECT_TRUE(slider.isEnabled());
+
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, drop);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(seeks, std::vector<std::int32_t>{seekTargetForThumb(w.context().durationMs.load(), held)});
+    EXPECT_EQ(slider.value(), held);
 }
 
 }  // namespace

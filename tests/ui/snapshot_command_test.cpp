@@ -9,10 +9,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -146,6 +148,95 @@ TEST_F(SnapshotCommand, MapButtonKeepsAPausedRunPaused) {
     const Bytes file = readFile(path("paused.bmp"));
     ASSERT_EQ(file.size(), 304'182u);
     EXPECT_TRUE(isSnapshotOfSomePicture(fixtureRecording(), file));
+}
+
+// A 1920x1080 picture, more than the D1 buffer the window starts with, is
+// saved byte for byte as the conversion of the paused picture.
+TEST_F(SnapshotCommand, SavesA1080pPictureByteForByte) {
+    openWindow(hdRecording());
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    playback::PlaybackContext& context = window->context();
+    context.togglePause();  // the recording lasts one second
+    ASSERT_EQ(context.playState.load(), PlayState::Paused);
+    if (context.frameImage.frameImageBytes() == 0) context.stepFrame();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return context.playState.load() == PlayState::Paused && context.frameImage.frameImageBytes() != 0; },
+        10'000));
+    ASSERT_EQ(context.frameImage.frameImageBytes(), 3'110'400);
+
+    commandsAnswering(path("hd.bmp")).dispatch(Command::Snapshot);
+    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    const Bytes file = readFile(path("hd.bmp"));
+    ASSERT_EQ(file.size(), 6'220'854u);
+    const Bytes paused = context.frameImage.read(
+        [](std::span<const std::uint8_t> picture) { return video::snapshotBitmapFile(picture, 1920, 1080); });
+    EXPECT_TRUE(file == paused);
+    EXPECT_TRUE(isSnapshotOfSomePicture(hdRecording(), file));
+}
+
+// Where the file cannot be made, the user is told why, in a box; playback
+// resumes afterwards as it does after every snapshot.
+struct UnwritableCase {
+    const char* name;
+    int error;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+class SnapshotFailure : public SnapshotCommand, public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(SnapshotFailure, ShowsTheSystemsReasonAndResumes) {
+    const UnwritableCase& c = GetParam();
+    // Tests run as root, whom a read-only folder does not stop: a folder
+    // that is a plain file, a folder that does not exist, a full disk.
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path("full.bmp")));
+    const QString target = c.error == ENOTDIR ? path("plain/shot.bmp")
+                           : c.error == ENOENT ? path("missing/shot.bmp")
+                                               : path("full.bmp");
+    playUntilAPictureIsKept();
+
+    QStringList shown;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = shownDialog<QMessageBox>()) {
+            shown << box->text();
+            box->accept();
+        }
+    });
+    answer.start(20);
+    commandsAnswering(target).dispatch(Command::Snapshot);
+    answer.stop();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(shown, QStringList{snapshotFailureText(c.error)});
+    EXPECT_FALSE(shown.value(0).isEmpty());
+    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SnapshotFailure,
+                         testing::Values(UnwritableCase{"UnderAPlainFile", ENOTDIR},
+                                         UnwritableCase{"MissingFolder", ENOENT},
+                                         UnwritableCase{"FullDisk", ENOSPC}),
+                         [](const testing::TestParamInfo<UnwritableCase>& param) { return std::string(param.param.name); });
+
+TEST_F(SnapshotCommand, SavedSnapshotShowsNoBox) {
+    playUntilAPictureIsKept();
+    bool boxShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = shownDialog<QMessageBox>()) {
+            boxShown = true;
+            box->accept();
+        }
+    });
+    watch.start(20);
+    commandsAnswering(path("quiet.bmp")).dispatch(Command::Snapshot);
+    QCoreApplication::processEvents();
+    watch.stop();
+    EXPECT_FALSE(boxShown);
+    EXPECT_TRUE(QFile::exists(path("quiet.bmp")));
 }
 
 struct ExtensionCase {

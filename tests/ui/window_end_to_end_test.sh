@@ -59,7 +59,8 @@ before=$(geometry)
 read -r _ _ before_w before_h <<<"$before"
 
 min_w=$(xprop -id "$window" WM_NORMAL_HINTS | awk '/minimum size/ { print $5 }')
-[ "$min_w" = 347 ] || fail "the window manager is told a minimum width of '$min_w', not 347"
+# No window manager frames the window here, so the whole 355 is the window's.
+[ "$min_w" = 355 ] || fail "the window manager is told a minimum width of '$min_w', not 355"
 
 # The bottom-right quarter of the screen lies outside the window.
 [ "$before_w" -lt $((screen_w / 2)) ] && [ "$before_h" -lt $((screen_h / 2)) ] || fail "window too large: $before"

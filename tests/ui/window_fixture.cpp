@@ -5,6 +5,8 @@
 namespace halvera::ui::test {
 
 QString fixtureRecording() { return QStringLiteral(HALVERA_UI_FIXTURES "/pattern.ifv"); }
+QString hdRecording() { return QStringLiteral(HALVERA_UI_FIXTURES "/hd.ifv"); }
+QString tinyRecording() { return QStringLiteral(HALVERA_UI_FIXTURES "/tiny.ifv"); }
 
 void WindowTest::TearDown() { window.reset(); }
 

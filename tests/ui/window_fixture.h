@@ -16,6 +16,10 @@ namespace halvera::ui::test {
 
 // The fixture recording: 352x288, 10 s of a moving test pattern.
 QString fixtureRecording();
+// 1920x1080, 1 s, no sound.
+QString hdRecording();
+// 176x144, 4 s, no sound.
+QString tinyRecording();
 
 class WindowTest : public testing::Test {
 protected:

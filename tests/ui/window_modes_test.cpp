@@ -51,7 +51,21 @@ TEST(LimitSizing, GrowsTheProposedFrameOnTheDraggedSide) {
     for (const auto& c : cases) EXPECT_EQ(limitSizing(c.edge, c.proposed), c.limited) << c.name;
 }
 
-TEST(LimitSizing, ClientMinimumIsTheFrameLessItsParts) { EXPECT_EQ(minimumClientSize(), QSize(347, 379)); }
+// The limit is on the outer window: the window manager's real frame and the
+// menu bar come off it.
+TEST(LimitSizing, ClientMinimumIsTheLimitLessTheRealFrameAndTheMenuBar) {
+    const struct {
+        QMargins frame;
+        int menuBar;
+        QSize client;
+    } cases[] = {
+        {{}, 0, {355, 425}},              // full screen, or no window manager and no menu
+        {{}, 25, {355, 400}},             // no window manager
+        {{1, 22, 1, 5}, 25, {353, 373}},  // a thin frame with a title bar
+        {{4, 30, 4, 4}, 19, {347, 372}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(minimumClientSize(c.frame, c.menuBar), c.client);
+}
 
 class WindowModesTest : public WindowTest {
 protected:
@@ -59,7 +73,7 @@ protected:
         PlayerWindow& w = openWindow(fixtureRecording());
         EXPECT_TRUE(waitForState(PlayState::Playing));
         // The fit to the picture has landed.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.pictureWidget().size() == QSize(352, 288); }, 5'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.fittedPicture() == QSize(352, 288); }, 5'000));
         return w;
     }
     static bool staysOnTop(PlayerWindow& w) {
@@ -75,23 +89,46 @@ protected:
     }
 };
 
+// The window with its frame (the platform's own here, a thin one) is held at
+// 355 x 425: the client area gets that less the frame and the menu bar.
 TEST_F(WindowModesTest, WindowCannotBeMadeSmallerThanTheLimit) {
-    PlayerWindow& w = openWindow();
-    w.layout()->activate();
-    EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(347, 379));
-    EXPECT_EQ(w.minimumSize().width(), 347);
-    EXPECT_EQ(w.minimumSize().height(), 379 + w.menuWidget()->height());
-    w.resize(1, 1);
-    EXPECT_EQ(w.size(), w.minimumSize());
-    EXPECT_EQ(w.windowHandle()->minimumSize(), w.minimumSize());  // what the window manager is told
+    for (const QString& recording : {QString(), fixtureRecording()}) {
+        PlayerWindow& w = openWindow(recording);
+        if (!recording.isEmpty()) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return w.fittedPicture().has_value(); }, 10'000));
+        }
+        w.layout()->activate();
+        const QSize frame = w.frameGeometry().size() - w.geometry().size();
+        EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(355, 425 - w.menuWidget()->height()) - frame);
+        EXPECT_EQ(w.minimumSize(), QSize(355, 425) - frame);
+        w.resize(1, 1);
+        EXPECT_EQ(w.frameGeometry().size(), QSize(355, 425));
+        EXPECT_EQ(w.windowHandle()->minimumSize(), w.minimumSize());  // what the window manager is told
+        window.reset();
+    }
 }
 
-TEST_F(WindowModesTest, SmallPictureFitsBelowTheLimitAndNoSmaller) {
-    PlayerWindow& w = playingWindow();  // 352x288 leaves a client area less high than 379
-    const QSize fitted = w.size();
-    EXPECT_LT(w.centralWidget()->height(), 379);
-    w.resize(1, 1);
-    EXPECT_EQ(w.size(), QSize(347, fitted.height()));  // fitted wider than 347: the width limit still holds
+// Full screen entered from a maximised window goes back to it maximised, and
+// restoring it then gives the size it had before it was maximised.
+TEST_F(WindowModesTest, LeavingFullScreenRestoresTheMaximisedWindow) {
+    PlayerWindow& w = playingWindow();
+    const QRect normal = w.geometry();
+    w.showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.geometry() != normal; }, 5'000));
+    const QRect maximised = w.geometry();
+
+    press(w, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(w.isFullScreenMode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry() == w.screen()->geometry(); }, 5'000));
+    press(w, Qt::Key_Escape);
+    ASSERT_FALSE(w.isFullScreenMode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.geometry() == maximised; }, 5'000))
+        << w.geometry().width() << "x" << w.geometry().height();
+    EXPECT_FALSE(w.windowState().testFlag(Qt::WindowFullScreen));
+    EXPECT_NE(w.menuWidget(), nullptr);
+
+    w.showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.geometry() == normal; }, 5'000));
 }
 
 TEST_F(WindowModesTest, BackgroundAroundThePictureHasTheButtonFaceColour) {
