@@ -24,11 +24,13 @@ namespace {
 using playback::PlayState;
 using recmaker::Recording;
 
-// The real output, counting what the audio loop did with it.
+// The real output, counting the chunks of sound that reach it from the
+// audio loop through the resampler (silence is no sound).
 class CountingOutput final : public audio::AudioOutput {
 public:
     void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
-        if (count > 0) ++soundFrames;
+        const bool silence = std::all_of(bytes, bytes + std::max(count, 0), [](std::uint8_t b) { return b == 0; });
+        if (count > 0 && !silence) ++soundFrames;
         AudioOutput::writePcm(bytes, count);
     }
     std::atomic<int> soundFrames{0};
@@ -248,7 +250,8 @@ void addDamage(std::vector<DamageCase>& cases) {
     cases.push_back({"video_frame_of_65537_bytes",
                      damaged([](Recording& r) { padUnitTo(r.segments[1].video.back().payload, 65'537); }),
                      playsOn(allButLast, 9)});
-    cases.push_back({"picture_of_1920x1080_larger_than_FrameImage",
+    // Kept whole: the picture image grows to the run's picture.
+    cases.push_back({"picture_of_1920x1080",
                      [] {
                          recmaker::RecordingPlan plan;
                          plan.width = 1920;
@@ -256,7 +259,7 @@ void addDamage(std::vector<DamageCase>& cases) {
                          plan.framesPerSegment = 5;
                          return recmaker::buildRecording(recmaker::planRecording(plan, hdUnits(), toneFrames(9)));
                      },
-                     {Ending::GoesOn, all, 9, false}});
+                     playsOn(all, 9)});
     cases.push_back({"picture_size_field_larger_than_the_pictures", damaged([](Recording& r) {
                          r.width = 1920;
                          r.height = 1080;
@@ -404,8 +407,11 @@ TEST_P(DamagedPlayback, EndsAsDesignedWithoutCrashHangOrLeak) {
     // Silence where no frame can be read; otherwise sound from no more than
     // the frames that can be read (a frame too late for the picture may be
     // dropped, so fewer may be heard).
+    // Silence written for a hole in the stamps passes the resampler, whose
+    // filter carries the end of the sound before it into the first chunk of
+    // that silence: that chunk may count as one more.
     if (outcome.soundFrames) {
-        EXPECT_LE(output.soundFrames.load(), *outcome.soundFrames);
+        EXPECT_LE(output.soundFrames.load(), *outcome.soundFrames + (*outcome.soundFrames > 0 ? 1 : 0));
     }
     if (!outcome.pictureKept) {
         EXPECT_EQ(context.frameImage.frameImageBytes(), 0) << "too large to keep";
