@@ -11,15 +11,16 @@
 #include "playback_context.h"
 #include "playback_limits.h"
 #include "playback_texts.h"
+#include "sound_steering.h"
 
 namespace halvera::playback {
 namespace {
 
 class AudioRun {
 public:
-    AudioRun(PlaybackContext& context, AudioSink& sink, const VoiceKit& voiceKit, CustomMp4File* file,
-             std::uint32_t durationMs)
-        : context_(context), sink_(sink), voiceKit_(voiceKit), file_(file), durationMs_(durationMs) {}
+    AudioRun(PlaybackContext& context, AudioSink& sink, const VoiceKit& voiceKit, CustomMp4File* file)
+        : context_(context), sink_(sink), voiceKit_(voiceKit), file_(file),
+          originMs_(custommp4_get_start_time(file)), durationMs_(custommp4_get_duration(file)) {}
 
     // False when the voice decoder cannot be reset.
     bool resetDecoder() { return voiceKit_.decReset(&decoderState_, kVoiceCodecImaAdpcm) == 0; }
@@ -41,11 +42,12 @@ public:
                 wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, &context_.audioSeekRequest);
                 continue;
             }
-            if (timeStamp > durationMs_) return;
+            const std::uint32_t runMs = runTimeOf(timeStamp);
+            if (runMs > durationMs_) return;
             std::int16_t samples = 0;
             if (!decodeFrame(samples)) continue;
             if (samples != 0 && sink_.queuedSamples() >= 0) {
-                playInStep(timeStamp, delta, samples);
+                playInStep(runMs, samples);
                 continue;
             }
             sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
@@ -57,16 +59,23 @@ public:
     }
 
 private:
+    // Milliseconds from the start of the recording's time line; a stamp
+    // before it counts as its start.
+    std::uint32_t runTimeOf(std::uint32_t timeStamp) const {
+        return timeStamp > originMs_ ? timeStamp - originMs_ : 0;
+    }
+
     void takeSeekRequest() {
         // Taking the request and clearing it in one step loses no request
         // posted while the seek runs. The decoder keeps its state: every
         // frame carries its own starting values.
         const std::int32_t request = context_.audioSeekRequest.exchange(0);
         if (request == 0) return;
-        custommp4_seek_to_time_stamp(file_, request == 1 ? 0u : static_cast<std::uint32_t>(request));
+        custommp4_seek_to_time_stamp(file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
         // The old place's sound still queued must not be heard.
         sink_.flush();
         beginStep();
+        afterSeek_ = true;
     }
 
     // Decodes the first bytes of the frame buffer from a zero-filled input
@@ -81,21 +90,44 @@ private:
 
     // ---- Following the picture, with a sink that tells its queue ----
 
-    // Writes the frame when it is due, steering the pace of the sound so
-    // that what is heard keeps to the picture; then waits until the device
-    // has room for the next frame.
-    void playInStep(std::uint32_t timeStamp, std::uint32_t delta, std::int16_t samples) {
-        // The frame lasts until the next one's stamp: 40 ms in a recorder's
-        // files, so its 321 samples run at 8025 a second of stamps.
-        const double frameMs = delta > 0 && delta <= kLongestVoiceFrameMs ? delta : samples / kVoiceSamplesPerStampMs;
-        samplesPerStampMs_ = samples / frameMs;
-        if (!placeFrame(timeStamp)) return;
+    // Writes the frame at its own time: after silence for a hole before
+    // it, and when it is due, steering the pace of the sound so that what
+    // is heard keeps to the picture; then waits until the device has room
+    // for the next frame.
+    void playInStep(double atMs, std::int16_t samples) {
+        const double frameMs = samples / kVoiceSamplesPerStampMs;
+        if (!fillHole(atMs)) return;
+        if (!placeFrame(atMs, frameMs)) return;
         sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
-        writtenEndMs_ = timeStamp + frameMs;
+        writtenEndMs_ = atMs + frameMs;
         if (queuedMs() >= queueTargetMs()) releaseDevice();
         waitForRoom();
         if (context_.playState.load() == PlayState::Paused) pause();
     }
+
+    // Frames lost before this one (a hole in the sound): silence for their
+    // time, a frame's length at a time, each paced and steered like a frame,
+    // so that the next frame is heard at its own time. False when the run
+    // ends or a seek is posted meanwhile.
+    bool fillHole(double atMs) {
+        while (inStep_ && atMs - writtenEndMs_ >= kHoleMs) {
+            if (!going()) return false;
+            if (context_.playState.load() == PlayState::Paused) {
+                pause();
+                continue;
+            }
+            const double silenceMs = std::min(atMs - writtenEndMs_, kAudioFramePacingMs * 1.0);
+            const auto silent = static_cast<std::int32_t>(std::lround(silenceMs * kVoiceSamplesPerStampMs));
+            if (!followPicture(silenceMs)) return true;  // out of step: the frame is placed anew
+            sink_.writePcm(reinterpret_cast<const std::uint8_t*>(silence_.data()), silent * 2);
+            writtenEndMs_ += silenceMs;
+            if (queuedMs() >= queueTargetMs()) releaseDevice();
+            waitForRoom();
+        }
+        return going();
+    }
+
+    bool going() const { return context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0; }
 
     // From here on the sound starts over in step with the picture: after
     // the start, a seek, a resume or an underrun.
@@ -114,44 +146,85 @@ private:
         sink_.resumeOutput();
     }
 
-    // True when the frame stamped `timeStamp` is to be written now; false
+    // While in step: steers the pace by the offset between the sound heard
+    // and the picture; false when they are too far apart and the sound has
+    // been made to start over. Without a picture to follow the sound plays
+    // on at its own pace.
+    bool followPicture(double frameMs) {
+        if (!pictureKnown()) {
+            followingPicture_ = false;
+            sink_.setPlaybackRatio(steering_.playAlone());
+            return true;
+        }
+        const double offsetMs = heardMs() - pictureMs();
+        if (!followingPicture_) {
+            // The picture's time line appears (the first picture, or a run
+            // whose pictures start late): a sound more than a frame off it
+            // starts over in step at once rather than glide there for seconds.
+            followingPicture_ = true;
+            steering_.restart(stampRatio());
+            if (std::abs(offsetMs) > kLateFrameMs) {
+                startOver();
+                return false;
+            }
+        }
+        sink_.setPlaybackRatio(steering_.steer(offsetMs, frameMs));
+        // One late picture or wake-up moves the smoothed offset little;
+        // only sound and picture drifting apart for good (a device that
+        // stalled, a long underrun) ask for a jump.
+        if (std::abs(steering_.smoothedOffsetMs()) <= kResyncOffsetMs) return true;
+        startOver();
+        return false;
+    }
+
+    // Sound and picture too far apart: the sound starts over in step from
+    // the frame at hand, dropping what is late as a seek would.
+    void startOver() {
+        sink_.flush();
+        beginStep();
+        afterSeek_ = false;
+    }
+
+    // True when the frame at run time `atMs` is to be written now; false
     // when it is dropped (too late for the picture) or the loop must turn
     // to a seek or the end of the run.
-    bool placeFrame(std::uint32_t timeStamp) {
-        if (inStep_) {
-            if (!pictureKnown()) return true;  // the sound plays on alone
-            // One late picture or wake-up moves the smoothed offset little;
-            // only sound and picture drifting apart for good (a device
-            // that stalled, a long underrun) ask for a jump.
-            steer(heardMs() - pictureMs());
-            if (std::abs(smoothedOffsetMs_) <= kResyncOffsetMs) return true;
-            sink_.flush();  // too far apart: start over from this frame
-            beginStep();
-        }
-        while (context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0) {
+    bool placeFrame(double atMs, double frameMs) {
+        if (inStep_ && followPicture(frameMs)) return true;
+        while (going()) {
             if (context_.playState.load() == PlayState::Paused) {
                 pause();
                 continue;
             }
+            // Without a picture to follow (before the first picture, after
+            // the last) the sound plays at once, at its own pace.
+            if (!pictureKnown()) {
+                startInStep(atMs);
+                return true;
+            }
             const std::uint32_t now = context_.clock().tickMs();
             const bool waitedEnough = now - stepSince_ >= kPictureWaitMs;  // unsigned: wraps safely
-            if (!pictureKnown() || std::abs(timeStamp - pictureMs()) > kPictureNearMs) {
+            if (afterSeek_ && std::abs(atMs - pictureMs()) > kPictureNearMs) {
+                // After a seek the picture may still stand at the old place.
                 if (!waitedEnough) {
                     wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
                     continue;
                 }
-                startInStep();  // no picture to follow: the sound plays on alone
+                startInStep(atMs);  // the picture does not come: the sound plays on alone
                 return true;
             }
             // When written now, the frame is heard after what is still queued.
-            const double early = timeStamp - (pictureMs() + queuedMs());
+            const double early = atMs - (pictureMs() + queuedMs());
             if (early < -kLateFrameMs) return false;
             if (early >= 1) {
+                if (waitedEnough) {
+                    startInStep(atMs);  // the picture does not come: the sound plays on alone
+                    return true;
+                }
                 const auto ms = static_cast<std::uint32_t>(std::min<double>(early, kAudioQueuePollMs));
                 wait(LoopWait::AudioPacing, now, ms, &context_.audioSeekRequest);
                 continue;
             }
-            startInStep();
+            startInStep(atMs);
             return true;
         }
         return false;
@@ -163,53 +236,40 @@ private:
         return since < kAudioQueueStartSpanMs ? kAudioQueueStartMs : kAudioQueueTargetMs;
     }
 
-    void startInStep() {
+    void startInStep(double atMs) {
         inStep_ = true;
+        afterSeek_ = false;
         inStepSince_ = context_.clock().tickMs();
-        smoothedOffsetMs_ = 0;
-        offsetIntegral_ = 0;
-        ratio_ = stampRatio();
-        sink_.setPlaybackRatio(ratio_);
+        writtenEndMs_ = atMs;
+        followingPicture_ = pictureKnown();
+        steering_.restart(stampRatio());
+        sink_.setPlaybackRatio(steering_.ratio());
     }
 
     // Device samples per written sample when the device keeps the stamps' time.
-    double stampRatio() const { return kDeviceSamplesPerMs / samplesPerStampMs_; }
-
-    // Moves the pace of the sound a little towards keeping the offset at 0:
-    // sound ahead of the picture is played slower, sound behind faster,
-    // within a narrow band around the stamps' rate.
-    void steer(double offsetMs) {
-        smoothedOffsetMs_ += kOffsetSmoothing * (offsetMs - smoothedOffsetMs_);
-        const double frameSeconds = kAudioFramePacingMs / 1000.0;
-        const double integralLimit = kPlaybackRatioBand / kOffsetIntegralGain;
-        offsetIntegral_ = std::clamp(offsetIntegral_ + smoothedOffsetMs_ / 1000.0 * frameSeconds, -integralLimit,
-                                     integralLimit);
-        const double correction =
-            std::clamp(kOffsetGainPerSecond * smoothedOffsetMs_ / 1000.0 + kOffsetIntegralGain * offsetIntegral_,
-                       -kPlaybackRatioBand, kPlaybackRatioBand);
-        const double wanted = stampRatio() * (1 + correction);
-        ratio_ += std::clamp(wanted - ratio_, -kPlaybackRatioStep, kPlaybackRatioStep);
-        sink_.setPlaybackRatio(ratio_);
-    }
+    static double stampRatio() { return kStampPlaybackRatio; }
 
     // Waits until the device has taken enough that one more frame keeps
     // the queue short.
     void waitForRoom() {
-        while (context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0 &&
-               context_.playState.load() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
+        while (going() && context_.playState.load() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
             releaseDevice();
             wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, &context_.audioSeekRequest);
         }
     }
 
     // Stamp time still queued ahead of the device.
-    double queuedMs() { return std::max(0, sink_.queuedSamples()) / samplesPerStampMs_; }
-    // The stamp being heard: the end of what was written, less what is queued.
+    double queuedMs() { return std::max(0, sink_.queuedSamples()) / kVoiceSamplesPerStampMs; }
+    // The run time being heard: the end of what was written, less what is queued.
     double heardMs() { return writtenEndMs_ - queuedMs(); }
 
-    bool pictureKnown() const { return context_.positionTickMs.load() != 0; }
-    // The stamp of the picture on show, moved on by the time since it was
-    // shown (at most one frame; not while paused).
+    // The picture's time line is there to follow: the video loop has
+    // started it and its run has not ended.
+    bool pictureKnown() const {
+        return context_.positionTickMs.load() != 0 && context_.playState.load() != PlayState::Stopped;
+    }
+    // The run time of the picture on show, moved on by the time since it
+    // was shown (at most one frame; not while paused).
     double pictureMs() {
         const std::int32_t position = context_.positionMs.load();
         const std::uint32_t shownAt = context_.positionTickMs.load();
@@ -258,21 +318,22 @@ private:
     AudioSink& sink_;
     const VoiceKit& voiceKit_;
     CustomMp4File* file_;
+    std::uint32_t originMs_;  // where the recording's time line starts
     std::uint32_t durationMs_;
     std::array<std::uint8_t, kAudioFrameBufferSize> frameBuffer_{};
     alignas(VoiceFrame) std::array<std::uint8_t, kVoiceInputAreaSize> inputArea_{};
     std::array<std::int16_t, kPcmBufferSamples> pcm_{};
+    const std::array<std::int16_t, kPcmBufferSamples> silence_{};
     VoiceDecoderState decoderState_{};
     // Following the picture.
     bool inStep_ = false;
-    bool holding_ = false;  // the device is held until the queue fills
+    bool holding_ = false;           // the device is held until the queue fills
+    bool followingPicture_ = false;  // the last frame in step had a picture to follow
+    bool afterSeek_ = true;          // the picture may still stand at the place before a seek
     std::uint32_t stepSince_ = 0;
     std::uint32_t inStepSince_ = 0;
-    double writtenEndMs_ = 0;
-    double smoothedOffsetMs_ = 0;
-    double offsetIntegral_ = 0;
-    double ratio_ = kStampPlaybackRatio;
-    double samplesPerStampMs_ = kVoiceSamplesPerStampMs;
+    double writtenEndMs_ = 0;  // run time at the end of what was written
+    SoundSteering steering_;
 };
 
 bool playsSound(CustomMp4File* file) {
@@ -297,7 +358,7 @@ void AudioLoop::run(PlaybackContext& context, const std::string& recordingPath) 
         sink_.close();
         return;
     }
-    AudioRun run(context, sink_, voiceKit_, file, custommp4_get_duration(file));
+    AudioRun run(context, sink_, voiceKit_, file);
     if (!run.resetDecoder()) {
         custommp4_close(file);
         sink_.close();

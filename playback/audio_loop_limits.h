@@ -32,20 +32,31 @@ namespace halvera::playback {
 
 // ---- Keeping the sound in step with the picture. ----
 // Recorded sound per millisecond of time stamps: 321 samples every 40 ms.
+// A frame lasts its samples at this rate, whatever its delta says: a delta
+// also spans the frames lost after it.
 inline constexpr double kVoiceSamplesPerStampMs = 321.0 / 40.0;
-// A frame's delta longer than this is no frame length (a gap in the recording).
-inline constexpr std::uint32_t kLongestVoiceFrameMs = 1000;
 // The device's pace: 8000 samples a second.
 inline constexpr double kDeviceSamplesPerMs = 8.0;
 // Device samples per recorded sample when the device keeps the stamps' time.
 inline constexpr double kStampPlaybackRatio = kDeviceSamplesPerMs / kVoiceSamplesPerStampMs;
-// How far the ratio may move from the stamps' rate (no one hears 2%), how
-// much it may move per frame, and how strongly it follows the offset (per
-// second, and per second squared for the offset that stays).
+// How far the pace may move from the stamps' rate: no one hears 2%. A
+// device further off than that is kept in step by jumps instead.
 inline constexpr double kPlaybackRatioBand = 0.02;
-inline constexpr double kPlaybackRatioStep = 0.0005;
-inline constexpr double kOffsetGainPerSecond = 1.0;
-inline constexpr double kOffsetIntegralGain = 0.25;
+// How much the pace may move per frame: 0.02% a frame, 0.5% a second, a
+// glide rather than a step.
+inline constexpr double kPlaybackRatioStep = 0.0002;
+// How strongly the estimate of the device's clock follows an offset that
+// stays (per second squared), and how strongly the pace answers the offset
+// itself (per second), within a narrow band of its own. For the first
+// seconds of a run the gains are higher, so that a device a little off is
+// learnt before anyone listens for the pitch; they fall to the slow ones
+// with this time constant.
+inline constexpr double kClockEstimateGain = 0.03;
+inline constexpr double kOffsetGainPerSecond = 0.2;
+inline constexpr double kLearningClockEstimateGain = 0.1;
+inline constexpr double kLearningOffsetGainPerSecond = 1.0;
+inline constexpr double kSteeringLearnSeconds = 3.0;
+inline constexpr double kOffsetCorrectionBand = 0.015;
 // Weight of a new offset in the smoothed offset, per frame.
 inline constexpr double kOffsetSmoothing = 0.1;
 // Sound queued ahead of what is heard (the device's own buffer included), in
@@ -63,6 +74,9 @@ inline constexpr std::uint32_t kAudioQueuePollMs = 5;
 // put in step by a jump: frames dropped when the sound is late, silence
 // when it is early.
 inline constexpr double kResyncOffsetMs = 120;
+// Sound missing between two frames for this long or longer is a hole,
+// played as silence; less is the stamps' own unevenness.
+inline constexpr double kHoleMs = 20;
 // A frame starting this much before the picture is dropped while getting in step.
 inline constexpr double kLateFrameMs = 40;
 // The picture counts as near the sound when it lies within this of it; after

@@ -273,6 +273,10 @@ int main(int argc, char** argv) {
                     at.median, *std::min_element(offsets[k].begin(), offsets[k].end()), at.max);
     }
     std::printf("underruns (silence between two frames): %zu\n", underruns);
+    std::array<double, 3> load{};
+    getloadavg(load.data(), 3);
+    std::printf("load average at the end: %.2f (1 min), %.2f (5 min), %u cores\n", load[0], load[1],
+                std::thread::hardware_concurrency());
     std::printf("goals: offset -60..+30 ms and not growing, delay p95 < 120 ms, no underrun\n");
     std::error_code ignored;
     fs::remove_all(scratch, ignored);

@@ -206,6 +206,53 @@ TEST_F(DiskSoundRunTest, ASeekWhilePausedDropsTheSoundHeldForTheOldPlace) {
     EXPECT_TRUE(heardWithoutGapOrRepeat(played, stretches[1], kUnderrunsAllowed)) << describeHeard(played, stretches[1]);
 }
 
+// A hole of 10 frames in the sound (400 ms): silence for it, then the
+// sound goes on with the frame after it. The sound used to stop for good.
+TEST_F(DiskSoundRunTest, AHoleInTheSoundIsSilenceAndTheSoundGoesOnAfterIt) {
+    const std::string holed = playback::test::recordingWithVoiceHole();
+    play(holed);
+    ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
+    ASSERT_TRUE(lastFrameHeard()) << describeHeard(readDiskAudio(diskAudioFile()), heardNow());
+    context.stop();
+
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
+    const auto before = std::find_if(heard.begin(), heard.end(), [](const HeardFrame& frame) {
+        return frame.frame == playback::test::kVoiceHoleFirst - 1;
+    });
+    ASSERT_NE(before, heard.end()) << describeHeard(played, heard);
+    ASSERT_NE(before + 1, heard.end());
+    EXPECT_EQ((before + 1)->frame, playback::test::kVoiceHoleFirst + playback::test::kVoiceHoleFrames)
+        << describeHeard(played, heard);
+    // 400 ms of silence at 8000 samples a second, give or take a frame and the pace.
+    const std::size_t silent = silenceBetween(played, *before, *(before + 1));
+    EXPECT_GE(silent, 2'600u) << describeHeard(played, heard);
+    EXPECT_LE(silent, 4'000u) << describeHeard(played, heard);
+}
+
+// 19 s of sound beside 4 s of pictures: the sound is heard to its end,
+// after the video run has ended.
+TEST_F(DiskSoundRunTest, SoundPastTheLastPictureIsHeardToItsEnd) {
+    play(playback::test::recordingWithVoicePastThePictures());
+    const std::int32_t lastFrame = playback::test::kVoicePastPicturesFrames - 1;
+    ASSERT_TRUE(eventually(
+        [&] {
+            const std::vector<HeardFrame> heard = heardNow();
+            return !heard.empty() && heard.back().frame == lastFrame;
+        },
+        std::chrono::seconds(60)))
+        << describeHeard(readDiskAudio(diskAudioFile()), heardNow());
+    context.stop();
+    const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
+    const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard, kUnderrunsAllowed)) << describeHeard(played, heard);
+    // A loaded machine may drop a few frames to catch up; the sound after
+    // the pictures (from frame 100 on) is there.
+    const auto afterPictures = std::count_if(heard.begin(), heard.end(),
+                                             [](const HeardFrame& frame) { return frame.frame >= 100; });
+    EXPECT_GE(afterPictures, (lastFrame - 100) * 9 / 10) << describeHeard(played, heard);
+}
+
 TEST_F(DiskSoundRunTest, ARecordingWithoutAudioPlaysNoSoundAndShowsNoMessage) {
     play(kSilentRecording);
     ASSERT_TRUE(eventually([&] { return audioLoop.ended.load(); })) << "the audio loop ends at once";

@@ -27,11 +27,11 @@ constexpr std::int16_t kSamplesPerFrame = 321;
 
 // Frame k holds 321 samples of kNumberedFirstSample + k; a steady level is
 // encoded without loss.
-std::vector<std::vector<std::uint8_t>> numberedVoiceFrames() {
+std::vector<std::vector<std::uint8_t>> numberedVoiceFrames(std::int32_t count = kNumberedVoiceFrames) {
     VoiceEncoderState state{};
     if (VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM) != VOICE_OK) throw std::runtime_error("voice encoder reset");
     std::vector<std::vector<std::uint8_t>> frames;
-    for (std::int32_t k = 0; k < kNumberedVoiceFrames; ++k) {
+    for (std::int32_t k = 0; k < count; ++k) {
         std::array<std::int16_t, kSamplesPerFrame> level{};
         level.fill(static_cast<std::int16_t>(kNumberedFirstSample + k));
         VoiceFrame frame{};
@@ -54,6 +54,23 @@ Recording numberedRecording() {
 }  // namespace
 
 std::string recordingWithNumberedVoice() { return madeOnce("numbered.ifv", numberedRecording); }
+
+std::string recordingWithVoiceHole() {
+    return madeOnce("voice-hole.ifv", [] {
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        plan.audioHoles = {{kVoiceHoleFirst, kVoiceHoleFrames}};
+        return planRecording(plan, patternUnits(), numberedVoiceFrames());
+    });
+}
+
+std::string recordingWithVoicePastThePictures() {
+    return madeOnce("voice-past-pictures.ifv", [] {
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        return planRecording(plan, patternUnits(), numberedVoiceFrames(kVoicePastPicturesFrames));
+    });
+}
 
 std::string recordingWithVoiceBeyondItsEnd() {
     return madeOnce("beyond-end.ifv", [] {

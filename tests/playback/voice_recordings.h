@@ -16,6 +16,13 @@ inline constexpr std::int32_t kVoiceFramePcmBytes = 642;  // 321 samples
 // The test pattern's 100 frames (0 to 3960 ms, key frames every 2 s,
 // segments of 50 frames) with 100 numbered voice frames; duration 4012 ms.
 std::string recordingWithNumberedVoice();
+// The same with a hole in the sound: frames 30 to 39 (1203 to 1605 ms) left out.
+std::string recordingWithVoiceHole();
+inline constexpr std::int32_t kVoiceHoleFirst = 30;
+inline constexpr std::int32_t kVoiceHoleFrames = 10;
+// The pattern's 4 s of pictures with 19 s of numbered voice frames.
+std::string recordingWithVoicePastThePictures();
+inline constexpr std::int32_t kVoicePastPicturesFrames = 474;
 // The same, with the duration cut to 2000 ms: the voice frames after it lie
 // beyond the duration.
 std::string recordingWithVoiceBeyondItsEnd();
