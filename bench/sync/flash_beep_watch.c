@@ -2,11 +2,13 @@
  * when a beep reaches SDL's disk audio file. Prints one line per event:
  *   flash MICROSECONDS      the pixel at X Y turned bright
  *   beep MICROSECONDS       a loud sample after a quiet stretch was played
- * on CLOCK_MONOTONIC. The disk driver writes a device buffer and then sleeps
- * for as long as it lasts: the buffer plays from the moment it is written,
- * so a beep starting N samples into a new buffer plays N / RATE after the
- * file grew.
- * usage: flash_beep_watch X Y DISK_FILE RATE SECONDS */
+ * on CLOCK_MONOTONIC. The disk driver writes a device buffer of BUFFER
+ * samples and then sleeps for as long as it lasts: the buffer plays from the
+ * moment it is written. Its file is buffered by the C library, so the file
+ * grows only when 4 KiB have gathered (or a larger buffer is written): the
+ * last device buffer in it was written as it grew, and a sample N samples
+ * before the file's new end plays (BUFFER - N) / RATE after that.
+ * usage: flash_beep_watch X Y DISK_FILE RATE BUFFER SECONDS */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -20,14 +22,15 @@ static long long now_us(void) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        fprintf(stderr, "usage: flash_beep_watch X Y DISK_FILE RATE SECONDS\n");
+    if (argc != 7) {
+        fprintf(stderr, "usage: flash_beep_watch X Y DISK_FILE RATE BUFFER SECONDS\n");
         return 2;
     }
     const int x = atoi(argv[1]), y = atoi(argv[2]);
     const char* disk = argv[3];
     const double rate = atof(argv[4]);
-    const long long end = now_us() + (long long)(atof(argv[5]) * 1e6);
+    const long buffer = atol(argv[5]);
+    const long long end = now_us() + (long long)(atof(argv[6]) * 1e6);
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
         fprintf(stderr, "flash_beep_watch: no display\n");
@@ -56,15 +59,18 @@ int main(int argc, char** argv) {
         if (sound == NULL) sound = fopen(disk, "rb");
         if (sound != NULL) {
             const long long grown = now_us();
-            const long first = samples;
+            long onsets[64];
+            int count = 0;
             short s;
             clearerr(sound);
             while (fread(&s, 2, 1, sound) == 1) {
                 const int loud = s > 1000 || s < -1000; /* the beep peaks at 16000 */
-                if (loud && quiet > rate / 4) printf("beep %lld\n", grown + (long long)((samples - first) * 1e6 / rate));
+                if (loud && quiet > rate / 4 && count < 64) onsets[count++] = samples;
                 quiet = loud ? 0 : quiet + 1;
                 ++samples;
             }
+            for (int i = 0; i < count; ++i)
+                printf("beep %lld\n", grown + (long long)((buffer - (samples - onsets[i])) * 1e6 / rate));
         }
         fflush(stdout);
         nanosleep(&pause, NULL);

@@ -7,13 +7,15 @@
 #   100 ms at every 10 s, both stamped alike (made here with ffmpeg's lavfi
 #   sources, libx264 as scripts/make-h264.sh encodes, sox and
 #   halvera-recmaker). mpv plays the same recording exported with
-#   halvera-export (--no-config --vo=x11 --ao=sdl, 16-bit 8000 Hz mono, as
-#   the player writes).
+#   halvera-export (--no-config --vo=x11 --ao=sdl, 16-bit 8000 Hz mono, and
+#   SDL device buffers of 256 samples (--sdl-buflen=0.032), as the player's).
 #   The flash: a small X program (flash_beep_watch.c, built here with cc)
 #   reads one pixel of the picture off the screen every millisecond.
 #   The beep: the same program follows the growth of SDL's disk audio file
 #   (SDL_DISKAUDIOFILE); the driver writes a device buffer and sleeps as
-#   long as it lasts, so a sample plays at the write plus its place in it.
+#   long as it lasts, and the C library gathers its writes into 4 KiB, so a
+#   sample plays a device buffer after the growth that brought it, less how
+#   far it lies before the file's new end.
 #   Printed: sound minus picture (ms) for each flash, per player, their
 #   medians and spread, and the machine's load. Goal: halvera's within
 #   ±30 ms of mpv's, and flat over the run.
@@ -83,7 +85,7 @@ measure() {  # NAME FIND -- COMMAND...
   local point
   point=$(picture_point $find) || { echo "no $name window" >&2; return 1; }
   # shellcheck disable=SC2086
-  "$work/watch" $point "$work/$name.raw" 8000 "$seconds" >"$work/$name.events"
+  "$work/watch" $point "$work/$name.raw" 8000 256 "$seconds" >"$work/$name.events"
   kill "$player" 2>/dev/null || true
   wait "$player" 2>/dev/null || true
   player=""
@@ -104,7 +106,7 @@ echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) co
 ours=$(measure halvera "xdotool search --onlyvisible --name ^Halvera$" -- "$halvera" "$work/sync.ifv")
 echo "load average after halvera: $(cut -d' ' -f1-3 /proc/loadavg)"
 theirs=$(measure mpv "xdotool search --onlyvisible --class mpv" -- \
-  mpv --no-config --vo=x11 --ao=sdl --audio-format=s16 --audio-samplerate=8000 --audio-channels=mono --really-quiet "$work/sync.mp4")
+  mpv --no-config --vo=x11 --ao=sdl --sdl-buflen=0.032 --audio-format=s16 --audio-samplerate=8000 --audio-channels=mono --really-quiet "$work/sync.mp4")
 echo "load average after mpv: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "sound minus picture, ms, one per flash (every 10 s):"
 echo "  halvera: $(echo $ours)"
