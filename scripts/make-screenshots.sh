@@ -34,16 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Polls "$@" every 100 ms for up to $1 seconds.
-eventually() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/eventually.sh"
 window_id() { xdotool search --onlyvisible --pid "$pid" --name '^Halvera$' 2>/dev/null | head -n1; }
 window_shown() { [ -n "$(window_id)" ]; }
 # The picture has moved on since the last capture: playback is under way.

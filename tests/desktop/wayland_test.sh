@@ -26,16 +26,7 @@ cleanup() {
   [ -n "$compositor" ] && kill "$compositor" 2>/dev/null && wait "$compositor" 2>/dev/null
   rm -rf "$XDG_RUNTIME_DIR"
 }
-# Polls "$@" every 100 ms for up to $1 seconds.
-eventually() {
-  local limit=$1
-  shift
-  local deadline=$((SECONDS + limit))
-  until "$@"; do
-    [ $SECONDS -ge $deadline ] && return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/eventually.sh"
 
 command -v weston >/dev/null || fail "weston is not installed"
 plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | head -n1)
