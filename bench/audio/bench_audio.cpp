@@ -37,6 +37,7 @@
 #include "audio/audio_output_sink.h"
 #include "audio_loop.h"
 #include "h264_access_units.h"
+#include "headless_playback.h"
 #include "playback_context.h"
 #include "recording_maker.h"
 #include "recording_plan.h"
@@ -50,25 +51,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::int16_t kFirstLevel = 100;
 constexpr std::int16_t kSamplesPerFrame = 321;
 
-class NullWindow final : public playback::PlaybackWindow {
-public:
-    void showMessage(std::string text, std::string caption, playback::MessageIcon) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    }
-    void fitToPicture(std::int32_t, std::int32_t) override {}
-    void repaint() override {}
-    playback::PictureHandle pictureArea() override { return this; }
-    void setPlayButtonText(std::string_view) override {}
-    void setSliderPosition(int) override {}
-    void leaveFullScreen() override {}
-};
-
-class NullPresenter final : public playback::FramePresenter {
-public:
-    bool create(playback::SurfaceFormat, playback::PictureHandle, std::uint32_t, std::uint32_t) override { return true; }
-    int present(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override { return 1; }
-    void release() override {}
-};
+using bench::NullPresenter;
+using bench::NullWindow;
 
 // Notes the moment each numbered frame is written.
 class TimedSink final : public playback::AudioSink {

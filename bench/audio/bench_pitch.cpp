@@ -33,6 +33,7 @@
 #include "audio/audio_output_sink.h"
 #include "audio_loop.h"
 #include "h264_access_units.h"
+#include "headless_playback.h"
 #include "playback_context.h"
 #include "recording_maker.h"
 #include "recording_plan.h"
@@ -47,25 +48,8 @@ constexpr double kToneHz = 440;
 constexpr int kRate = 8000;
 constexpr int kWindowSamples = kRate / 2;
 
-class NullWindow final : public playback::PlaybackWindow {
-public:
-    void showMessage(std::string text, std::string caption, playback::MessageIcon) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    }
-    void fitToPicture(std::int32_t, std::int32_t) override {}
-    void repaint() override {}
-    playback::PictureHandle pictureArea() override { return this; }
-    void setPlayButtonText(std::string_view) override {}
-    void setSliderPosition(int) override {}
-    void leaveFullScreen() override {}
-};
-
-class NullPresenter final : public playback::FramePresenter {
-public:
-    bool create(playback::SurfaceFormat, playback::PictureHandle, std::uint32_t, std::uint32_t) override { return true; }
-    int present(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override { return 1; }
-    void release() override {}
-};
+using bench::NullPresenter;
+using bench::NullWindow;
 
 // Passes everything on, noting the paces the loop sets and its jumps.
 class WatchedSink final : public playback::AudioSink {
