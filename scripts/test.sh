@@ -29,7 +29,7 @@ ctest --test-dir build/asan --output-on-failure -j "$jobs"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS="playback;mediagraph;audio;reliability"
 cmake --build build/tsan -j "$jobs" --target playback_tests playback_stress_tests reliability_engine_tests \
-  mediagraph_tests mediagraph_renderer_tests audio_tests audio_loop_sound_tests audio_stalled_device_tests
+  mediagraph_tests mediagraph_renderer_tests mediagraph_sink_tests audio_tests audio_loop_sound_tests audio_stalled_device_tests
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(mediagraph|audio)\.'
 
