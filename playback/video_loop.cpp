@@ -42,16 +42,6 @@ void traceLoopEvent(const char* event) {
     std::fprintf(stderr, "picture-trace %s %" PRId64 "\n", event, static_cast<std::int64_t>(now.count()));
 }
 
-DecoderAttributes decoderAttributesFor(std::uint32_t width, std::uint32_t height) {
-    DecoderAttributes attributes{};
-    attributes.words[1] = 0;
-    attributes.words[2] = width / 16;
-    attributes.words[3] = height / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
-    return attributes;
-}
-
 // Where a time stamp lies on the run's time line: milliseconds from the
 // origin (the first segment's start), a stamp before the origin at 0.
 double runTimeOf(std::int64_t stamp, std::uint32_t origin) {
@@ -369,7 +359,7 @@ void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
         custommp4_close(file);
         return;
     }
-    const DecoderAttributes attributes = decoderAttributesFor(width, height);
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     if (decoder == nullptr) {
         custommp4_close(file);
