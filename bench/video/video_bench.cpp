@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     halvera::video::VideoPresenter presenter;
     const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
-    if (!decoder || !presenter.create(halvera::video::SurfaceFormat::yv12, handle, width, height)) return 1;
+    if (!decoder || !presenter.create(halvera::video::SurfaceFormat::Yv12, handle, width, height)) return 1;
 
     std::vector<std::uint8_t> frame(kFrameBufferSize);
     std::vector<std::uint8_t> frameImage(kFrameImageBytes);
