@@ -52,7 +52,7 @@ Picture copyPicture(const DecodedPicture& decoded) {
 // since recorders' headers can be wrong.
 std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const SearchLimits& limits,
                                                     std::chrono::steady_clock::time_point deadline) {
-    exporter::PictureOrderParser parser({});
+    h264dec::PictureOrderParser parser({});
     const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file), limits.maxFrames);
     std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
     std::uint64_t bytesRead = 0;
