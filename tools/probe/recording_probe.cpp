@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "container_messages.h"
+#include "voice_codec.h"
 
 namespace halvera::tools {
 namespace {
@@ -12,14 +13,6 @@ namespace {
 using custommp4::SegmentView;
 
 std::string segmentName(std::uint32_t index) { return "segment " + std::to_string(index); }
-
-// Samples in a voice frame of `frameSize` bytes: a 4-byte frame header, then
-// a block whose 4-byte header holds one sample and whose codes hold two more
-// per byte.
-std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize) {
-    const std::uint32_t words = frameSize >= 4 ? (frameSize - 4) / 2 : 0;
-    return words >= 2 ? 4 * (words - 2) + 1 : 0;
-}
 
 std::string chainBreakText(custommp4::ChainBreak reason) {
     switch (reason) {
@@ -46,7 +39,7 @@ public:
         report_.height = custommp4_get_height(file_);
         report_.hasSound = custommp4_has_audio(file_) != 0;
         report_.audioFrameSize = report_.header.audio.frameSize;
-        report_.samplesPerAudioFrame = samplesPerVoiceFrame(report_.audioFrameSize);
+        report_.samplesPerAudioFrame = VOICE_SamplesPerFrame(report_.audioFrameSize);
 
         checkChain();
         const auto views = custommp4::segmentViews(file_);
