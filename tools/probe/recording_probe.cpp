@@ -75,7 +75,7 @@ private:
                     ", beyond 128 MiB, where reads are refused");
             return false;
         }
-        if (static_cast<std::uint64_t>(start) + bytes > static_cast<std::uint64_t>(report_.fileSize)) {
+        if (!custommp4::rangeFitsInFile(file_, start, bytes)) {
             add("table_past_end", index,
                 segmentName(index) + ": the " + stream + " index table (" + std::to_string(bytes) + " bytes at " +
                     std::to_string(start) + ") runs past the end of the file at " + std::to_string(report_.fileSize));
@@ -88,9 +88,9 @@ private:
         std::uint32_t pastEnd = 0;
         std::uint32_t beyondLimit = 0;
         std::uint32_t tooLarge = 0;
-        void count(std::int64_t position, std::uint32_t length, std::int64_t fileSize, std::uint32_t playerBuffer) {
+        void count(const CustomMp4File* file, std::int64_t position, std::uint32_t length, std::uint32_t playerBuffer) {
             if (position >= kReadLimit) ++beyondLimit;
-            else if (position + std::int64_t{length} > fileSize) ++pastEnd;
+            else if (!custommp4::rangeFitsInFile(file, position, length)) ++pastEnd;
             if (length > playerBuffer) ++tooLarge;
         }
     };
@@ -121,7 +121,7 @@ private:
 
     SegmentReport probeSegment(std::uint32_t index, const SegmentView& view) {
         SegmentReport segment{view};
-        if (view.position + std::int64_t{view.segmentSize} > report_.fileSize)
+        if (!custommp4::rangeFitsInFile(file_, view.position, view.segmentSize))
             add("segment_past_end", index,
                 segmentName(index) + " (" + std::to_string(view.segmentSize) + " bytes at " + std::to_string(view.position) +
                     ") runs past the end of the file at " + std::to_string(report_.fileSize));
@@ -134,8 +134,8 @@ private:
                 segmentName(index) + ": " + std::to_string(view.audioCount) + " audio frames in a table of " +
                     std::to_string(view.audioCapacity) + " slots");
 
-        const std::int64_t videoStart = view.position + custommp4::kSegmentHeaderSize;
-        const std::int64_t audioStart = videoStart + std::int64_t{view.videoCapacity} * custommp4::kVideoRecordSize;
+        const std::int64_t videoStart = custommp4::videoTableStartOf(view);
+        const std::int64_t audioStart = custommp4::audioTableStartOf(view);
         const bool videoFits = checkTable(index, "video", videoStart, std::uint64_t{view.videoCount} * custommp4::kVideoRecordSize);
         const bool audioFits = checkTable(index, "audio", audioStart, std::uint64_t{view.audioCount} * custommp4::kAudioRecordSize);
 
@@ -147,7 +147,7 @@ private:
         for (std::uint32_t r = 0; r < video.size(); ++r) {
             const auto& record = video[r];
             const std::uint32_t frame = videoFramesSeen_ + r;
-            videoTally.count(record.payloadPosition, record.payloadLength, report_.fileSize, kPlayerVideoBuffer);
+            videoTally.count(file_, record.payloadPosition, record.payloadLength, kPlayerVideoBuffer);
             noteTime("video", report_.videoTimes, frame, record.timeStamp, videoBackwards_, firstVideoBackwards_);
             if (record.frameType == custommp4::kKeyFrameType) {
                 report_.keyFrames.push_back({frame, record.timeStamp});
@@ -163,7 +163,7 @@ private:
             add("table_unreadable", index, segmentName(index) + ": the audio index table cannot be read");
         PayloadTally audioTally;
         for (std::uint32_t r = 0; r < audio.size(); ++r) {
-            audioTally.count(audio[r].payloadPosition, report_.audioFrameSize, report_.fileSize, ~0u);
+            audioTally.count(file_, audio[r].payloadPosition, report_.audioFrameSize, ~0u);
             noteTime("audio", report_.audioTimes, audioFramesSeen_ + r, audio[r].timeStamp, audioBackwards_,
                      firstAudioBackwards_);
         }
