@@ -88,6 +88,15 @@ void diagnose(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // the stream.
 bool writeData(CustomMp4File& file, const void* data, std::uint32_t length);
 
+// Whether `bytes` bytes from `start` lie inside the file. Counts taken from a
+// recording are checked with this before anything is allocated for them.
+bool fitsInFile(const CustomMp4File& file, std::int64_t start, std::uint64_t bytes);
+
+// Where a segment's video index table begins; the audio table follows the
+// video table's full capacity.
+std::int64_t videoTableStart(const SectEntry& segment);
+std::int64_t audioTableStart(const SectEntry& segment);
+
 // Segment and index-table steps of the reader.
 bool readSegmentObject(CustomMp4File& file, std::uint32_t index);
 bool readIndexTables(CustomMp4File& file, std::int32_t segment);

@@ -16,6 +16,13 @@ ChainBreakView chainBreak(const CustomMp4File* file) {
 
 std::int64_t fileSizeOf(const CustomMp4File* file) { return file->fileSize; }
 
+bool rangeFitsInFile(const CustomMp4File* file, std::int64_t start, std::uint64_t bytes) {
+    return fitsInFile(*file, start, bytes);
+}
+
+std::int64_t videoTableStartOf(const SegmentView& segment) { return videoTableStart(segment); }
+std::int64_t audioTableStartOf(const SegmentView& segment) { return audioTableStart(segment); }
+
 bool videoRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<VideoIndexRecord>& records) {
     records.clear();
     std::lock_guard lock(file->mutex);

@@ -34,6 +34,12 @@ std::vector<SegmentView> segmentViews(const CustomMp4File* file);
 ChainBreakView chainBreak(const CustomMp4File* file);
 // Size of the file when it was opened.
 std::int64_t fileSizeOf(const CustomMp4File* file);
+// Whether `bytes` bytes from `start` lie inside the file, as the reader
+// checks its tables.
+bool rangeFitsInFile(const CustomMp4File* file, std::int64_t start, std::uint64_t bytes);
+// Where a segment's video and audio index tables begin, as the reader reads them.
+std::int64_t videoTableStartOf(const SegmentView& segment);
+std::int64_t audioTableStartOf(const SegmentView& segment);
 
 // The valid index records of segment `segment`, payload positions absolute.
 // False when the table cannot be loaded (it lies outside the file or cannot

@@ -4,14 +4,21 @@
 #include "custommp4_handle.h"
 
 namespace custommp4 {
-namespace {
 
-// Whether `bytes` bytes from `start` lie inside the file. Counts taken from a
-// recording are checked with this before anything is allocated for them.
 bool fitsInFile(const CustomMp4File& file, std::int64_t start, std::uint64_t bytes) {
     return start >= 0 && start <= file.fileSize &&
            bytes <= static_cast<std::uint64_t>(file.fileSize - start);
 }
+
+std::int64_t videoTableStart(const SectEntry& segment) {
+    return segment.position + kSegmentHeaderSize;
+}
+
+std::int64_t audioTableStart(const SectEntry& segment) {
+    return videoTableStart(segment) + std::int64_t{segment.videoCapacity} * kVideoRecordSize;
+}
+
+namespace {
 
 // Reads `count` records of `recordSize` bytes at `start` into the raw buffer.
 bool readRecords(CustomMp4File& file, std::int64_t start, std::uint32_t count,
@@ -21,14 +28,6 @@ bool readRecords(CustomMp4File& file, std::int64_t start, std::uint32_t count,
     if (file.tableBytes.size() < bytes) file.tableBytes.resize(bytes);
     file.position = start;
     return custommp4_read_data(&file, file.tableBytes.data(), static_cast<std::uint32_t>(bytes)) == 1;
-}
-
-std::int64_t videoTableStart(const SectEntry& segment) {
-    return segment.position + kSegmentHeaderSize;
-}
-
-std::int64_t audioTableStart(const SectEntry& segment) {
-    return videoTableStart(segment) + std::int64_t{segment.videoCapacity} * kVideoRecordSize;
 }
 
 // Grows a table to `count` records. A count whose records cannot lie inside

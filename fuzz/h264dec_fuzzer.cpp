@@ -27,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) return 0;
     const std::uint32_t widthMb = 1u + (data[0] & 3u);
     const std::uint32_t heightMb = 1u + (data[1] & 3u);
-    DecoderAttributes attributes{};
-    attributes.words[2] = widthMb;
-    attributes.words[3] = heightMb;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    const DecoderAttributes attributes = H264DecAttributesForMacroblocks(widthMb, heightMb);
     H264DecHandle decoder = H264DecCreate(&attributes);
     if (decoder == nullptr) std::abort();
 

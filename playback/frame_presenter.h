@@ -5,10 +5,9 @@
 #include <cstdint>
 
 #include "playback_window.h"
+#include "surface_format.h"
 
 namespace halvera::playback {
-
-enum class SurfaceFormat : std::int32_t { Yuy2 = 0, Rgb32 = 1, Yv12 = 2 };
 
 // Used by the video loop thread only: `create` at the start of a run,
 // `present` for every picture, `release` at the end.

@@ -18,6 +18,7 @@
 #include "playback_context.h"
 #include "playback_limits.h"
 #include "playback_texts.h"
+#include "picture_trace.h"
 #include "rate_control.h"
 
 namespace halvera::playback {
@@ -27,30 +28,6 @@ namespace {
 // recording's duration: a duration far beyond the last frame (a damaged or
 // odd recording) must not keep a still picture up for minutes.
 constexpr double kMaxTailMs = 10'000;
-
-// The picture benchmark's opt-in trace (HALVERA_TRACE_PICTURES): when a run
-// starts and when a seek is taken, on standard error, in the format of the
-// display layer's trace.
-void traceLoopEvent(const char* event) {
-    static const bool on = [] {
-        const char* value = std::getenv("HALVERA_TRACE_PICTURES");
-        return value != nullptr && *value != '\0';
-    }();
-    if (!on) return;
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-    std::fprintf(stderr, "picture-trace %s %" PRId64 "\n", event, static_cast<std::int64_t>(now.count()));
-}
-
-DecoderAttributes decoderAttributesFor(std::uint32_t width, std::uint32_t height) {
-    DecoderAttributes attributes{};
-    attributes.words[1] = 0;
-    attributes.words[2] = width / 16;
-    attributes.words[3] = height / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
-    return attributes;
-}
 
 // Where a time stamp lies on the run's time line: milliseconds from the
 // origin (the first segment's start), a stamp before the origin at 0.
@@ -116,7 +93,7 @@ private:
         // posted while the seek runs.
         const std::int32_t request = context_.videoSeekRequest.exchange(0);
         if (request == 0) return;
-        traceLoopEvent("seek");
+        display::tracePictureEvent("seek");
         const std::uint32_t target = request == 1 ? 0u : static_cast<std::uint32_t>(request);
         if (custommp4_seek_to_time_stamp(file_, origin_ + target) != 1) return;
         // The reader stands on a key frame: pictures held for the old place
@@ -347,7 +324,7 @@ void endRun(PlaybackContext& context) {
 }  // namespace
 
 void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
-    traceLoopEvent("run");
+    display::tracePictureEvent("run");
     PlaybackWindow& window = context.window();
     CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) {
@@ -369,7 +346,7 @@ void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
         custommp4_close(file);
         return;
     }
-    const DecoderAttributes attributes = decoderAttributesFor(width, height);
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     if (decoder == nullptr) {
         custommp4_close(file);

@@ -12,7 +12,7 @@ display::WindowHandle toDisplayHandle(playback::PictureHandle handle) {
 
 bool PicturePresenter::create(playback::SurfaceFormat format, playback::PictureHandle window, std::uint32_t width,
                               std::uint32_t height) {
-    const bool made = presenter_.create(static_cast<video::SurfaceFormat>(format), toDisplayHandle(window), width, height);
+    const bool made = presenter_.create(format, toDisplayHandle(window), width, height);
     if (made) area_.setPresenting(true);
     return made;
 }

@@ -10,9 +10,9 @@ using display::PixelFormat;
 
 PixelFormat pixelFormatOf(SurfaceFormat format) {
     switch (format) {
-        case SurfaceFormat::yuy2: return PixelFormat::yuy2;
-        case SurfaceFormat::rgb32: return PixelFormat::rgb32;
-        case SurfaceFormat::yv12: return PixelFormat::yv12;
+        case SurfaceFormat::Yuy2: return PixelFormat::yuy2;
+        case SurfaceFormat::Rgb32: return PixelFormat::rgb32;
+        case SurfaceFormat::Yv12: return PixelFormat::yv12;
     }
     return PixelFormat::none;
 }

@@ -12,16 +12,13 @@
 
 #include "display.h"
 #include "display_types.h"
+#include "surface_format.h"
 #include "window_handle.h"
 
 namespace halvera::video {
 
-// The pixel format of the off-screen surface.
-enum class SurfaceFormat : std::uint32_t {
-    yuy2 = 0,
-    rgb32 = 1,
-    yv12 = 2,
-};
+// The pixel format of the off-screen surface, as the playback loops ask for it.
+using SurfaceFormat = playback::SurfaceFormat;
 
 class VideoPresenter {
 public:

@@ -54,13 +54,9 @@ int main(int argc, char** argv) {
     DroppingWindow window(QSize(static_cast<int>(width), static_cast<int>(height)));
     const halvera::display::WindowHandle handle = halvera::display::WindowRegistry::instance().add(window);
     halvera::video::VideoPresenter presenter;
-    DecoderAttributes attributes{};
-    attributes.words[2] = width / 16;
-    attributes.words[3] = height / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
-    if (!decoder || !presenter.create(halvera::video::SurfaceFormat::yv12, handle, width, height)) return 1;
+    if (!decoder || !presenter.create(halvera::video::SurfaceFormat::Yv12, handle, width, height)) return 1;
 
     std::vector<std::uint8_t> frame(kFrameBufferSize);
     std::vector<std::uint8_t> frameImage(kFrameImageBytes);

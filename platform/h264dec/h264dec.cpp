@@ -196,6 +196,20 @@ private:
 
 extern "C" {
 
+DecoderAttributes H264DecAttributesForMacroblocks(uint32_t width_in_macroblocks, uint32_t height_in_macroblocks) {
+    DecoderAttributes attributes{};
+    attributes.words[1] = 0;
+    attributes.words[2] = width_in_macroblocks;
+    attributes.words[3] = height_in_macroblocks;
+    attributes.words[4] = 16;
+    attributes.words[5] = 17;
+    return attributes;
+}
+
+DecoderAttributes H264DecAttributesForSize(uint32_t width, uint32_t height) {
+    return H264DecAttributesForMacroblocks(width / kMacroblockSize, height / kMacroblockSize);
+}
+
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
     if (!attributes || attributes->words[2] > kMaxMacroblocks || attributes->words[3] > kMaxMacroblocks)
         return nullptr;

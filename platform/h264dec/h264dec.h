@@ -17,7 +17,8 @@ extern "C" {
 /* Opaque decoder handle; null means that no decoder was made. */
 typedef struct H264Decoder* H264DecHandle;
 
-/* Eight words filled by the caller before creation:
+/* Eight words given at creation, made by H264DecAttributesForSize or
+ * H264DecAttributesForMacroblocks:
  * [1] 0, [2] width / 16, [3] height / 16, [4] 16, [5] 17; [0], [6], [7] unused. */
 typedef struct DecoderAttributes {
     uint32_t words[8];
@@ -41,6 +42,15 @@ typedef struct DecodedPicture {
     int64_t timestamp;
     int64_t unit_timestamp;
 } DecodedPicture;
+
+/* The attributes for pictures of `width_in_macroblocks` by
+ * `height_in_macroblocks` macroblocks of 16 by 16 pixels. */
+DecoderAttributes H264DecAttributesForMacroblocks(uint32_t width_in_macroblocks, uint32_t height_in_macroblocks);
+
+/* The attributes for pictures of `width` by `height` pixels: whole
+ * macroblocks, rounded down, which is how the decoder compares the size of
+ * each picture it makes with the attributes. */
+DecoderAttributes H264DecAttributesForSize(uint32_t width, uint32_t height);
 
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes);
 

@@ -60,6 +60,14 @@ extern "C" {
 #define VOICE_MAX_FRAME_SAMPLES (4 * (VOICE_MAX_PAYLOAD_WORDS - 2) + 1)                /* 481 */
 #define VOICE_MAX_STEP_INDEX 88
 
+/* Samples that a stored frame of `frame_bytes` bytes decodes to: after the
+ * frame header, a block whose two header words hold one sample and whose
+ * other words hold four each; 0 for a frame too short for the block header. */
+static inline uint32_t VOICE_SamplesPerFrame(uint32_t frame_bytes) {
+    const uint32_t words = frame_bytes >= VOICE_FRAME_HEADER_BYTES ? (frame_bytes - VOICE_FRAME_HEADER_BYTES) / 2 : 0;
+    return words >= 2 ? 4 * (words - 2) + 1 : 0;
+}
+
 /* One stored voice frame, sized for the longest one. A frame of payload
  * length L uses only its first 4 + 2 x L bytes; a decoder reads no more than
  * that, so a caller may hand it a shorter buffer that holds the whole frame. */

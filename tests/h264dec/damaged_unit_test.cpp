@@ -53,7 +53,7 @@ TEST_P(DamagedUnit, GivesNoPictureAndDecodingRecoversAtTheNextKeyFrame) {
     ASSERT_LT(nextKeyFrame, recording.units.size());
     ASSERT_TRUE(recording.units[nextKeyFrame].isKeyFrame());
 
-    ScopedDecoder decoder(attributesFor(recording.width, recording.height));
+    ScopedDecoder decoder(H264DecAttributesForSize(recording.width, recording.height));
     for (std::size_t n = 0; n < recording.units.size(); ++n) {
         DecodedPicture picture{};
         if (n == damage.unit) {

@@ -61,16 +61,6 @@ TestRecording loadTestRecording(const std::string& name) {
     return recording;
 }
 
-DecoderAttributes attributesFor(std::uint32_t width, std::uint32_t height) {
-    DecoderAttributes attributes{};
-    attributes.words[1] = 0;
-    attributes.words[2] = width / 16;
-    attributes.words[3] = height / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
-    return attributes;
-}
-
 std::string pictureChecksum(const DecodedPicture& picture, std::uint32_t width, std::uint32_t height) {
     AVMD5* md5 = av_md5_alloc();
     av_md5_init(md5);

@@ -29,9 +29,6 @@ struct TestRecording {
 // Reads fixtures/<name>.ifv and fixtures/<name>.framemd5.
 TestRecording loadTestRecording(const std::string& name);
 
-// Attributes as the video loop fills them for a picture size.
-DecoderAttributes attributesFor(std::uint32_t width, std::uint32_t height);
-
 // MD5 of the Y, Cb and Cr planes as tightly packed rows, in that order.
 std::string pictureChecksum(const DecodedPicture& picture, std::uint32_t width, std::uint32_t height);
 

@@ -14,7 +14,7 @@ TEST_P(ReferenceDecode, UnitNGivesPictureNEqualToTheReference) {
     ASSERT_FALSE(recording.units.empty());
     ASSERT_EQ(recording.units.size(), recording.referenceChecksums.size());
 
-    ScopedDecoder decoder(attributesFor(recording.width, recording.height));
+    ScopedDecoder decoder(H264DecAttributesForSize(recording.width, recording.height));
     ASSERT_NE(decoder.get(), nullptr);
     for (std::size_t n = 0; n < recording.units.size(); ++n) {
         DecodedPicture picture{};

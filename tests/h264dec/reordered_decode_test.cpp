@@ -22,7 +22,7 @@ struct Shown {
 class PictureCollector {
 public:
     explicit PictureCollector(const TestRecording& recording)
-        : recording_(recording), decoder_(attributesFor(recording.width, recording.height)) {}
+        : recording_(recording), decoder_(H264DecAttributesForSize(recording.width, recording.height)) {}
 
     // Feeds units [from, to) with their stored stamps; counts what came out.
     int feed(std::size_t from, std::size_t to) {

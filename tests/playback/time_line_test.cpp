@@ -208,11 +208,7 @@ TEST_F(TimeLineTest, ThePicturesTimeIsTakenAfterPresentAndClearedAtTheEnd) {
 // The pictures of the B-frame stream in the order shown, as checksums over
 // Y, Cr and Cb, from the decoder itself.
 std::vector<std::uint64_t> bFramePictureChecksums() {
-    DecoderAttributes attributes{};
-    attributes.words[2] = 352 / 16;
-    attributes.words[3] = 288 / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    const DecoderAttributes attributes = H264DecAttributesForSize(352, 288);
     H264DecHandle decoder = H264DecCreate(&attributes);
     const std::size_t area = 352 * 288;
     std::vector<std::uint64_t> sums;

@@ -44,7 +44,7 @@ std::vector<recmaker::AccessUnit> hdUnits() { return unitsOf("hd.264"); }
 std::vector<recmaker::AccessUnit> tinyUnits() { return unitsOf("tiny.264"); }
 
 std::vector<Bytes> toneFrames(std::size_t count, std::uint32_t frameBytes) {
-    const std::uint32_t perFrame = recmaker::samplesPerVoiceFrame(frameBytes);
+    const std::uint32_t perFrame = VOICE_SamplesPerFrame(frameBytes);
     VoiceEncoderState state{};
     if (perFrame == 0 || VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM) != VOICE_OK)
         throw std::runtime_error("voice encoder");

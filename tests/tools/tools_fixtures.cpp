@@ -59,11 +59,7 @@ std::vector<std::vector<std::uint8_t>> projectPictures(const std::string& record
     CustomMp4File* file = custommp4_open(recording.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) throw std::runtime_error("cannot open " + recording);
     const std::uint32_t width = custommp4_get_width(file), height = custommp4_get_height(file);
-    DecoderAttributes attributes{};
-    attributes.words[2] = width / 16;
-    attributes.words[3] = height / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     std::vector<std::vector<std::uint8_t>> pictures;
     std::vector<std::uint8_t> unit(1 << 20);

@@ -47,11 +47,7 @@ bool isSnapshotOfSomePicture(const QString& recording, const Bytes& file) {
     if (handle == nullptr) return false;
     const std::uint32_t width = custommp4_get_width(handle);
     const std::uint32_t height = custommp4_get_height(handle);
-    DecoderAttributes attributes{};
-    attributes.words[2] = width / 16;
-    attributes.words[3] = height / 16;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     const std::size_t area = std::size_t{width} * height;
     Bytes unit(playback::kFrameBufferSize);

@@ -82,7 +82,7 @@ TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
     VideoPresenter presenter;
     const test::BandPicture picture = test::makeBands(64, 16, kBands);
     bool created = false;
-    std::thread([&] { created = presenter.create(SurfaceFormat::yv12, widget.displayHandle(), 64, 16); }).join();
+    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
     ASSERT_TRUE(created);
 
     for (const QSize size : {QSize(200, 100), QSize(320, 40)}) {
@@ -109,7 +109,7 @@ TEST(PictureWidget, APresenterOutlivingItsWidgetFailsQuietly) {
     auto widget = std::make_unique<display::PictureWidget>();
     widget->resize(50, 50);
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, widget->displayHandle(), 64, 16));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, widget->displayHandle(), 64, 16));
     const test::BandPicture picture = test::makeBands(64, 16, kBands);
     widget.reset();
     int result = -1;

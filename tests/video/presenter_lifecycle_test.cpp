@@ -30,7 +30,7 @@ TEST(PresenterCreate, AWindowOfZeroOrAllOnesFailsBeforeAnythingIsMade) {
     for (const display::WindowHandle window : {0u, 0xFFFFFFFFu}) {
         const std::uint64_t displays = DisplayDevice::instance().counts().displaysCreated;
         VideoPresenter presenter;
-        EXPECT_FALSE(presenter.create(SurfaceFormat::yv12, window, 16, 8)) << window;
+        EXPECT_FALSE(presenter.create(SurfaceFormat::Yv12, window, 16, 8)) << window;
         EXPECT_EQ(DisplayDevice::instance().counts().displaysCreated, displays) << window;
         EXPECT_FALSE(presenter.isReady());
         EXPECT_EQ(presentGreen(presenter), 1);
@@ -61,7 +61,7 @@ TEST(PresenterCreate, FailsForAnUnknownWindowFormatOrSize) {
 
 TEST(PresenterCreate, MakesSurfacesInEachFormat) {
     test::CapturingWindow window(QSize(16, 16));
-    for (const SurfaceFormat format : {SurfaceFormat::yuy2, SurfaceFormat::rgb32, SurfaceFormat::yv12}) {
+    for (const SurfaceFormat format : {SurfaceFormat::Yuy2, SurfaceFormat::Rgb32, SurfaceFormat::Yv12}) {
         VideoPresenter presenter;
         EXPECT_TRUE(presenter.create(format, window.handle(), 16, 8)) << static_cast<int>(format);
         EXPECT_EQ(presenter.width(), 16u);
@@ -73,7 +73,7 @@ TEST(PresenterCreate, MakesSurfacesInEachFormat) {
 TEST(PresenterPresent, AMissingPlaneShowsNothingAndGivesOne) {
     test::CapturingWindow window(QSize(16, 16));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     const test::BandPicture& p = greenPicture();
     const std::uint64_t blits = DisplayDevice::instance().counts().blits;
     EXPECT_EQ(presenter.present(nullptr, p.cr.data(), p.cb.data()), 1);
@@ -86,7 +86,7 @@ TEST(PresenterPresent, AMissingPlaneShowsNothingAndGivesOne) {
 TEST(PresenterPresent, ThePictureFillsTheWholeClientAreaWhateverItsShape) {
     test::CapturingWindow window(QSize(100, 50));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     for (const QSize size : {QSize(100, 50), QSize(30, 200), QSize(1, 1)}) {
         window.resize(size);
         ASSERT_EQ(presentGreen(presenter), 1);
@@ -102,7 +102,7 @@ TEST(PresenterPresent, ThePictureFillsTheWholeClientAreaWhateverItsShape) {
 TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
     test::CapturingWindow window(QSize(32, 16));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     const test::BandPicture blue = test::makeBands(16, 8, {test::kBlue});
     test::BandPicture blueButLastByte = blue;
     blueButLastByte.cb.back() = static_cast<std::uint8_t>(blueButLastByte.cb.back() + 1);
@@ -131,7 +131,7 @@ TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
     EXPECT_TRUE(test::colourNear(window.lastPicture().pixelColor(20, 10), test::kBlue.rgb));
 
     presenter.release();  // a new run shows its first picture whatever the last run showed
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     EXPECT_EQ(presenter.present(blue.luma.data(), blue.cr.data(), blue.cb.data()), 1);
     EXPECT_EQ(window.pictureCount(), 6);
 }
@@ -139,7 +139,7 @@ TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
 TEST(PresenterPresent, GivesZeroWhenTheWindowIsGone) {
     auto window = std::make_unique<test::CapturingWindow>(QSize(16, 16));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window->handle(), 16, 8));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window->handle(), 16, 8));
     window.reset();
     EXPECT_EQ(presentGreen(presenter), 0);
 }
@@ -148,7 +148,7 @@ TEST(PresenterLifecycle, ReleaseEmptiesThePresenterForTheNextRun) {
     test::CapturingWindow window(QSize(16, 16));
     VideoPresenter presenter;
     for (int run = 0; run < 3; ++run) {
-        ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+        ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
         EXPECT_EQ(presentGreen(presenter), 1);
         presenter.release();
         EXPECT_FALSE(presenter.isReady());

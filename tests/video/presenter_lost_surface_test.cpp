@@ -35,7 +35,7 @@ TEST_P(PresenterFaults, RestoresOnceRetriesOnceAndTriesAgainNextTime) {
     const FaultCase& c = GetParam();
     test::CapturingWindow window(QSize(40, 20));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 8));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     const test::BandPicture picture = test::makeBands(16, 8, {test::kBlue});
 
     if (c.surfaceLost) DisplayDevice::instance().loseAllSurfaces();
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PresenterFaultsAfterRetry, AStillLostSurfaceIsRestoredAgainOnTheNextCall) {
     test::CapturingWindow window(QSize(16, 16));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), 16, 16));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 16));
     const test::BandPicture picture = test::makeBands(16, 16, {test::kRed});
     DisplayDevice::instance().loseAllSurfaces();
     DisplayDevice::instance().failNextRestores(2);

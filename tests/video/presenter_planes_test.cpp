@@ -60,7 +60,7 @@ TEST_P(PresenterPlanes, CopiesEveryPlaneRowToItsPlaceAndNothingElse) {
     const PlaneCase& c = GetParam();
     test::CapturingWindow window(QSize(64, 48));
     VideoPresenter presenter;
-    ASSERT_TRUE(presenter.create(SurfaceFormat::yv12, window.handle(), c.width, c.height));
+    ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), c.width, c.height));
 
     const Planes first = makePlanes(c, 1);
     const Planes second = makePlanes(c, 100);

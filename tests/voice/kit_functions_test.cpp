@@ -1,4 +1,5 @@
-// The kit's version text and its transcoder, which supports no pair of codecs.
+// The kit's version text, the samples of a frame of a given size, and its
+// transcoder, which supports no pair of codecs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,15 @@ namespace {
 using halvera::voice::test::PrintTo;
 
 TEST(VoiceKit, VersionText) { EXPECT_EQ(std::string_view(VOICE_GetVersion()), "VOICE_VERSION=VOICELIB_V1.0.0.0"); }
+
+TEST(VoiceKit, SamplesPerFrameFollowTheFrameSize) {
+    struct Case {
+        std::uint32_t bytes, samples;
+    };
+    for (const Case& c : {Case{0, 0}, Case{4, 0}, Case{7, 0}, Case{8, 1}, Case{10, 5}, Case{168, 321},
+                          Case{169, 321}, Case{VOICE_MAX_FRAME_BYTES, VOICE_MAX_FRAME_SAMPLES}})
+        EXPECT_EQ(VOICE_SamplesPerFrame(c.bytes), c.samples) << c.bytes << " bytes";
+}
 
 struct TransCodeResetCase {
     const char* name;

@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using h264dec::PictureOrderParser;
+using h264dec::reorderTimes;
+using h264dec::UnitOrder;
 
 constexpr std::uint32_t kVideoBufferBytes = 4u << 20;
 constexpr std::uint32_t kAudioBufferBytes = 4096;

@@ -1,5 +1,7 @@
 #include "media_writer.h"
 
+#include "nal_units.h"
+
 #include <algorithm>
 #include <ctime>
 
@@ -259,22 +261,15 @@ std::unique_ptr<MediaWriter> MediaWriter::open(const std::string& path, Containe
 }
 
 std::vector<std::uint8_t> parameterSetsOf(std::span<const std::uint8_t> unit) {
-    // Start of each NAL unit's bytes, after its start code.
-    std::vector<std::size_t> starts;
-    for (std::size_t i = 0; i + 3 <= unit.size(); ++i) {
-        if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1) {
-            starts.push_back(i + 3);
-            i += 2;
-        }
-    }
+    using h264dec::NalUnitType;
     std::vector<std::uint8_t> sets;
-    for (std::size_t k = 0; k < starts.size(); ++k) {
-        const std::size_t begin = starts[k];
-        std::size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : unit.size();
-        while (end > begin && unit[end - 1] == 0) --end;  // the zero before a four-byte start code
+    for (const h264dec::NalUnit& nal : h264dec::findNalUnits(unit)) {
+        const std::size_t begin = nal.payload;
+        std::size_t end = nal.end;
+        while (end > begin && unit[end - 1] == 0) --end;  // trailing zero bytes
         if (end <= begin) continue;
-        const int type = unit[begin] & 0x1F;
-        if (type != 7 && type != 8) continue;
+        const NalUnitType type = h264dec::nalUnitType(unit, nal);
+        if (type != NalUnitType::sequenceParameterSet && type != NalUnitType::pictureParameterSet) continue;
         sets.insert(sets.end(), {0, 0, 0, 1});
         sets.insert(sets.end(), unit.begin() + static_cast<std::ptrdiff_t>(begin),
                     unit.begin() + static_cast<std::ptrdiff_t>(end));

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "container_messages.h"
+#include "voice_codec.h"
 
 namespace halvera::tools {
 namespace {
@@ -12,14 +13,6 @@ namespace {
 using custommp4::SegmentView;
 
 std::string segmentName(std::uint32_t index) { return "segment " + std::to_string(index); }
-
-// Samples in a voice frame of `frameSize` bytes: a 4-byte frame header, then
-// a block whose 4-byte header holds one sample and whose codes hold two more
-// per byte.
-std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize) {
-    const std::uint32_t words = frameSize >= 4 ? (frameSize - 4) / 2 : 0;
-    return words >= 2 ? 4 * (words - 2) + 1 : 0;
-}
 
 std::string chainBreakText(custommp4::ChainBreak reason) {
     switch (reason) {
@@ -46,7 +39,7 @@ public:
         report_.height = custommp4_get_height(file_);
         report_.hasSound = custommp4_has_audio(file_) != 0;
         report_.audioFrameSize = report_.header.audio.frameSize;
-        report_.samplesPerAudioFrame = samplesPerVoiceFrame(report_.audioFrameSize);
+        report_.samplesPerAudioFrame = VOICE_SamplesPerFrame(report_.audioFrameSize);
 
         checkChain();
         const auto views = custommp4::segmentViews(file_);
@@ -82,7 +75,7 @@ private:
                     ", beyond 128 MiB, where reads are refused");
             return false;
         }
-        if (static_cast<std::uint64_t>(start) + bytes > static_cast<std::uint64_t>(report_.fileSize)) {
+        if (!custommp4::rangeFitsInFile(file_, start, bytes)) {
             add("table_past_end", index,
                 segmentName(index) + ": the " + stream + " index table (" + std::to_string(bytes) + " bytes at " +
                     std::to_string(start) + ") runs past the end of the file at " + std::to_string(report_.fileSize));
@@ -95,9 +88,9 @@ private:
         std::uint32_t pastEnd = 0;
         std::uint32_t beyondLimit = 0;
         std::uint32_t tooLarge = 0;
-        void count(std::int64_t position, std::uint32_t length, std::int64_t fileSize, std::uint32_t playerBuffer) {
+        void count(const CustomMp4File* file, std::int64_t position, std::uint32_t length, std::uint32_t playerBuffer) {
             if (position >= kReadLimit) ++beyondLimit;
-            else if (position + std::int64_t{length} > fileSize) ++pastEnd;
+            else if (!custommp4::rangeFitsInFile(file, position, length)) ++pastEnd;
             if (length > playerBuffer) ++tooLarge;
         }
     };
@@ -128,7 +121,7 @@ private:
 
     SegmentReport probeSegment(std::uint32_t index, const SegmentView& view) {
         SegmentReport segment{view};
-        if (view.position + std::int64_t{view.segmentSize} > report_.fileSize)
+        if (!custommp4::rangeFitsInFile(file_, view.position, view.segmentSize))
             add("segment_past_end", index,
                 segmentName(index) + " (" + std::to_string(view.segmentSize) + " bytes at " + std::to_string(view.position) +
                     ") runs past the end of the file at " + std::to_string(report_.fileSize));
@@ -141,8 +134,8 @@ private:
                 segmentName(index) + ": " + std::to_string(view.audioCount) + " audio frames in a table of " +
                     std::to_string(view.audioCapacity) + " slots");
 
-        const std::int64_t videoStart = view.position + custommp4::kSegmentHeaderSize;
-        const std::int64_t audioStart = videoStart + std::int64_t{view.videoCapacity} * custommp4::kVideoRecordSize;
+        const std::int64_t videoStart = custommp4::videoTableStartOf(view);
+        const std::int64_t audioStart = custommp4::audioTableStartOf(view);
         const bool videoFits = checkTable(index, "video", videoStart, std::uint64_t{view.videoCount} * custommp4::kVideoRecordSize);
         const bool audioFits = checkTable(index, "audio", audioStart, std::uint64_t{view.audioCount} * custommp4::kAudioRecordSize);
 
@@ -154,7 +147,7 @@ private:
         for (std::uint32_t r = 0; r < video.size(); ++r) {
             const auto& record = video[r];
             const std::uint32_t frame = videoFramesSeen_ + r;
-            videoTally.count(record.payloadPosition, record.payloadLength, report_.fileSize, kPlayerVideoBuffer);
+            videoTally.count(file_, record.payloadPosition, record.payloadLength, kPlayerVideoBuffer);
             noteTime("video", report_.videoTimes, frame, record.timeStamp, videoBackwards_, firstVideoBackwards_);
             if (record.frameType == custommp4::kKeyFrameType) {
                 report_.keyFrames.push_back({frame, record.timeStamp});
@@ -170,7 +163,7 @@ private:
             add("table_unreadable", index, segmentName(index) + ": the audio index table cannot be read");
         PayloadTally audioTally;
         for (std::uint32_t r = 0; r < audio.size(); ++r) {
-            audioTally.count(audio[r].payloadPosition, report_.audioFrameSize, report_.fileSize, ~0u);
+            audioTally.count(file_, audio[r].payloadPosition, report_.audioFrameSize, ~0u);
             noteTime("audio", report_.audioTimes, audioFramesSeen_ + r, audio[r].timeStamp, audioBackwards_,
                      firstAudioBackwards_);
         }

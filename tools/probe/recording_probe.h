@@ -9,14 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "audio_loop_limits.h"
 #include "custommp4_inspect.h"
+#include "playback_limits.h"
 
 namespace halvera::tools {
 
 // Where a read is refused, and what the player's own buffers hold.
 inline constexpr std::int64_t kReadLimit = CUSTOMMP4_MAX_DATA_POSITION;
-inline constexpr std::uint32_t kPlayerVideoBuffer = 65536;
-inline constexpr std::uint32_t kPlayerAudioBuffer = 172;
+inline constexpr std::uint32_t kPlayerVideoBuffer = playback::kFrameBufferSize;
+inline constexpr std::uint32_t kPlayerAudioBuffer = playback::kAudioFrameBufferSize;
 // A duration further than this from the time of the last frame is reported.
 inline constexpr std::uint32_t kDurationSlackMs = 2000;
 

@@ -1,41 +1,23 @@
 #include "h264_access_units.h"
 
+#include "nal_units.h"
+
 namespace halvera::recmaker {
 namespace {
 
-enum NalType : std::uint8_t {
-    kSliceNonIdr = 1,
-    kSliceIdr = 5,
-    kSei = 6,
-    kSps = 7,
-    kPps = 8,
-    kAccessUnitDelimiter = 9,
-};
+using h264dec::NalUnit;
+using h264dec::NalUnitType;
 
-struct NalUnit {
-    std::size_t begin;    // first byte of its start code
-    std::size_t payload;  // first byte after the start code
-    std::size_t end;
-};
-
-// NAL units with their start codes (three or four bytes).
-std::vector<NalUnit> findNalUnits(std::span<const std::uint8_t> s) {
-    std::vector<NalUnit> units;
-    for (std::size_t i = 0; i + 3 <= s.size(); ++i) {
-        if (s[i] != 0 || s[i + 1] != 0 || s[i + 2] != 1) continue;
-        const std::size_t begin = (i > 0 && s[i - 1] == 0) ? i - 1 : i;
-        if (!units.empty()) units.back().end = begin;
-        units.push_back({begin, i + 3, s.size()});
-        i += 2;
-    }
-    return units;
-}
-
-bool isSlice(std::uint8_t type) { return type == kSliceNonIdr || type == kSliceIdr; }
+bool isSlice(NalUnitType type) { return type == NalUnitType::sliceNonIdr || type == NalUnitType::sliceIdr; }
 
 // first_mb_in_slice is 0 exactly when its Exp-Golomb code is the single bit 1.
 bool startsPicture(std::span<const std::uint8_t> s, const NalUnit& nal) {
     return nal.payload + 1 < nal.end && (s[nal.payload + 1] & 0x80) != 0;
+}
+
+bool opensAccessUnit(NalUnitType type) {
+    return type == NalUnitType::accessUnitDelimiter || type == NalUnitType::sei ||
+           type == NalUnitType::sequenceParameterSet || type == NalUnitType::pictureParameterSet;
 }
 
 }  // namespace
@@ -43,13 +25,11 @@ bool startsPicture(std::span<const std::uint8_t> s, const NalUnit& nal) {
 std::vector<AccessUnit> splitAccessUnits(std::span<const std::uint8_t> stream) {
     std::vector<AccessUnit> units;
     bool currentHasSlice = false;
-    for (const NalUnit& nal : findNalUnits(stream)) {
-        if (nal.payload >= nal.end) continue;
-        const auto type = static_cast<std::uint8_t>(stream[nal.payload] & 0x1F);
+    for (const NalUnit& nal : h264dec::findNalUnits(stream)) {
+        if (nal.empty()) continue;
+        const NalUnitType type = h264dec::nalUnitType(stream, nal);
         const bool opensUnit =
-            units.empty() || (currentHasSlice && (type == kAccessUnitDelimiter || type == kSei ||
-                                                  type == kSps || type == kPps ||
-                                                  (isSlice(type) && startsPicture(stream, nal))));
+            units.empty() || (currentHasSlice && (opensAccessUnit(type) || (isSlice(type) && startsPicture(stream, nal))));
         if (opensUnit) {
             units.emplace_back();
             currentHasSlice = false;
@@ -58,7 +38,7 @@ std::vector<AccessUnit> splitAccessUnits(std::span<const std::uint8_t> stream) {
         unit.bytes.insert(unit.bytes.end(), stream.begin() + static_cast<std::ptrdiff_t>(nal.begin),
                           stream.begin() + static_cast<std::ptrdiff_t>(nal.end));
         if (isSlice(type)) currentHasSlice = true;
-        if (type == kSliceIdr) unit.idr = true;
+        if (type == NalUnitType::sliceIdr) unit.idr = true;
     }
     return units;
 }

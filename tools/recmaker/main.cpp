@@ -55,7 +55,7 @@ AudioHole audioHole(const std::string& text) {
 // Encodes PCM into voice frames of `frameSize` bytes (4 + 2 x payload length),
 // the step index carrying from frame to frame.
 std::vector<std::vector<std::uint8_t>> encodePcm(const std::vector<std::uint8_t>& bytes, std::uint32_t frameSize) {
-    const std::uint32_t perFrame = samplesPerVoiceFrame(frameSize);
+    const std::uint32_t perFrame = VOICE_SamplesPerFrame(frameSize);
     if (perFrame == 0 || perFrame > VOICE_MAX_FRAME_SAMPLES)
         throw std::runtime_error("--audio-frame-size must be 8 to 248 bytes for --pcm");
     std::vector<std::int16_t> samples((bytes.size() / 2 + perFrame - 1) / perFrame * perFrame, 0);

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace halvera::recmaker {
+#include "voice_codec.h"
 
-std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize) {
-    const std::uint32_t words = frameSize >= 4 ? (frameSize - 4) / 2 : 0;
-    return words >= 2 ? 4 * (words - 2) + 1 : 0;
-}
+namespace halvera::recmaker {
 
 Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>& video,
                         const std::vector<std::vector<std::uint8_t>>& audio) {
@@ -16,7 +13,7 @@ Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>
     const auto videoTime = [&](std::size_t i) {
         return withGap(plan.startMs + static_cast<std::uint32_t>(std::llround(1000.0 * double(i) / plan.framesPerSecond)));
     };
-    const std::uint64_t samples = samplesPerVoiceFrame(plan.audioFrameSize);
+    const std::uint64_t samples = VOICE_SamplesPerFrame(plan.audioFrameSize);
     const auto audioTime = [&](std::size_t j) {
         return withGap(plan.startMs + static_cast<std::uint32_t>(std::uint64_t{j} * samples / 8));
     };

@@ -38,9 +38,6 @@ struct RecordingPlan {
     std::uint32_t gapMs = 0;
 };
 
-// Samples that one stored voice frame of `frameSize` bytes decodes to.
-std::uint32_t samplesPerVoiceFrame(std::uint32_t frameSize);
-
 // A recording of the given access units and voice frames. Each segment ends
 // where the next begins; the last ends one frame interval after its last
 // frame, whichever stream that is.

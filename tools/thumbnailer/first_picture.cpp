@@ -52,7 +52,7 @@ Picture copyPicture(const DecodedPicture& decoded) {
 // since recorders' headers can be wrong.
 std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const SearchLimits& limits,
                                                     std::chrono::steady_clock::time_point deadline) {
-    exporter::PictureOrderParser parser({});
+    h264dec::PictureOrderParser parser({});
     const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file), limits.maxFrames);
     std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
     std::uint64_t bytesRead = 0;
@@ -81,11 +81,9 @@ std::optional<Picture> firstPicture(const std::string& path, const SearchLimits&
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return std::nullopt;
     custommp4::setNextVideoFrame(file.get(), 0);
 
-    DecoderAttributes attributes{};
-    attributes.words[2] = (width + kMacroblockSize - 1) / kMacroblockSize;
-    attributes.words[3] = (height + kMacroblockSize - 1) / kMacroblockSize;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    // A picture that ends within a macroblock counts that macroblock whole.
+    const DecoderAttributes attributes = H264DecAttributesForMacroblocks(
+        (width + kMacroblockSize - 1) / kMacroblockSize, (height + kMacroblockSize - 1) / kMacroblockSize);
     std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
     if (!decoder) return std::nullopt;
 

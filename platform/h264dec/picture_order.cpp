@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-namespace halvera::exporter {
+namespace halvera::h264dec {
 
 PictureOrderParser::PictureOrderParser(std::span<const std::uint8_t> parameterSets) {
     parser_ = av_parser_init(AV_CODEC_ID_H264);
@@ -78,4 +78,4 @@ ReorderedTimes reorderTimes(std::span<const UnitOrder> units, std::span<std::int
     return result;
 }
 
-}  // namespace halvera::exporter
+}  // namespace halvera::h264dec

@@ -13,7 +13,7 @@
 struct AVCodecParserContext;
 struct AVCodecContext;
 
-namespace halvera::exporter {
+namespace halvera::h264dec {
 
 struct UnitOrder {
     std::optional<int> pictureOrder;  // absent when the parser found no slice
@@ -51,4 +51,4 @@ struct ReorderedTimes {
 ReorderedTimes reorderTimes(std::span<const UnitOrder> units, std::span<std::int64_t> decode,
                             std::span<std::int64_t> presentation);
 
-}  // namespace halvera::exporter
+}  // namespace halvera::h264dec
