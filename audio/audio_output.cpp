@@ -4,10 +4,10 @@
 
 #include "audio/pcm_push_source.h"
 #include "audio/unconnected_pin.h"
-#include "mediagraph/audio_renderer.h"
 #include "mediagraph/com.h"
 #include "mediagraph/com_ptr.h"
 #include "mediagraph/filter_graph.h"
+#include "mediagraph/renderer_statistics.h"
 
 namespace halvera::audio {
 
@@ -123,11 +123,10 @@ namespace halvera::audio {
 
 int32_t AudioOutput::queuedBytes() {
     if (graph_ == nullptr) return -1;
-    ComPtr<IBaseFilter> found;
-    if (graph_->FindFilterByName(FilterGraph::rendererName, found.put()) != S_OK || !found) return -1;
-    const auto* renderer = dynamic_cast<const DefaultAudioRenderer*>(found.get());
-    if (renderer == nullptr || !renderer->hasDevice()) return -1;
-    return static_cast<int32_t>(renderer->queuedBytes() + renderer->deviceBufferBytes());
+    const ComPtr<IAudioRendererStatistics> renderer = queryInterface<IAudioRendererStatistics>(graph_);
+    uint32_t bytes = 0;
+    if (!renderer || renderer->GetQueuedBytes(&bytes) != S_OK) return -1;
+    return static_cast<int32_t>(bytes);
 }
 
 void AudioOutput::pause() { steerGraph(graph_, &IMediaControl::Pause); }
@@ -135,11 +134,9 @@ void AudioOutput::pause() { steerGraph(graph_, &IMediaControl::Pause); }
 void AudioOutput::resume() { steerGraph(graph_, &IMediaControl::Run); }
 
 void AudioOutput::flush() {
-    if (source_ == nullptr) return;
-    PcmOutputPin* pin = source_->outputPin();
-    if (pin == nullptr) return;
-    pin->DeliverBeginFlush();
-    pin->DeliverEndFlush();
+    if (graph_ == nullptr) return;
+    const ComPtr<IAudioRendererStatistics> renderer = queryInterface<IAudioRendererStatistics>(graph_);
+    if (renderer) renderer->Flush();
 }
 
 }  // namespace halvera::audio

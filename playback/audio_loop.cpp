@@ -16,6 +16,15 @@
 namespace halvera::playback {
 namespace {
 
+// Where the sound stands against the picture. Every change goes through
+// one of the named transitions below.
+enum class SoundPhase {
+    SettlingAfterSeek,  // not yet writing: the picture may still stand at the place before a seek
+    WaitingForPicture,  // not yet writing: the frame at hand waits until the picture reaches it
+    FollowingPicture,   // writing in step, steering the pace by the picture
+    PlayingAlone,       // writing in step with no picture to follow, at the sound's own pace
+};
+
 class AudioRun {
 public:
     AudioRun(PlaybackContext& context, AudioSink& sink, const VoiceKit& voiceKit, CustomMp4File* file)
@@ -26,7 +35,7 @@ public:
     bool resetDecoder() { return voiceKit_.decReset(&decoderState_, kVoiceCodecImaAdpcm) == 0; }
 
     void playFrames() {
-        beginStep();
+        beginStep(SoundPhase::SettlingAfterSeek);
         while (context_.audioRunFlag.load() != 0) {
             takeSeekRequest();
             std::uint32_t timeStamp = 0;
@@ -46,10 +55,11 @@ public:
             if (runMs > durationMs_) return;
             std::int16_t samples = 0;
             if (!decodeFrame(samples)) continue;
-            if (samples != 0 && sink_.queuedSamples() >= 0) {
+            if (samples != 0 && sinkTellsQueue()) {
                 playInStep(runMs, samples);
                 continue;
             }
+            // Pacing by the clock alone.
             sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
             const std::uint32_t written = context_.clock().tickMs();
             if (samples == 0) continue;
@@ -74,8 +84,7 @@ private:
         custommp4_seek_to_time_stamp(file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
         // The old place's sound still queued must not be heard.
         sink_.flush();
-        beginStep();
-        afterSeek_ = true;
+        beginStep(SoundPhase::SettlingAfterSeek);
     }
 
     // Decodes the first bytes of the frame buffer from a zero-filled input
@@ -89,6 +98,13 @@ private:
     }
 
     // ---- Following the picture, with a sink that tells its queue ----
+
+    // A sink without a queue to tell is paced by the clock alone.
+    bool sinkTellsQueue() { return sink_.queuedSamples() >= 0; }
+
+    bool inStep() const {
+        return phase_ == SoundPhase::FollowingPicture || phase_ == SoundPhase::PlayingAlone;
+    }
 
     // Writes the frame at its own time: after silence for a hole before
     // it, and when it is due, steering the pace of the sound so that what
@@ -110,7 +126,7 @@ private:
     // so that the next frame is heard at its own time. False when the run
     // ends or a seek is posted meanwhile.
     bool fillHole(double atMs) {
-        while (inStep_ && atMs - writtenEndMs_ >= kHoleMs) {
+        while (inStep() && atMs - writtenEndMs_ >= kHoleMs) {
             if (!going()) return false;
             if (context_.playState.load() == PlayState::Paused) {
                 pause();
@@ -129,10 +145,12 @@ private:
 
     bool going() const { return context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0; }
 
-    // From here on the sound starts over in step with the picture: after
-    // the start, a seek, a resume or an underrun.
-    void beginStep() {
-        inStep_ = false;
+    // Transition to a phase that writes nothing yet: from here on the sound
+    // starts over in step with the picture, after the start or a seek
+    // (`SettlingAfterSeek`), or after a resume or an underrun that left it
+    // too far from the picture (`WaitingForPicture`).
+    void beginStep(SoundPhase waiting) {
+        phase_ = waiting;
         stepSince_ = context_.clock().tickMs();
         // The device waits, silent, until a queue's worth is written, so
         // that the sound starts without a gap.
@@ -152,16 +170,16 @@ private:
     // on at its own pace.
     bool followPicture(double frameMs) {
         if (!pictureKnown()) {
-            followingPicture_ = false;
+            phase_ = SoundPhase::PlayingAlone;
             sink_.setPlaybackRatio(steering_.playAlone());
             return true;
         }
         const double offsetMs = heardMs() - pictureMs();
-        if (!followingPicture_) {
+        if (phase_ == SoundPhase::PlayingAlone) {
             // The picture's time line appears (the first picture, or a run
             // whose pictures start late): a sound more than a frame off it
             // starts over in step at once rather than glide there for seconds.
-            followingPicture_ = true;
+            phase_ = SoundPhase::FollowingPicture;
             steering_.restart(stampRatio());
             if (std::abs(offsetMs) > kLateFrameMs) {
                 startOver();
@@ -181,15 +199,14 @@ private:
     // the frame at hand, dropping what is late as a seek would.
     void startOver() {
         sink_.flush();
-        beginStep();
-        afterSeek_ = false;
+        beginStep(SoundPhase::WaitingForPicture);
     }
 
     // True when the frame at run time `atMs` is to be written now; false
     // when it is dropped (too late for the picture) or the loop must turn
     // to a seek or the end of the run.
     bool placeFrame(double atMs, double frameMs) {
-        if (inStep_ && followPicture(frameMs)) return true;
+        if (inStep() && followPicture(frameMs)) return true;
         while (going()) {
             if (context_.playState.load() == PlayState::Paused) {
                 pause();
@@ -203,7 +220,7 @@ private:
             }
             const std::uint32_t now = context_.clock().tickMs();
             const bool waitedEnough = now - stepSince_ >= kPictureWaitMs;  // unsigned: wraps safely
-            if (afterSeek_ && std::abs(atMs - pictureMs()) > kPictureNearMs) {
+            if (phase_ == SoundPhase::SettlingAfterSeek && std::abs(atMs - pictureMs()) > kPictureNearMs) {
                 // After a seek the picture may still stand at the old place.
                 if (!waitedEnough) {
                     wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
@@ -236,12 +253,12 @@ private:
         return since < kAudioQueueStartSpanMs ? kAudioQueueStartMs : kAudioQueueTargetMs;
     }
 
+    // Transition from waiting to writing, with the frame at run time `atMs`
+    // as the first one written.
     void startInStep(double atMs) {
-        inStep_ = true;
-        afterSeek_ = false;
+        phase_ = pictureKnown() ? SoundPhase::FollowingPicture : SoundPhase::PlayingAlone;
         inStepSince_ = context_.clock().tickMs();
         writtenEndMs_ = atMs;
-        followingPicture_ = pictureKnown();
         steering_.restart(stampRatio());
         sink_.setPlaybackRatio(steering_.ratio());
     }
@@ -301,9 +318,9 @@ private:
         if (!holding_) sink_.resumeOutput();
         // The picture goes on from where it paused too; a sound far from it
         // starts over in step.
-        if (inStep_ && pictureKnown() && std::abs(heardMs() - pictureMs()) > kResyncOffsetMs) {
+        if (inStep() && pictureKnown() && std::abs(heardMs() - pictureMs()) > kResyncOffsetMs) {
             sink_.flush();
-            beginStep();
+            beginStep(SoundPhase::WaitingForPicture);
         }
     }
 
@@ -326,10 +343,11 @@ private:
     const std::array<std::int16_t, kPcmBufferSamples> silence_{};
     VoiceDecoderState decoderState_{};
     // Following the picture.
-    bool inStep_ = false;
-    bool holding_ = false;           // the device is held until the queue fills
-    bool followingPicture_ = false;  // the last frame in step had a picture to follow
-    bool afterSeek_ = true;          // the picture may still stand at the place before a seek
+    SoundPhase phase_ = SoundPhase::SettlingAfterSeek;
+    // The device is held, silent, from the start of a step until a queue's
+    // worth is written; this spans the waiting phases and the first frames
+    // in step, so it is kept beside the phase rather than in it.
+    bool holding_ = false;
     std::uint32_t stepSince_ = 0;
     std::uint32_t inStepSince_ = 0;
     double writtenEndMs_ = 0;  // run time at the end of what was written

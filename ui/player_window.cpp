@@ -23,7 +23,6 @@
 #include <mutex>
 
 #include "about_box.h"
-#include "audio_loop_provider.h"
 #include "caption_font.h"
 #include "file_info_text.h"
 #include "menu_builder.h"
@@ -65,8 +64,7 @@ PlayerWindow::PlayerWindow()
       pictureArea_(new PictureArea(client_)),
       pictureHandle_(toPictureHandle(pictureArea_->displayHandle())),
       presenter_(*pictureArea_),
-      audioLoop_(makeAudioLoop(audioOutput_)),
-      context_(*this, presenter_, nullptr, audioLoop_.get()),
+      context_(*this, presenter_, nullptr, &audioLoop_),
       commands_(*this, context_),
       chooseRecording_(chooseRecordingInDialog) {
     setWindowTitle(toQString(kWindowCaption));

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "audio/audio_output.h"
+#include "audio/audio_output_sink.h"
+#include "audio_loop.h"
 #include "client_area.h"
 #include "key_pretranslator.h"
 #include "layout_anchors.h"
@@ -137,7 +139,8 @@ private:
     playback::PictureHandle pictureHandle_;
     PicturePresenter presenter_;
     audio::AudioOutput audioOutput_;
-    std::unique_ptr<playback::AudioLoopBody> audioLoop_;
+    audio::AudioOutputSink audioSink_{audioOutput_};
+    playback::AudioLoop audioLoop_{audioSink_};
     playback::PlaybackContext context_;
     QSlider* positionSlider_ = nullptr;
     std::vector<QPushButton*> buttons_;

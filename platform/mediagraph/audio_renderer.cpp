@@ -73,7 +73,26 @@ DefaultAudioRenderer::~DefaultAudioRenderer() {
 
 HRESULT DefaultAudioRenderer::NonDelegatingQueryInterface(const IID& iid, void** object) {
     if (iid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), object);
+    if (iid == IID_IAudioRendererStatistics) {
+        return GetInterface(static_cast<IAudioRendererStatistics*>(this), object);
+    }
     return BaseFilter::NonDelegatingQueryInterface(iid, object);
+}
+
+HRESULT DefaultAudioRenderer::GetQueuedBytes(uint32_t* bytes) {
+    if (bytes == nullptr) return E_POINTER;
+    *bytes = 0;
+    if (!hasDevice()) return VFW_E_NOT_CONNECTED;
+    *bytes = queuedBytes() + deviceBufferBytes();
+    return S_OK;
+}
+
+HRESULT DefaultAudioRenderer::Flush() {
+    if (!pin_->isConnected()) return VFW_E_NOT_CONNECTED;
+    if (isStopped()) return S_FALSE;
+    pin_->BeginFlush();
+    pin_->EndFlush();
+    return S_OK;
 }
 
 BasePin* DefaultAudioRenderer::GetPin(int n) { return n == 0 ? pin_.get() : nullptr; }

@@ -11,6 +11,7 @@
 
 #include "mediagraph/base_filter.h"
 #include "mediagraph/base_input_pin.h"
+#include "mediagraph/renderer_statistics.h"
 #include "mediagraph/sdl_audio_sink.h"
 
 namespace halvera::mediagraph {
@@ -36,7 +37,7 @@ private:
     DefaultAudioRenderer* renderer_;
 };
 
-class DefaultAudioRenderer final : public BaseFilter, public IAMFilterMiscFlags {
+class DefaultAudioRenderer final : public BaseFilter, public IAMFilterMiscFlags, public IAudioRendererStatistics {
 public:
     static constexpr const char* pinName = "Audio Input pin (rendered)";
 
@@ -56,6 +57,10 @@ public:
     HRESULT Run(REFERENCE_TIME start) override;
 
     ULONG GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
+
+    // IAudioRendererStatistics.
+    HRESULT GetQueuedBytes(uint32_t* bytes) override;
+    HRESULT Flush() override;
 
     // Bytes waiting in SDL's queue.
     uint32_t queuedBytes() const { return sink_.queuedBytes(); }

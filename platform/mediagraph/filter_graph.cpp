@@ -6,6 +6,7 @@
 
 #include "mediagraph/audio_renderer.h"
 #include "mediagraph/filter_enumerator.h"
+#include "mediagraph/renderer_statistics.h"
 
 namespace halvera::mediagraph {
 
@@ -52,6 +53,17 @@ HRESULT FilterGraph::NonDelegatingQueryInterface(const IID& iid, void** object) 
         return GetInterface(static_cast<IGraphBuilder*>(this), object);
     }
     if (iid == IID_IMediaControl) return GetInterface(static_cast<IMediaControl*>(this), object);
+    if (iid == IID_IAudioRendererStatistics) {
+        // Answered by the renderer the graph holds, as a graph hands out
+        // its renderer's statistics.
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        std::lock_guard lock(lock_);
+        for (const Entry& entry : filters_) {
+            if (SUCCEEDED(entry.filter->QueryInterface(iid, object))) return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
     return UnknownObject::NonDelegatingQueryInterface(iid, object);
 }
 

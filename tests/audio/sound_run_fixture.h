@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "audio/audio_output.h"
-#include "audio/audio_output_loop.h"
+#include "audio/audio_output_sink.h"
+#include "audio_loop.h"
 #include "playback_context.h"
 #include "recording_presenter.h"
 #include "recording_window.h"
@@ -70,8 +71,9 @@ protected:
     playback::test::RecordingWindow window;
     playback::test::RecordingPresenter presenter;
     AudioOutput output;
-    std::unique_ptr<playback::AudioLoopBody> soundLoop = makeAudioOutputLoop(output);
-    WatchedAudioLoop audioLoop{*soundLoop};
+    AudioOutputSink sink{output};
+    playback::AudioLoop soundLoop{sink};
+    WatchedAudioLoop audioLoop{soundLoop};
     playback::PlaybackContext context{window, presenter, nullptr, &audioLoop};
 };
 

@@ -7,8 +7,10 @@
 
 #include "mediagraph/audio_renderer.h"
 #include "mediagraph/com.h"
+#include "mediagraph/com_ptr.h"
 #include "mediagraph/filter_graph.h"
 #include "mediagraph/mem_allocator.h"
+#include "mediagraph/renderer_statistics.h"
 #include "support/graph_test.h"
 #include "support/test_source.h"
 
@@ -122,6 +124,36 @@ TEST_F(AudioRendererTest, PausingHoldsTheQueueAndFlushingDropsIt) {
     EXPECT_EQ(sink->deviceBufferBytes(), 512u) << "256 samples of 16 bits";
     sample->Release();
     control->Stop();
+}
+
+TEST_F(AudioRendererTest, GraphHandsOutTheRenderersStatisticsAndFlush) {
+    EXPECT_FALSE(queryInterface<IAudioRendererStatistics>(graph.get())) << "no renderer yet";
+    ComPtr<TestSource> source = TestSource::make(testing::pcmType());
+    graph->AddFilter(source.get(), "Source");
+    EXPECT_FALSE(queryInterface<IAudioRendererStatistics>(graph.get())) << "a source has none";
+    ASSERT_EQ(graph->Render(source->outputPin()), S_OK);
+    const ComPtr<IAudioRendererStatistics> statistics = queryInterface<IAudioRendererStatistics>(graph.get());
+    ASSERT_TRUE(statistics);
+    uint32_t bytes = 1;
+    EXPECT_EQ(statistics->Flush(), S_FALSE) << "stopped: nothing is held";
+    ASSERT_EQ(control->Pause(), S_OK);
+    IMediaSample* sample = nullptr;
+    ASSERT_EQ(source->outputPin()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
+    sample->SetActualDataLength(1000);
+    EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
+    // What is queued and what the device took to play out (256 samples of 16 bits).
+    EXPECT_EQ(statistics->GetQueuedBytes(&bytes), S_OK);
+    EXPECT_EQ(bytes, 1000u + 512u);
+    EXPECT_EQ(statistics->Flush(), S_OK);
+    EXPECT_EQ(statistics->GetQueuedBytes(&bytes), S_OK);
+    EXPECT_EQ(bytes, 512u) << "the flush drops the queue";
+    EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK) << "the renderer takes sound again after the flush";
+    sample->Release();
+    control->Stop();
+    graph->Disconnect(source->outputPin()->connected());
+    graph->Disconnect(source->outputPin());
+    EXPECT_EQ(statistics->GetQueuedBytes(&bytes), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(statistics->Flush(), VFW_E_NOT_CONNECTED);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@
 #include <unistd.h>
 
 #include "audio/audio_output.h"
-#include "audio/audio_output_loop.h"
+#include "audio/audio_output_sink.h"
+#include "audio_loop.h"
 #include "fixture_recordings.h"
 #include "playback_context.h"
 #include "rate_control.h"
@@ -96,8 +97,9 @@ protected:
     RecordingWindow window;
     RecordingPresenter presenter;
     audio::AudioOutput output;
-    std::unique_ptr<AudioLoopBody> audioLoop = audio::makeAudioOutputLoop(output);
-    PlaybackContext context{window, presenter, nullptr, audioLoop.get()};
+    audio::AudioOutputSink sink{output};
+    AudioLoop audioLoop{sink};
+    PlaybackContext context{window, presenter, nullptr, &audioLoop};
 };
 
 TEST_P(StressTest, RandomCommandsNeitherDeadlockNorRace) {

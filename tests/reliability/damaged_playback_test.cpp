@@ -11,7 +11,8 @@
 #include <random>
 
 #include "audio/audio_output.h"
-#include "audio/audio_output_loop.h"
+#include "audio/audio_output_sink.h"
+#include "audio_loop.h"
 #include "engine_rig.h"
 #include "recording_plan.h"
 #include "playback_texts.h"
@@ -375,8 +376,9 @@ protected:
     playback::test::RecordingPresenter presenter;
     CountingClock clock;
     CountingOutput output;
-    std::unique_ptr<playback::AudioLoopBody> soundLoop = audio::makeAudioOutputLoop(output);
-    WatchedAudioLoop audioLoop{*soundLoop, &clock};
+    audio::AudioOutputSink sink{output};
+    playback::AudioLoop soundLoop{sink};
+    WatchedAudioLoop audioLoop{soundLoop, &clock};
     playback::PlaybackContext context{window, presenter, &clock, &audioLoop};
 };
 
