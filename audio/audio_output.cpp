@@ -117,10 +117,6 @@ void AudioOutput::close() {
     CoUninitialize();
 }
 
-}  // namespace halvera::audio
-
-namespace halvera::audio {
-
 int32_t AudioOutput::queuedBytes() {
     if (graph_ == nullptr) return -1;
     const ComPtr<IAudioRendererStatistics> renderer = queryInterface<IAudioRendererStatistics>(graph_);
