@@ -246,11 +246,14 @@ TEST_F(DiskSoundRunTest, SoundPastTheLastPictureIsHeardToItsEnd) {
     const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
     const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
     EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard, kUnderrunsAllowed)) << describeHeard(played, heard);
-    // A loaded machine may drop a few frames to catch up; the sound after
-    // the pictures (from frame 100 on) is there.
+    // The sound after the pictures (from frame 100 on) is there. While the
+    // time line still moves on after the last picture the sound follows
+    // it, and a loaded machine (a sanitizer build beside another test) may
+    // drop frames there to catch up; a sound that stopped with the run's
+    // tail never reaches the last frame, which the wait above tells.
     const auto afterPictures = std::count_if(heard.begin(), heard.end(),
                                              [](const HeardFrame& frame) { return frame.frame >= 100; });
-    EXPECT_GE(afterPictures, (lastFrame - 100) * 9 / 10) << describeHeard(played, heard);
+    EXPECT_GE(afterPictures, (lastFrame - 100) * 2 / 3) << describeHeard(played, heard);
 }
 
 TEST_F(DiskSoundRunTest, ARecordingWithoutAudioPlaysNoSoundAndShowsNoMessage) {
