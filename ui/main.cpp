@@ -1,7 +1,15 @@
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "player_app.h"
 #include "program_info.h"
 
 int main(int argc, char** argv) {
     if (const auto status = halvera::ui::answerProgramInfo(argc, argv)) return *status;
+    // The decoder tells of units it cannot decode through its results; a
+    // recording that starts between key frames would otherwise fill the
+    // terminal with libavcodec's notes on each of them.
+    av_log_set_level(AV_LOG_QUIET);
     return halvera::ui::PlayerApp().run(argc, argv);
 }
