@@ -47,12 +47,12 @@ Picture copyPicture(const DecodedPicture& decoded) {
     return picture;
 }
 
-// The picture size from the stream's sequence parameter set, found within
-// the search's limits; the header's size only when the stream gives none,
-// since recorders' headers can be wrong.
-std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const SearchLimits& limits,
-                                                    std::chrono::steady_clock::time_point deadline) {
-    h264dec::PictureOrderParser parser({});
+// Reads the video frames from the reader's place on, within the search's
+// limits of frames, bytes and time, and hands each to `take` until it
+// answers true; false when the limits or the frames ran out first.
+template <typename Take>
+bool readFramesWithinLimits(CustomMp4File* file, const SearchLimits& limits,
+                            std::chrono::steady_clock::time_point deadline, Take take) {
     const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file), limits.maxFrames);
     std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
     std::uint64_t bytesRead = 0;
@@ -64,11 +64,25 @@ std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const S
             custommp4_read_video_frame(file, buffer.data(), limits.maxFrameBytes, &timeStamp, &delta, &frameType);
         if (length == 0) continue;
         bytesRead += length;
-        const auto unit = parser.parse(std::span(buffer.data(), length));
-        if (unit.width > 0 && unit.height > 0)
-            return {static_cast<std::uint32_t>(unit.width), static_cast<std::uint32_t>(unit.height)};
+        if (take(std::span<const std::uint8_t>(buffer.data(), length))) return true;
     }
-    return {custommp4_get_width(file), custommp4_get_height(file)};
+    return false;
+}
+
+// The picture size from the stream's sequence parameter set, found within
+// the search's limits; the header's size only when the stream gives none,
+// since recorders' headers can be wrong.
+std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const SearchLimits& limits,
+                                                    std::chrono::steady_clock::time_point deadline) {
+    h264dec::PictureOrderParser parser({});
+    std::pair<std::uint32_t, std::uint32_t> size{custommp4_get_width(file), custommp4_get_height(file)};
+    readFramesWithinLimits(file, limits, deadline, [&](std::span<const std::uint8_t> unit) {
+        const auto parsed = parser.parse(unit);
+        if (parsed.width <= 0 || parsed.height <= 0) return false;
+        size = {static_cast<std::uint32_t>(parsed.width), static_cast<std::uint32_t>(parsed.height)};
+        return true;
+    });
+    return size;
 }
 
 }  // namespace
@@ -87,24 +101,18 @@ std::optional<Picture> firstPicture(const std::string& path, const SearchLimits&
     std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
     if (!decoder) return std::nullopt;
 
-    const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file.get()), limits.maxFrames);
-    std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
-    std::uint64_t bytesRead = 0;
-    for (std::uint32_t n = 0; n < frames; ++n) {
-        if (bytesRead >= limits.maxBytes || std::chrono::steady_clock::now() >= deadline) break;
-        std::uint32_t timeStamp = 0, delta = 0;
-        std::uint8_t frameType = 0;
-        const std::uint32_t length = custommp4_read_video_frame(file.get(), buffer.data(), limits.maxFrameBytes,
-                                                                &timeStamp, &delta, &frameType);
-        if (length == 0) continue;
-        bytesRead += length;
+    std::optional<Picture> picture;
+    readFramesWithinLimits(file.get(), limits, deadline, [&](std::span<const std::uint8_t> unit) {
         DecodedPicture decoded{};
-        if (H264DecAU(decoder.get(), buffer.data(), length, 0, &decoded, 0) != 0) continue;
-        if (decoded.y == nullptr || decoded.cb == nullptr || decoded.cr == nullptr) continue;
-        if (decoded.width < 2 || decoded.height < 2 || decoded.width > kMaxSide || decoded.height > kMaxSide) continue;
-        return copyPicture(decoded);
-    }
-    return std::nullopt;
+        if (H264DecAU(decoder.get(), unit.data(), static_cast<std::uint32_t>(unit.size()), 0, &decoded, 0) != 0)
+            return false;
+        if (decoded.y == nullptr || decoded.cb == nullptr || decoded.cr == nullptr) return false;
+        if (decoded.width < 2 || decoded.height < 2 || decoded.width > kMaxSide || decoded.height > kMaxSide)
+            return false;
+        picture = copyPicture(decoded);
+        return true;
+    });
+    return picture;
 }
 
 }  // namespace halvera::thumbnailer
