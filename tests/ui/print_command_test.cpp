@@ -98,13 +98,7 @@ TEST_F(PrintCommand, WithoutAPrinterTheDialogStillOpensAndOkReportsIt) {
 TEST_F(PrintCommand, A1080pPictureReachesThePrintDialog) {
     openWindow(hdRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
-    playback::PlaybackContext& context = window->context();
-    context.togglePause();  // the recording lasts one second
-    ASSERT_EQ(context.playState.load(), PlayState::Paused);
-    if (context.frameImage.frameImageBytes() == 0) context.stepFrame();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return context.playState.load() == PlayState::Paused && context.frameImage.frameImageBytes() != 0; },
-        10'000));
+    ASSERT_TRUE(pauseOnAKeptPicture());  // the recording lasts one second
     PrintFileSeen seen;
     QByteArray expected;
     desk.duringDialog = [&] {

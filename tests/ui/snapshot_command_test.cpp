@@ -152,12 +152,7 @@ TEST_F(SnapshotCommand, SavesA1080pPictureByteForByte) {
     openWindow(hdRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
     playback::PlaybackContext& context = window->context();
-    context.togglePause();  // the recording lasts one second
-    ASSERT_EQ(context.playState.load(), PlayState::Paused);
-    if (context.frameImage.frameImageBytes() == 0) context.stepFrame();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return context.playState.load() == PlayState::Paused && context.frameImage.frameImageBytes() != 0; },
-        10'000));
+    ASSERT_TRUE(pauseOnAKeptPicture());  // the recording lasts one second
     ASSERT_EQ(context.frameImage.frameImageBytes(), 3'110'400);
 
     commandsAnswering(path("hd.bmp")).dispatch(Command::Snapshot);

@@ -25,4 +25,17 @@ bool WindowTest::waitForState(playback::PlayState state) {
     return QTest::qWaitFor([&] { return window->context().playState.load() == state; }, 10'000);
 }
 
+bool WindowTest::pauseOnAKeptPicture() {
+    playback::PlaybackContext& context = window->context();
+    context.togglePause();
+    if (context.playState.load() != playback::PlayState::Paused) return false;
+    if (context.frameImage.frameImageBytes() == 0) context.stepFrame();
+    return QTest::qWaitFor(
+        [&] {
+            return context.playState.load() == playback::PlayState::Paused &&
+                   context.frameImage.frameImageBytes() != 0;
+        },
+        10'000);
+}
+
 }  // namespace halvera::ui::test

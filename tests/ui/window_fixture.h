@@ -29,6 +29,10 @@ protected:
     PlayerWindow& openWindow(const QString& path = {});
     // Waits up to 10 s for the play state.
     bool waitForState(playback::PlayState state);
+    // Pauses a playing run and, when no picture is kept yet (a short
+    // recording paused before its first one), steps to one; true once the
+    // run is paused with a picture kept.
+    bool pauseOnAKeptPicture();
 
     std::unique_ptr<PlayerWindow> window;
     std::vector<Command> commands;  // every command, in order
