@@ -5,7 +5,6 @@
 // against a clock that shows the picture and a device that tells the stamp
 // it plays (see audio_virtual_time.h).
 #include <gtest/gtest.h>
-#include <voice_codec.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include "recording_plan.h"
 #include "recording_presenter.h"
 #include "recording_window.h"
+#include "voice_recordings.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -44,17 +44,7 @@ std::string recordingOf(const std::string& name, const SoundShape& shape) {
         const std::vector<recmaker::AccessUnit> pattern = patternUnits();
         std::vector<recmaker::AccessUnit> units;
         for (int copy = 0; copy < shape.videoCopies; ++copy) units.insert(units.end(), pattern.begin(), pattern.end());
-        VoiceEncoderState state{};
-        VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM);
-        std::vector<std::vector<std::uint8_t>> voice;
-        for (std::int32_t k = 0; k < shape.soundFrames; ++k) {
-            std::vector<std::int16_t> level(321, static_cast<std::int16_t>(kFirstLevel + k));
-            VoiceFrame frame{};
-            std::int16_t bytes = 0;
-            VOICE_EncodeFrame(&state, level.data(), 321, &frame, &bytes);
-            const auto* first = reinterpret_cast<const std::uint8_t*>(&frame);
-            voice.emplace_back(first, first + bytes);
-        }
+        const auto voice = numberedVoiceFrames(shape.soundFrames);
         recmaker::RecordingPlan plan;
         plan.framesPerSegment = 250;
         plan.startMs = shape.startMs;

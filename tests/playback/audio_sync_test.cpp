@@ -23,7 +23,6 @@
 #include "recording_window.h"
 #include "voice_recordings.h"
 
-#include <voice_codec.h>
 
 namespace halvera::playback::test {
 namespace {
@@ -36,17 +35,7 @@ std::string twoMinuteRecording() {
         const std::vector<recmaker::AccessUnit> pattern = patternUnits();
         std::vector<recmaker::AccessUnit> units;
         for (int copy = 0; copy < 30; ++copy) units.insert(units.end(), pattern.begin(), pattern.end());
-        VoiceEncoderState state{};
-        VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM);
-        std::vector<std::vector<std::uint8_t>> voice;
-        for (std::size_t k = 0; k < units.size(); ++k) {
-            std::vector<std::int16_t> level(321, static_cast<std::int16_t>(kFirstLevel + static_cast<std::int16_t>(k)));
-            VoiceFrame frame{};
-            std::int16_t bytes = 0;
-            VOICE_EncodeFrame(&state, level.data(), 321, &frame, &bytes);
-            const auto* first = reinterpret_cast<const std::uint8_t*>(&frame);
-            voice.emplace_back(first, first + bytes);
-        }
+        const auto voice = numberedVoiceFrames(static_cast<std::int32_t>(units.size()));
         recmaker::RecordingPlan plan;
         plan.framesPerSegment = 250;
         recmaker::Recording recording = recmaker::planRecording(plan, units, voice);

@@ -25,9 +25,15 @@ using namespace halvera::recmaker;
 
 constexpr std::int16_t kSamplesPerFrame = 321;
 
-// Frame k holds 321 samples of kNumberedFirstSample + k; a steady level is
-// encoded without loss.
-std::vector<std::vector<std::uint8_t>> numberedVoiceFrames(std::int32_t count = kNumberedVoiceFrames) {
+Recording numberedRecording() {
+    RecordingPlan plan;
+    plan.framesPerSegment = 50;
+    return planRecording(plan, patternUnits(), numberedVoiceFrames());
+}
+
+}  // namespace
+
+std::vector<std::vector<std::uint8_t>> numberedVoiceFrames(std::int32_t count) {
     VoiceEncoderState state{};
     if (VOICE_EncReset(&state, VOICE_CODEC_IMA_ADPCM) != VOICE_OK) throw std::runtime_error("voice encoder reset");
     std::vector<std::vector<std::uint8_t>> frames;
@@ -43,15 +49,6 @@ std::vector<std::vector<std::uint8_t>> numberedVoiceFrames(std::int32_t count = 
     }
     return frames;
 }
-
-Recording numberedRecording() {
-    RecordingPlan plan;
-    plan.framesPerSegment = 50;
-    return planRecording(plan, patternUnits(), numberedVoiceFrames());
-}
-
-
-}  // namespace
 
 std::string recordingWithNumberedVoice() { return madeOnce("numbered.ifv", numberedRecording); }
 

@@ -13,6 +13,10 @@ inline constexpr std::int16_t kNumberedFirstSample = 100;
 inline constexpr std::int32_t kNumberedVoiceFrames = 100;
 inline constexpr std::int32_t kVoiceFramePcmBytes = 642;  // 321 samples
 
+// `count` voice frames, frame k holding 321 samples of kNumberedFirstSample + k
+// (a steady level is encoded without loss).
+std::vector<std::vector<std::uint8_t>> numberedVoiceFrames(std::int32_t count = kNumberedVoiceFrames);
+
 // The test pattern's 100 frames (0 to 3960 ms, key frames every 2 s,
 // segments of 50 frames) with 100 numbered voice frames; duration 4012 ms.
 std::string recordingWithNumberedVoice();
