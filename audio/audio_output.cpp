@@ -4,10 +4,10 @@
 
 #include "audio/pcm_push_source.h"
 #include "audio/unconnected_pin.h"
-#include "mediagraph/com.h"
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/filter_graph.h"
-#include "mediagraph/renderer_statistics.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/filter_graph.h"
+#include "platform/mediagraph/renderer_statistics.h"
 
 namespace halvera::audio {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "mediagraph/graph_interfaces.h"
+#include "platform/mediagraph/graph_interfaces.h"
 
 namespace halvera::audio {
 

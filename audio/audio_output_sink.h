@@ -9,7 +9,7 @@
 
 #include "audio/audio_output.h"
 #include "audio/pcm_resampler.h"
-#include "audio_sink.h"
+#include "playback/audio_sink.h"
 
 namespace halvera::audio {
 

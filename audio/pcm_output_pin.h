@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "mediagraph/base_output_pin.h"
-#include "mediagraph/output_queue.h"
-#include "mediagraph/push_source_interfaces.h"
+#include "platform/mediagraph/base_output_pin.h"
+#include "platform/mediagraph/output_queue.h"
+#include "platform/mediagraph/push_source_interfaces.h"
 
 namespace halvera::audio {
 

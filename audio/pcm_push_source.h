@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "audio/pcm_output_pin.h"
-#include "mediagraph/base_filter.h"
-#include "mediagraph/persist_stream.h"
+#include "platform/mediagraph/base_filter.h"
+#include "platform/mediagraph/persist_stream.h"
 
 namespace halvera::audio {
 

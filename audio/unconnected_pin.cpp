@@ -1,6 +1,6 @@
 #include "audio/unconnected_pin.h"
 
-#include "mediagraph/com_ptr.h"
+#include "platform/mediagraph/com_ptr.h"
 
 namespace halvera::audio {
 

@@ -1,7 +1,7 @@
 // Finds a filter's first pin of one direction that is not connected.
 #pragma once
 
-#include "mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
 
 namespace halvera::audio {
 

@@ -1,4 +1,4 @@
-#include "custommp4_format.h"
+#include "container/custommp4_format.h"
 
 #include <bit>
 

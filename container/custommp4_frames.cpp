@@ -1,7 +1,7 @@
 // Frame reads in stored order, the seek to a time stamp, and the queries.
 #include <algorithm>
 
-#include "custommp4_handle.h"
+#include "container/custommp4_handle.h"
 
 namespace custommp4 {
 namespace {

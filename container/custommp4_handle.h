@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "custommp4.h"
-#include "custommp4_format.h"
+#include "container/custommp4.h"
+#include "container/custommp4_format.h"
 
 namespace custommp4 {
 

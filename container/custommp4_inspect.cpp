@@ -1,6 +1,6 @@
-#include "custommp4_inspect.h"
+#include "container/custommp4_inspect.h"
 
-#include "custommp4_handle.h"
+#include "container/custommp4_handle.h"
 
 namespace custommp4 {
 

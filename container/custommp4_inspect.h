@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "custommp4.h"
-#include "custommp4_format.h"
-#include "custommp4_handle.h"
+#include "container/custommp4.h"
+#include "container/custommp4_format.h"
+#include "container/custommp4_handle.h"
 
 namespace custommp4 {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "custommp4_handle.h"
+#include "container/custommp4_handle.h"
 
 namespace custommp4 {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <sys/stat.h>
 
-#include "custommp4_handle.h"
+#include "container/custommp4_handle.h"
 
 namespace custommp4 {
 namespace {

@@ -1,7 +1,7 @@
 // The segment chain and the per-segment index tables.
 #include <algorithm>
 
-#include "custommp4_handle.h"
+#include "container/custommp4_handle.h"
 
 namespace custommp4 {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "resource_images.h"
+#include "ui/resource_images.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

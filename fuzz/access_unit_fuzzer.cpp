@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "h264_access_units.h"
+#include "tools/recmaker/h264_access_units.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto units = halvera::recmaker::splitAccessUnits(std::span<const std::uint8_t>(data, size));

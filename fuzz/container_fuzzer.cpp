@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "custommp4.h"
+#include "container/custommp4.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "h264_access_units.h"
-#include "h264dec.h"
+#include "platform/h264dec/h264dec.h"
+#include "tools/recmaker/h264_access_units.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "custommp4.h"
+#include "container/custommp4.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

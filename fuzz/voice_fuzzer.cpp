@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
 
 namespace {
 

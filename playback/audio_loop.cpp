@@ -1,17 +1,16 @@
-#include "audio_loop.h"
-
-#include <custommp4.h>
+#include "playback/audio_loop.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#include "audio_loop_limits.h"
-#include "playback_context.h"
-#include "playback_limits.h"
-#include "playback_texts.h"
-#include "sound_steering.h"
+#include "container/custommp4.h"
+#include "playback/audio_loop_limits.h"
+#include "playback/playback_context.h"
+#include "playback/playback_limits.h"
+#include "playback/playback_texts.h"
+#include "playback/sound_steering.h"
 
 namespace halvera::playback {
 namespace {

@@ -17,9 +17,9 @@
 
 #include <string>
 
-#include "audio_loop_body.h"
-#include "audio_sink.h"
-#include "voice_kit.h"
+#include "playback/audio_loop_body.h"
+#include "playback/audio_sink.h"
+#include "playback/voice_kit.h"
 
 namespace halvera::playback {
 

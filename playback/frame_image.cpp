@@ -1,4 +1,4 @@
-#include "frame_image.h"
+#include "playback/frame_image.h"
 
 #include <cstring>
 #include <new>

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <span>
 
-#include "playback_limits.h"
+#include "playback/playback_limits.h"
 
 namespace halvera::playback {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "playback_window.h"
-#include "surface_format.h"
+#include "playback/playback_window.h"
+#include "playback/surface_format.h"
 
 namespace halvera::playback {
 

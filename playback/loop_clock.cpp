@@ -1,4 +1,4 @@
-#include "loop_clock.h"
+#include "playback/loop_clock.h"
 
 #include <chrono>
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "loop_waker.h"
+#include "playback/loop_waker.h"
 
 namespace halvera::playback {
 

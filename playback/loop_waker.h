@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "play_state.h"
+#include "playback/play_state.h"
 
 namespace halvera::playback {
 

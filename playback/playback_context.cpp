@@ -1,11 +1,11 @@
-#include "playback_context.h"
+#include "playback/playback_context.h"
 
 #include <system_error>
 
-#include "playback_texts.h"
-#include "rate_control.h"
-#include "tenth_jump.h"
-#include "video_loop.h"
+#include "playback/playback_texts.h"
+#include "playback/rate_control.h"
+#include "playback/tenth_jump.h"
+#include "playback/video_loop.h"
 
 namespace halvera::playback {
 namespace {

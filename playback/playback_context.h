@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "audio_loop_body.h"
-#include "frame_image.h"
-#include "frame_presenter.h"
-#include "loop_clock.h"
-#include "loop_waker.h"
-#include "play_state.h"
-#include "playback_window.h"
+#include "playback/audio_loop_body.h"
+#include "playback/frame_image.h"
+#include "playback/frame_presenter.h"
+#include "playback/loop_clock.h"
+#include "playback/loop_waker.h"
+#include "playback/play_state.h"
+#include "playback/playback_window.h"
 
 namespace halvera::playback {
 

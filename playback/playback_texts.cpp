@@ -1,4 +1,4 @@
-#include "playback_texts.h"
+#include "playback/playback_texts.h"
 
 namespace halvera::playback {
 

@@ -1,8 +1,8 @@
-#include "rate_control.h"
+#include "playback/rate_control.h"
 
 #include <algorithm>
 
-#include "playback_limits.h"
+#include "playback/playback_limits.h"
 
 namespace halvera::playback {
 

@@ -1,9 +1,9 @@
-#include "sound_steering.h"
+#include "playback/sound_steering.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "audio_loop_limits.h"
+#include "playback/audio_loop_limits.h"
 
 namespace halvera::playback {
 

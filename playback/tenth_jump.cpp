@@ -1,4 +1,4 @@
-#include "tenth_jump.h"
+#include "playback/tenth_jump.h"
 
 #include <cmath>
 

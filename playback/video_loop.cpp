@@ -1,7 +1,4 @@
-#include "video_loop.h"
-
-#include <custommp4.h>
-#include <h264dec.h>
+#include "playback/video_loop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,11 +12,13 @@
 #include <optional>
 #include <vector>
 
-#include "playback_context.h"
-#include "playback_limits.h"
-#include "playback_texts.h"
-#include "picture_trace.h"
-#include "rate_control.h"
+#include "container/custommp4.h"
+#include "platform/display/picture_trace.h"
+#include "platform/h264dec/h264dec.h"
+#include "playback/playback_context.h"
+#include "playback/playback_limits.h"
+#include "playback/playback_texts.h"
+#include "playback/rate_control.h"
 
 namespace halvera::playback {
 namespace {

@@ -2,7 +2,7 @@
 // player uses the kit itself; tests may put in a reset that fails.
 #pragma once
 
-#include <voice_codec.h>
+#include "platform/voice/voice_codec.h"
 
 namespace halvera::playback {
 

@@ -1,12 +1,12 @@
-#include "about_box.h"
+#include "ui/about_box.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
-#include "resource_images.h"
-#include "ui_texts.h"
-#include "window_template.h"
+#include "ui/resource_images.h"
+#include "ui/ui_texts.h"
+#include "ui/window_template.h"
 
 namespace halvera::ui {
 namespace {

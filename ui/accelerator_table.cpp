@@ -1,4 +1,4 @@
-#include "accelerator_table.h"
+#include "ui/accelerator_table.h"
 
 #include <array>
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <span>
 
-#include "command_ids.h"
-#include "virtual_keys.h"
+#include "ui/command_ids.h"
+#include "ui/virtual_keys.h"
 
 namespace halvera::ui {
 

@@ -1,4 +1,4 @@
-#include "caption_font.h"
+#include "ui/caption_font.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "client_area.h"
+#include "ui/client_area.h"
 
 #include <QPainter>
 #include <QRegion>

@@ -1,9 +1,9 @@
-#include "file_info_text.h"
+#include "ui/file_info_text.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "ui_texts.h"
+#include "ui/ui_texts.h"
 
 namespace halvera::ui {
 

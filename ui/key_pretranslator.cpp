@@ -1,12 +1,12 @@
-#include "key_pretranslator.h"
+#include "ui/key_pretranslator.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QWidget>
 
-#include "accelerator_table.h"
-#include "virtual_keys.h"
+#include "ui/accelerator_table.h"
+#include "ui/virtual_keys.h"
 
 namespace halvera::ui {
 

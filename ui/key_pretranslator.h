@@ -15,7 +15,7 @@
 #include <QObject>
 #include <functional>
 
-#include "command_ids.h"
+#include "ui/command_ids.h"
 
 class QKeyEvent;
 class QWidget;

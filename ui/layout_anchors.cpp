@@ -1,4 +1,4 @@
-#include "layout_anchors.h"
+#include "ui/layout_anchors.h"
 
 #include <QWidget>
 

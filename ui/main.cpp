@@ -2,8 +2,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "player_app.h"
-#include "program_info.h"
+#include "ui/player_app.h"
+#include "ui/program_info.h"
 
 int main(int argc, char** argv) {
     if (const auto status = halvera::ui::answerProgramInfo(argc, argv)) return *status;

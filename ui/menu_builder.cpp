@@ -1,12 +1,12 @@
-#include "menu_builder.h"
+#include "ui/menu_builder.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <string_view>
 
-#include "menu_layouts.h"
-#include "menu_texts.h"
+#include "ui/menu_layouts.h"
+#include "ui/menu_texts.h"
 
 namespace halvera::ui {
 namespace {

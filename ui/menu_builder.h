@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "command_ids.h"
-#include "menu_language.h"
+#include "ui/command_ids.h"
+#include "ui/menu_language.h"
 
 class QAction;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "menu_layouts.h"
+#include "ui/menu_layouts.h"
 
 #include <array>
 

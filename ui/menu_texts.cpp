@@ -1,4 +1,4 @@
-#include "menu_texts.h"
+#include "ui/menu_texts.h"
 
 #include <array>
 

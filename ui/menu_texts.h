@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "command_ids.h"
-#include "menu_language.h"
+#include "ui/command_ids.h"
+#include "ui/menu_language.h"
 
 namespace halvera::ui {
 

@@ -1,4 +1,4 @@
-#include "picture_area.h"
+#include "ui/picture_area.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -6,8 +6,8 @@
 #include <QMetaObject>
 #include <QPainter>
 
-#include "picture_trace.h"
-#include "resource_images.h"
+#include "platform/display/picture_trace.h"
+#include "ui/resource_images.h"
 
 namespace halvera::ui {
 namespace {

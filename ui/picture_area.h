@@ -6,7 +6,7 @@
 #include <QImage>
 #include <atomic>
 
-#include "picture_widget.h"
+#include "platform/display/picture_widget.h"
 
 namespace halvera::ui {
 

@@ -1,4 +1,4 @@
-#include "picture_presenter.h"
+#include "ui/picture_presenter.h"
 
 namespace halvera::ui {
 

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "frame_presenter.h"
-#include "picture_area.h"
-#include "video_presenter.h"
-#include "window_handle.h"
+#include "platform/display/window_handle.h"
+#include "playback/frame_presenter.h"
+#include "ui/picture_area.h"
+#include "video/video_presenter.h"
 
 namespace halvera::ui {
 

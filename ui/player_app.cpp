@@ -1,10 +1,10 @@
-#include "player_app.h"
+#include "ui/player_app.h"
 
 #include <QApplication>
 
-#include "command_line.h"
-#include "player_window.h"
-#include "quit_signals.h"
+#include "ui/command_line.h"
+#include "ui/player_window.h"
+#include "ui/quit_signals.h"
 
 namespace halvera::ui {
 

@@ -1,13 +1,13 @@
-#include "player_commands.h"
+#include "ui/player_commands.h"
 
 #include <array>
 #include <mutex>
 
-#include "playback_context.h"
-#include "player_window.h"
-#include "print_command.h"
-#include "rate_control.h"
-#include "ui_texts.h"
+#include "playback/playback_context.h"
+#include "playback/rate_control.h"
+#include "ui/player_window.h"
+#include "ui/print_command.h"
+#include "ui/ui_texts.h"
 
 namespace halvera::ui {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "command_ids.h"
-#include "snapshot_command.h"
+#include "ui/command_ids.h"
+#include "ui/snapshot_command.h"
 
 namespace halvera::playback {
 class PlaybackContext;

@@ -1,4 +1,4 @@
-#include "player_window.h"
+#include "ui/player_window.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -22,17 +22,17 @@
 #include <QWindow>
 #include <mutex>
 
-#include "about_box.h"
-#include "caption_font.h"
-#include "file_info_text.h"
-#include "menu_builder.h"
-#include "playback_texts.h"
-#include "position_scale.h"
-#include "resource_images.h"
-#include "ui_texts.h"
-#include "window_fit.h"
-#include "window_sizing.h"
-#include "window_template.h"
+#include "playback/playback_texts.h"
+#include "ui/about_box.h"
+#include "ui/caption_font.h"
+#include "ui/file_info_text.h"
+#include "ui/menu_builder.h"
+#include "ui/position_scale.h"
+#include "ui/resource_images.h"
+#include "ui/ui_texts.h"
+#include "ui/window_fit.h"
+#include "ui/window_sizing.h"
+#include "ui/window_template.h"
 
 namespace halvera::ui {
 namespace {

@@ -17,16 +17,16 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
-#include "audio_loop.h"
-#include "client_area.h"
-#include "key_pretranslator.h"
-#include "layout_anchors.h"
-#include "menu_language.h"
-#include "picture_area.h"
-#include "picture_presenter.h"
-#include "playback_context.h"
-#include "playback_window.h"
-#include "player_commands.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "playback/playback_window.h"
+#include "ui/client_area.h"
+#include "ui/key_pretranslator.h"
+#include "ui/layout_anchors.h"
+#include "ui/menu_language.h"
+#include "ui/picture_area.h"
+#include "ui/picture_presenter.h"
+#include "ui/player_commands.h"
 
 class QMenu;
 class QMessageBox;

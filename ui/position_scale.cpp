@@ -1,4 +1,4 @@
-#include "position_scale.h"
+#include "ui/position_scale.h"
 
 namespace halvera::ui {
 

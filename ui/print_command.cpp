@@ -1,4 +1,4 @@
-#include "print_command.h"
+#include "ui/print_command.h"
 
 #include <QMessageBox>
 #include <QPrintDialog>

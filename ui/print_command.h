@@ -2,7 +2,7 @@
 // system's default printer, the print dialog and plain message boxes.
 #pragma once
 
-#include "picture_printer.h"
+#include "video/picture_printer.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "program_info.h"
+#include "ui/program_info.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "quit_signals.h"
+#include "ui/quit_signals.h"
 
 #include <SDL2/SDL_hints.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "resource_images.h"
+#include "ui/resource_images.h"
 
 #include <QFont>
 #include <QLinearGradient>

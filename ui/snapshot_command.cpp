@@ -1,4 +1,4 @@
-#include "snapshot_command.h"
+#include "ui/snapshot_command.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <cstring>
 
-#include "playback_context.h"
-#include "snapshot_bitmap.h"
+#include "playback/playback_context.h"
+#include "video/snapshot_bitmap.h"
 
 namespace halvera::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "virtual_keys.h"
+#include "ui/virtual_keys.h"
 
 #include <QKeyEvent>
 #include <array>

@@ -1,4 +1,4 @@
-#include "window_sizing.h"
+#include "ui/window_sizing.h"
 
 namespace halvera::ui {
 namespace {

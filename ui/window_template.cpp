@@ -1,4 +1,4 @@
-#include "window_template.h"
+#include "ui/window_template.h"
 
 #include <array>
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "command_ids.h"
+#include "ui/command_ids.h"
 
 namespace halvera::ui {
 

@@ -1,4 +1,4 @@
-#include "picture_printer.h"
+#include "video/picture_printer.h"
 
 #include <QDir>
 #include <QImage>
@@ -8,10 +8,10 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "playback_context.h"
-#include "print_placement.h"
-#include "print_texts.h"
-#include "snapshot_bitmap.h"
+#include "playback/playback_context.h"
+#include "video/print_placement.h"
+#include "video/print_texts.h"
+#include "video/snapshot_bitmap.h"
 
 namespace halvera::video {
 namespace {

@@ -1,4 +1,4 @@
-#include "print_placement.h"
+#include "video/print_placement.h"
 
 namespace halvera::video {
 

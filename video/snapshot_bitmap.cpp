@@ -1,4 +1,4 @@
-#include "snapshot_bitmap.h"
+#include "video/snapshot_bitmap.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <new>
 #include <optional>
 
-#include "playback_context.h"
+#include "playback/playback_context.h"
 
 namespace halvera::video {
 namespace {

@@ -1,6 +1,6 @@
-#include "video_presenter.h"
+#include "video/video_presenter.h"
 
-#include "yv12_picture_copy.h"
+#include "video/yv12_picture_copy.h"
 
 namespace halvera::video {
 namespace {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <optional>
 
-#include "display.h"
-#include "display_types.h"
-#include "surface_format.h"
-#include "window_handle.h"
+#include "platform/display/display.h"
+#include "platform/display/display_types.h"
+#include "platform/display/window_handle.h"
+#include "playback/surface_format.h"
 
 namespace halvera::video {
 

@@ -1,4 +1,4 @@
-#include "yv12_picture_copy.h"
+#include "video/yv12_picture_copy.h"
 
 #include <cstring>
 

@@ -13,9 +13,7 @@
 //
 // usage: bench_audio [SECONDS]   (600 unless given; the figures at 10
 // minutes appear only on a run that long)
-#include <custommp4.h>
 #include <unistd.h>
-#include <voice_codec.h>
 
 #include <algorithm>
 #include <array>
@@ -35,12 +33,14 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
-#include "audio_loop.h"
-#include "h264_access_units.h"
-#include "headless_playback.h"
-#include "playback_context.h"
-#include "recording_maker.h"
-#include "recording_plan.h"
+#include "bench/audio/headless_playback.h"
+#include "container/custommp4.h"
+#include "platform/voice/voice_codec.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace {
 

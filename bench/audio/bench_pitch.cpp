@@ -11,7 +11,6 @@
 //
 // usage: bench_pitch [SECONDS]   (65 unless given)
 #include <unistd.h>
-#include <voice_codec.h>
 
 #include <algorithm>
 #include <array>
@@ -31,12 +30,13 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
-#include "audio_loop.h"
-#include "h264_access_units.h"
-#include "headless_playback.h"
-#include "playback_context.h"
-#include "recording_maker.h"
-#include "recording_plan.h"
+#include "bench/audio/headless_playback.h"
+#include "platform/voice/voice_codec.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace {
 

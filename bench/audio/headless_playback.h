@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "playback_context.h"
+#include "playback/playback_context.h"
 
 namespace halvera::bench {
 

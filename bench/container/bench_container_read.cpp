@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "custommp4.h"
-#include "recording_maker.h"
+#include "container/custommp4.h"
+#include "tools/recmaker/recording_maker.h"
 
 namespace {
 

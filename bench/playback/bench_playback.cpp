@@ -21,7 +21,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "playback_context.h"
+#include "playback/playback_context.h"
 
 namespace {
 

@@ -12,7 +12,7 @@ extern "C" {
 #include <random>
 #include <vector>
 
-#include "snapshot_bitmap.h"
+#include "video/snapshot_bitmap.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "custommp4.h"
-#include "h264dec.h"
-#include "picture_target.h"
-#include "video_presenter.h"
-#include "window_registry.h"
+#include "container/custommp4.h"
+#include "platform/display/picture_target.h"
+#include "platform/display/window_registry.h"
+#include "platform/h264dec/h264dec.h"
+#include "video/video_presenter.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "ffmpeg_ima_wav_decoder.h"
-#include "voice_codec.h"
+#include "bench/voice/ffmpeg_ima_wav_decoder.h"
+#include "platform/voice/voice_codec.h"
 
 namespace {
 

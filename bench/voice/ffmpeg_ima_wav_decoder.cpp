@@ -1,4 +1,4 @@
-#include "ffmpeg_ima_wav_decoder.h"
+#include "bench/voice/ffmpeg_ima_wav_decoder.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "display.h"
+#include "platform/display/display.h"
 
 #include <new>
 
-#include "display_device.h"
-#include "window_registry.h"
+#include "platform/display/display_device.h"
+#include "platform/display/window_registry.h"
 
 namespace halvera::display {
 namespace {

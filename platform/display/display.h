@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "display_types.h"
-#include "offscreen_surface.h"
-#include "primary_surface.h"
-#include "window_handle.h"
+#include "platform/display/display_types.h"
+#include "platform/display/offscreen_surface.h"
+#include "platform/display/primary_surface.h"
+#include "platform/display/window_handle.h"
 
 namespace halvera::display {
 

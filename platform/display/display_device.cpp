@@ -1,8 +1,8 @@
-#include "display_device.h"
+#include "platform/display/display_device.h"
 
 #include <utility>
 
-#include "offscreen_surface.h"
+#include "platform/display/offscreen_surface.h"
 
 namespace halvera::display {
 

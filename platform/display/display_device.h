@@ -12,7 +12,7 @@
 #include <set>
 #include <span>
 
-#include "display_types.h"
+#include "platform/display/display_types.h"
 
 namespace halvera::display {
 

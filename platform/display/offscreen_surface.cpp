@@ -1,6 +1,6 @@
-#include "offscreen_surface.h"
+#include "platform/display/offscreen_surface.h"
 
-#include "display_device.h"
+#include "platform/display/display_device.h"
 
 namespace halvera::display {
 

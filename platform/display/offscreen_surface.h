@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "display_types.h"
-#include "surface_memory.h"
+#include "platform/display/display_types.h"
+#include "platform/display/surface_memory.h"
 
 namespace halvera::display {
 

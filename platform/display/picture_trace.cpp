@@ -1,4 +1,4 @@
-#include "picture_trace.h"
+#include "platform/display/picture_trace.h"
 
 #include <chrono>
 #include <cinttypes>

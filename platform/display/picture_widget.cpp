@@ -1,4 +1,4 @@
-#include "picture_widget.h"
+#include "platform/display/picture_widget.h"
 
 #include <QEvent>
 #include <QMetaObject>
@@ -6,8 +6,8 @@
 #include <QResizeEvent>
 #include <utility>
 
-#include "picture_trace.h"
-#include "window_registry.h"
+#include "platform/display/picture_trace.h"
+#include "platform/display/window_registry.h"
 
 namespace halvera::display {
 

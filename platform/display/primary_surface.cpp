@@ -1,7 +1,7 @@
-#include "primary_surface.h"
+#include "platform/display/primary_surface.h"
 
-#include "display_device.h"
-#include "window_registry.h"
+#include "platform/display/display_device.h"
+#include "platform/display/window_registry.h"
 
 namespace halvera::display {
 

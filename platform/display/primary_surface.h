@@ -8,10 +8,10 @@
 #include <array>
 #include <optional>
 
-#include "display_types.h"
-#include "offscreen_surface.h"
-#include "stretch_converter.h"
-#include "window_handle.h"
+#include "platform/display/display_types.h"
+#include "platform/display/offscreen_surface.h"
+#include "platform/display/stretch_converter.h"
+#include "platform/display/window_handle.h"
 
 namespace halvera::display {
 

@@ -1,4 +1,4 @@
-#include "stretch_converter.h"
+#include "platform/display/stretch_converter.h"
 
 #include <QPainter>
 #include <cstdlib>

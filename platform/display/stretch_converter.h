@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display_types.h"
+#include "platform/display/display_types.h"
 
 struct SwsContext;
 

@@ -1,4 +1,4 @@
-#include "surface_memory.h"
+#include "platform/display/surface_memory.h"
 
 #include <algorithm>
 

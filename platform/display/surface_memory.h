@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display_types.h"
+#include "platform/display/display_types.h"
 
 namespace halvera::display {
 

@@ -1,4 +1,4 @@
-#include "window_registry.h"
+#include "platform/display/window_registry.h"
 
 #include <utility>
 

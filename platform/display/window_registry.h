@@ -9,8 +9,8 @@
 #include <mutex>
 #include <optional>
 
-#include "picture_target.h"
-#include "window_handle.h"
+#include "platform/display/picture_target.h"
+#include "platform/display/window_handle.h"
 
 namespace halvera::display {
 

@@ -14,7 +14,7 @@
 // A unit that libavcodec reports as damaged (a decoding error, or a picture
 // with concealed parts) gives no picture. Pictures that follow a damaged one
 // still decode; the stream is whole again from the next key frame on.
-#include "h264dec.h"
+#include "platform/h264dec/h264dec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -30,7 +30,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
-#include "packed_picture.h"
+#include "platform/h264dec/packed_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "nal_units.h"
+#include "platform/h264dec/nal_units.h"
 
 namespace halvera::h264dec {
 

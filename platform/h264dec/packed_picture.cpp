@@ -1,4 +1,4 @@
-#include "packed_picture.h"
+#include "platform/h264dec/packed_picture.h"
 
 #include <algorithm>
 #include <cstddef>

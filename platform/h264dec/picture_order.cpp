@@ -1,4 +1,4 @@
-#include "picture_order.h"
+#include "platform/h264dec/picture_order.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "mediagraph/audio_renderer.h"
+#include "platform/mediagraph/audio_renderer.h"
 
 namespace halvera::mediagraph {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <mutex>
 
-#include "mediagraph/base_filter.h"
-#include "mediagraph/base_input_pin.h"
-#include "mediagraph/renderer_statistics.h"
-#include "mediagraph/sdl_audio_sink.h"
+#include "platform/mediagraph/base_filter.h"
+#include "platform/mediagraph/base_input_pin.h"
+#include "platform/mediagraph/renderer_statistics.h"
+#include "platform/mediagraph/sdl_audio_sink.h"
 
 namespace halvera::mediagraph {
 

@@ -1,8 +1,8 @@
-#include "mediagraph/base_filter.h"
+#include "platform/mediagraph/base_filter.h"
 
-#include "mediagraph/base_pin.h"
-#include "mediagraph/graph_interfaces.h"
-#include "mediagraph/pin_enumerator.h"
+#include "platform/mediagraph/base_pin.h"
+#include "platform/mediagraph/graph_interfaces.h"
+#include "platform/mediagraph/pin_enumerator.h"
 
 namespace halvera::mediagraph {
 

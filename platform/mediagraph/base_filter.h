@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
 
 namespace halvera::mediagraph {
 

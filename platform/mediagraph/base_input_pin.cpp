@@ -1,6 +1,6 @@
-#include "mediagraph/base_input_pin.h"
+#include "platform/mediagraph/base_input_pin.h"
 
-#include "mediagraph/mem_allocator.h"
+#include "platform/mediagraph/mem_allocator.h"
 
 namespace halvera::mediagraph {
 

@@ -4,8 +4,8 @@
 
 #include <atomic>
 
-#include "mediagraph/base_pin.h"
-#include "mediagraph/sample_interfaces.h"
+#include "platform/mediagraph/base_pin.h"
+#include "platform/mediagraph/sample_interfaces.h"
 
 namespace halvera::mediagraph {
 

@@ -1,7 +1,7 @@
-#include "mediagraph/base_output_pin.h"
+#include "platform/mediagraph/base_output_pin.h"
 
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/mem_allocator.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/mem_allocator.h"
 
 namespace halvera::mediagraph {
 

@@ -2,8 +2,8 @@
 // the input pin it connects to.
 #pragma once
 
-#include "mediagraph/base_pin.h"
-#include "mediagraph/sample_interfaces.h"
+#include "platform/mediagraph/base_pin.h"
+#include "platform/mediagraph/sample_interfaces.h"
 
 namespace halvera::mediagraph {
 

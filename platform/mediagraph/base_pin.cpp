@@ -1,6 +1,6 @@
-#include "mediagraph/base_pin.h"
+#include "platform/mediagraph/base_pin.h"
 
-#include "mediagraph/base_filter.h"
+#include "platform/mediagraph/base_filter.h"
 
 namespace halvera::mediagraph {
 

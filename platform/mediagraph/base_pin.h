@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "mediagraph/filter_interfaces.h"
-#include "mediagraph/push_source_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/push_source_interfaces.h"
 
 namespace halvera::mediagraph {
 

@@ -1,9 +1,9 @@
-#include "mediagraph/com.h"
+#include "platform/mediagraph/com.h"
 
 #include <mutex>
 #include <vector>
 
-#include "mediagraph/filter_graph.h"
+#include "platform/mediagraph/filter_graph.h"
 
 namespace halvera::mediagraph {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "mediagraph/unknown.h"
+#include "platform/mediagraph/unknown.h"
 
 namespace halvera::mediagraph {
 

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "mediagraph/unknown.h"
+#include "platform/mediagraph/unknown.h"
 
 namespace halvera::mediagraph {
 

@@ -1,4 +1,4 @@
-#include "mediagraph/filter_enumerator.h"
+#include "platform/mediagraph/filter_enumerator.h"
 
 #include <algorithm>
 

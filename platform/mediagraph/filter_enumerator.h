@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/graph_interfaces.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/graph_interfaces.h"
 
 namespace halvera::mediagraph {
 

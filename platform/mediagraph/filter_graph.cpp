@@ -1,12 +1,12 @@
-#include "mediagraph/filter_graph.h"
+#include "platform/mediagraph/filter_graph.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
-#include "mediagraph/audio_renderer.h"
-#include "mediagraph/filter_enumerator.h"
-#include "mediagraph/renderer_statistics.h"
+#include "platform/mediagraph/audio_renderer.h"
+#include "platform/mediagraph/filter_enumerator.h"
+#include "platform/mediagraph/renderer_statistics.h"
 
 namespace halvera::mediagraph {
 

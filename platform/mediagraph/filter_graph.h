@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/graph_interfaces.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/graph_interfaces.h"
 
 namespace halvera::mediagraph {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "mediagraph/media_type.h"
-#include "mediagraph/unknown.h"
+#include "platform/mediagraph/media_type.h"
+#include "platform/mediagraph/unknown.h"
 
 namespace halvera::mediagraph {
 

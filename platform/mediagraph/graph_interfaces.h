@@ -1,7 +1,7 @@
 // The interfaces of the filter graph manager.
 #pragma once
 
-#include "mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
 
 namespace halvera::mediagraph {
 

@@ -1,4 +1,4 @@
-#include "mediagraph/guid.h"
+#include "platform/mediagraph/guid.h"
 
 #include <cstdio>
 

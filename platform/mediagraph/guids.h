@@ -1,7 +1,7 @@
 // The identifiers the media graph knows, with their Windows values.
 #pragma once
 
-#include "mediagraph/guid.h"
+#include "platform/mediagraph/guid.h"
 
 namespace halvera::mediagraph {
 

@@ -1,6 +1,6 @@
-#include "mediagraph/media_sample.h"
+#include "platform/mediagraph/media_sample.h"
 
-#include "mediagraph/mem_allocator.h"
+#include "platform/mediagraph/mem_allocator.h"
 
 namespace halvera::mediagraph {
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "mediagraph/sample_interfaces.h"
+#include "platform/mediagraph/sample_interfaces.h"
 
 namespace halvera::mediagraph {
 

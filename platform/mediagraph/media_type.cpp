@@ -1,4 +1,4 @@
-#include "mediagraph/media_type.h"
+#include "platform/mediagraph/media_type.h"
 
 #include <algorithm>
 #include <cstring>

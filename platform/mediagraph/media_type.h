@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mediagraph/guids.h"
-#include "mediagraph/hresult.h"
+#include "platform/mediagraph/guids.h"
+#include "platform/mediagraph/hresult.h"
 
 namespace halvera::mediagraph {
 

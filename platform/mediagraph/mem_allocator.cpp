@@ -1,4 +1,4 @@
-#include "mediagraph/mem_allocator.h"
+#include "platform/mediagraph/mem_allocator.h"
 
 #include <new>
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "mediagraph/media_sample.h"
-#include "mediagraph/sample_interfaces.h"
+#include "platform/mediagraph/media_sample.h"
+#include "platform/mediagraph/sample_interfaces.h"
 
 namespace halvera::mediagraph {
 

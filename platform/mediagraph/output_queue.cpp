@@ -1,4 +1,4 @@
-#include "mediagraph/output_queue.h"
+#include "platform/mediagraph/output_queue.h"
 
 #include <system_error>
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "mediagraph/sample_interfaces.h"
+#include "platform/mediagraph/sample_interfaces.h"
 
 namespace halvera::mediagraph {
 

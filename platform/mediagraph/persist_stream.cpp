@@ -1,4 +1,4 @@
-#include "mediagraph/persist_stream.h"
+#include "platform/mediagraph/persist_stream.h"
 
 namespace halvera::mediagraph {
 

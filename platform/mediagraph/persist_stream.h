@@ -2,7 +2,7 @@
 // followed by whatever the filter writes of its own.
 #pragma once
 
-#include "mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
 
 namespace halvera::mediagraph {
 

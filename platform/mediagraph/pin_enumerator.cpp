@@ -1,9 +1,9 @@
-#include "mediagraph/pin_enumerator.h"
+#include "platform/mediagraph/pin_enumerator.h"
 
 #include <algorithm>
 
-#include "mediagraph/base_filter.h"
-#include "mediagraph/base_pin.h"
+#include "platform/mediagraph/base_filter.h"
+#include "platform/mediagraph/base_pin.h"
 
 namespace halvera::mediagraph {
 

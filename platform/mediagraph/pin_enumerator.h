@@ -1,7 +1,7 @@
 // Walks the pins of a filter, one reference per pin handed out.
 #pragma once
 
-#include "mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
 
 namespace halvera::mediagraph {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "mediagraph/guid.h"
-#include "mediagraph/unknown.h"
+#include "platform/mediagraph/guid.h"
+#include "platform/mediagraph/unknown.h"
 
 namespace halvera::mediagraph {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "mediagraph/filter_interfaces.h"
+#include "platform/mediagraph/filter_interfaces.h"
 
 namespace halvera::mediagraph {
 

@@ -1,4 +1,4 @@
-#include "mediagraph/sdl_audio_sink.h"
+#include "platform/mediagraph/sdl_audio_sink.h"
 
 #include <SDL.h>
 

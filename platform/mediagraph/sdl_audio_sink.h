@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "mediagraph/media_type.h"
+#include "platform/mediagraph/media_type.h"
 
 namespace halvera::mediagraph {
 

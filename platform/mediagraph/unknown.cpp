@@ -1,4 +1,4 @@
-#include "mediagraph/unknown.h"
+#include "platform/mediagraph/unknown.h"
 
 namespace halvera::mediagraph {
 

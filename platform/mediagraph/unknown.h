@@ -3,8 +3,8 @@
 
 #include <atomic>
 
-#include "mediagraph/guids.h"
-#include "mediagraph/hresult.h"
+#include "platform/mediagraph/guids.h"
+#include "platform/mediagraph/hresult.h"
 
 namespace halvera::mediagraph {
 

@@ -1,9 +1,9 @@
 // VOICE_DecReset and VOICE_DecodeFrame: codec 35, one IMA ADPCM block per frame.
 #include <algorithm>
 
-#include "ima_adpcm_tables.h"
-#include "voice_codec.h"
-#include "voice_frame_bytes.h"
+#include "platform/voice/ima_adpcm_tables.h"
+#include "platform/voice/voice_codec.h"
+#include "platform/voice/voice_frame_bytes.h"
 
 using namespace halvera::voice;
 

@@ -1,9 +1,9 @@
 // VOICE_EncReset and VOICE_EncodeFrame: PCM into codec-35 frames. Each code
 // is chosen by the IMA reference quantizer against the decoder's own
 // reconstruction, and the step index carries from frame to frame.
-#include "ima_adpcm_tables.h"
-#include "voice_codec.h"
-#include "voice_frame_bytes.h"
+#include "platform/voice/ima_adpcm_tables.h"
+#include "platform/voice/voice_codec.h"
+#include "platform/voice/voice_frame_bytes.h"
 
 using namespace halvera::voice;
 

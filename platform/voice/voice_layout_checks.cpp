@@ -1,8 +1,8 @@
 // The records of voice_codec.h keep the stored layout on every compiler.
 #include <cstddef>
 
-#include "voice_codec.h"
-#include "voice_frame_bytes.h"
+#include "platform/voice/voice_codec.h"
+#include "platform/voice/voice_frame_bytes.h"
 
 using namespace halvera::voice;
 

@@ -1,7 +1,7 @@
 // VOICE_TransCodeReset and VOICE_TransCodeFrame. The kit has one codec, so
 // no pair of codecs can be transcoded: both answer VOICE_E_CODEC once their
 // pointers pass.
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
 
 extern "C" uint32_t VOICE_TransCodeReset(VoiceTransCoderState* state, int16_t fromCodec, int16_t toCodec) {
     if (state == nullptr) return VOICE_E_NULL_STATE;

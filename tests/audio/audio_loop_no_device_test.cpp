@@ -1,7 +1,7 @@
 // Runs where no audio device can be opened.
 #include <gtest/gtest.h>
 
-#include "sound_run_fixture.h"
+#include "tests/audio/sound_run_fixture.h"
 
 namespace halvera::audio::testing {
 namespace {

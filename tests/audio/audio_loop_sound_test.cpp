@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "disk_sound.h"
-#include "sound_run_fixture.h"
-#include "voice_recordings.h"
+#include "tests/audio/disk_sound.h"
+#include "tests/audio/sound_run_fixture.h"
+#include "tests/playback/voice_recordings.h"
 
 namespace halvera::audio::testing {
 namespace {

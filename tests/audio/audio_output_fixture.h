@@ -9,8 +9,8 @@
 
 #include "audio/audio_output.h"
 #include "audio/pcm_push_source.h"
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/filter_graph.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/filter_graph.h"
 
 namespace halvera::audio::testing {
 

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "audio_output_fixture.h"
+#include "tests/audio/audio_output_fixture.h"
 
 namespace halvera::audio::testing {
 namespace {

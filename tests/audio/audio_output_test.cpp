@@ -10,10 +10,10 @@
 #include <iterator>
 #include <thread>
 
-#include "audio_output_fixture.h"
-#include "mediagraph/audio_renderer.h"
-#include "mediagraph/com.h"
-#include "mediagraph/mem_allocator.h"
+#include "platform/mediagraph/audio_renderer.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/mem_allocator.h"
+#include "tests/audio/audio_output_fixture.h"
 
 namespace halvera::audio::testing {
 namespace {

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "mediagraph/sdl_audio_sink.h"
-#include "sound_run_fixture.h"
-#include "support/sound_device_probe.h"
-#include "voice_recordings.h"
+#include "platform/mediagraph/sdl_audio_sink.h"
+#include "tests/audio/sound_run_fixture.h"
+#include "tests/mediagraph/support/sound_device_probe.h"
+#include "tests/playback/voice_recordings.h"
 
 namespace halvera::audio::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "decoded_voice.h"
+#include "tests/audio/decoded_voice.h"
 
 namespace halvera::audio::testing {
 

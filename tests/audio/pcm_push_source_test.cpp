@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "audio/pcm_push_source.h"
-#include "mediagraph/com.h"
-#include "mediagraph/filter_graph.h"
-#include "mediagraph/mem_allocator.h"
-#include "support/recording_sink.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/filter_graph.h"
+#include "platform/mediagraph/mem_allocator.h"
+#include "tests/mediagraph/support/recording_sink.h"
 
 namespace halvera::audio {
 namespace {

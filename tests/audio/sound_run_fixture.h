@@ -16,10 +16,10 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
-#include "audio_loop.h"
-#include "playback_context.h"
-#include "recording_presenter.h"
-#include "recording_window.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
 
 namespace halvera::audio::testing {
 

@@ -1,4 +1,4 @@
-#include "container_fixtures.h"
+#include "tests/container/container_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

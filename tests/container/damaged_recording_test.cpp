@@ -6,7 +6,7 @@
 #include <fstream>
 #include <random>
 
-#include "container_fixtures.h"
+#include "tests/container/container_fixtures.h"
 
 namespace halvera::test {
 namespace {

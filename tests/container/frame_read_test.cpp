@@ -2,7 +2,7 @@
 // order across segments, and what a read does at the edges.
 #include <gtest/gtest.h>
 
-#include "container_fixtures.h"
+#include "tests/container/container_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "container_fixtures.h"
+#include "tests/container/container_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -2,7 +2,7 @@
 // positioned.
 #include <gtest/gtest.h>
 
-#include "container_fixtures.h"
+#include "tests/container/container_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "container_fixtures.h"
-#include "h264_access_units.h"
-#include "recording_plan.h"
+#include "tests/container/container_fixtures.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::test {
 namespace {

@@ -2,7 +2,7 @@
 // follows, and the seeks that change nothing.
 #include <gtest/gtest.h>
 
-#include "container_fixtures.h"
+#include "tests/container/container_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "program_info.h"
-#include "program_run.h"
+#include "tests/desktop/program_run.h"
+#include "ui/program_info.h"
 
 namespace halvera::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "tests/desktop/program_run.h"
 
 #include <cerrno>
 #include <cstdlib>

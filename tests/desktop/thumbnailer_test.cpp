@@ -14,10 +14,10 @@
 #include <random>
 #include <sys/stat.h>
 
-#include "program_run.h"
-#include "recording_plan.h"
-#include "scratch_dir.h"
-#include "thumbnail_image.h"
+#include "tests/desktop/program_run.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/recmaker/recording_plan.h"
+#include "tools/thumbnailer/thumbnail_image.h"
 
 namespace halvera::test {
 namespace {

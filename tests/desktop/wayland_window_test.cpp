@@ -19,9 +19,9 @@
 #include <functional>
 #include <memory>
 
-#include "command_ids.h"
-#include "play_state.h"
-#include "player_window.h"
+#include "playback/play_state.h"
+#include "ui/command_ids.h"
+#include "ui/player_window.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "capturing_window.h"
+#include "tests/display/capturing_window.h"
 
 #include <utility>
 
-#include "window_registry.h"
+#include "platform/display/window_registry.h"
 
 namespace halvera::test {
 

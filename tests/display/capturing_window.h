@@ -6,8 +6,8 @@
 #include <QSize>
 #include <mutex>
 
-#include "picture_target.h"
-#include "window_handle.h"
+#include "platform/display/picture_target.h"
+#include "platform/display/window_handle.h"
 
 namespace halvera::test {
 

@@ -1,8 +1,8 @@
 // Display objects: the window they work for and the surfaces they make.
 #include <gtest/gtest.h>
 
-#include "capturing_window.h"
-#include "display.h"
+#include "platform/display/display.h"
+#include "tests/display/capturing_window.h"
 
 namespace halvera::display {
 namespace {

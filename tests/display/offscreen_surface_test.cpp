@@ -3,8 +3,8 @@
 
 #include <ostream>
 
-#include "display.h"
-#include "display_device.h"
+#include "platform/display/display.h"
+#include "platform/display/display_device.h"
 
 namespace halvera::display {
 namespace {

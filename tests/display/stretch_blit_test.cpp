@@ -5,10 +5,10 @@
 #include <cstring>
 #include <ostream>
 
-#include "capturing_window.h"
-#include "display.h"
-#include "display_device.h"
-#include "test_colours.h"
+#include "platform/display/display.h"
+#include "platform/display/display_device.h"
+#include "tests/display/capturing_window.h"
+#include "tests/display/test_colours.h"
 
 namespace halvera::display {
 namespace {

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "display_types.h"
-#include "stretch_converter.h"
+#include "platform/display/display_types.h"
+#include "platform/display/stretch_converter.h"
 
 namespace halvera::display {
 namespace {

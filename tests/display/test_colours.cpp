@@ -1,4 +1,4 @@
-#include "test_colours.h"
+#include "tests/display/test_colours.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "decoder_fixtures.h"
+#include "tests/h264dec/decoder_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "decoder_fixtures.h"
+#include "tests/h264dec/decoder_fixtures.h"
 
 #include <array>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "custommp4.h"
+#include "container/custommp4.h"
 
 extern "C" {
 #include <libavutil/md5.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "h264dec.h"
+#include "platform/h264dec/h264dec.h"
 
 namespace halvera::test {
 

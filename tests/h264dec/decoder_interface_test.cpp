@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "decoder_fixtures.h"
+#include "tests/h264dec/decoder_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "nal_units.h"
+#include "platform/h264dec/nal_units.h"
 
 namespace halvera::h264dec {
 namespace {

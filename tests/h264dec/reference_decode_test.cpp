@@ -2,7 +2,7 @@
 // once, equal to ffmpeg's decode of the same elementary stream.
 #include <gtest/gtest.h>
 
-#include "decoder_fixtures.h"
+#include "tests/h264dec/decoder_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "decoder_fixtures.h"
+#include "tests/h264dec/decoder_fixtures.h"
 
 namespace halvera::test {
 namespace {

@@ -5,14 +5,14 @@
 #include <future>
 #include <thread>
 
-#include "mediagraph/audio_renderer.h"
-#include "mediagraph/com.h"
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/filter_graph.h"
-#include "mediagraph/mem_allocator.h"
-#include "mediagraph/renderer_statistics.h"
-#include "support/graph_test.h"
-#include "support/test_source.h"
+#include "platform/mediagraph/audio_renderer.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/filter_graph.h"
+#include "platform/mediagraph/mem_allocator.h"
+#include "platform/mediagraph/renderer_statistics.h"
+#include "tests/mediagraph/support/graph_test.h"
+#include "tests/mediagraph/support/test_source.h"
 
 namespace halvera::mediagraph {
 namespace {

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "mediagraph/com.h"
-#include "mediagraph/filter_graph.h"
-#include "support/recording_sink.h"
-#include "support/graph_test.h"
-#include "support/test_source.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/filter_graph.h"
+#include "tests/mediagraph/support/graph_test.h"
+#include "tests/mediagraph/support/recording_sink.h"
+#include "tests/mediagraph/support/test_source.h"
 
 namespace halvera::mediagraph {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mediagraph/guids.h"
+#include "platform/mediagraph/guids.h"
 
 namespace halvera::mediagraph {
 namespace {

@@ -5,8 +5,8 @@
 #include <future>
 #include <thread>
 
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/mem_allocator.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/mem_allocator.h"
 
 namespace halvera::mediagraph {
 namespace {

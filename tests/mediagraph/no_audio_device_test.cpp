@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-#include "mediagraph/com.h"
-#include "mediagraph/filter_graph.h"
-#include "support/test_source.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/filter_graph.h"
+#include "tests/mediagraph/support/test_source.h"
 
 namespace halvera::mediagraph {
 namespace {

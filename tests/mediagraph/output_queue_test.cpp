@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "mediagraph/mem_allocator.h"
-#include "mediagraph/output_queue.h"
-#include "support/recording_sink.h"
+#include "platform/mediagraph/mem_allocator.h"
+#include "platform/mediagraph/output_queue.h"
+#include "tests/mediagraph/support/recording_sink.h"
 
 namespace halvera::mediagraph {
 namespace {

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <vector>
 
-#include "mediagraph/sdl_audio_sink.h"
-#include "support/sound_device_probe.h"
+#include "platform/mediagraph/sdl_audio_sink.h"
+#include "tests/mediagraph/support/sound_device_probe.h"
 
 namespace halvera::mediagraph {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_sink.h"
-#include "loop_clock.h"
-#include "voice_recordings.h"
+#include "playback/audio_sink.h"
+#include "playback/loop_clock.h"
+#include "tests/playback/voice_recordings.h"
 
 namespace halvera::playback::test {
 

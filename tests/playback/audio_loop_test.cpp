@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "audio_event_log.h"
-#include "audio_loop.h"
-#include "fixture_recordings.h"
-#include "playback_context.h"
-#include "recording_presenter.h"
-#include "recording_window.h"
-#include "test_clock.h"
-#include "voice_recordings.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "tests/playback/audio_event_log.h"
+#include "tests/playback/fixture_recordings.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
+#include "tests/playback/test_clock.h"
+#include "tests/playback/voice_recordings.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "audio_loop.h"
-#include "audio_virtual_time.h"
-#include "fixture_recordings.h"
-#include "playback_context.h"
-#include "recording_plan.h"
-#include "recording_presenter.h"
-#include "recording_window.h"
-#include "voice_recordings.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "tests/playback/audio_virtual_time.h"
+#include "tests/playback/fixture_recordings.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
+#include "tests/playback/voice_recordings.h"
+#include "tools/recmaker/recording_plan.h"
 
 
 namespace halvera::playback::test {

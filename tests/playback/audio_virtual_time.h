@@ -13,9 +13,9 @@
 #include <map>
 #include <vector>
 
-#include "audio_sink.h"
-#include "loop_clock.h"
-#include "playback_context.h"
+#include "playback/audio_sink.h"
+#include "playback/loop_clock.h"
+#include "playback/playback_context.h"
 
 namespace halvera::playback::test {
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fixture_recordings.h"
-#include "playback_context.h"
-#include "recording_presenter.h"
-#include "recording_window.h"
-#include "test_clock.h"
+#include "playback/playback_context.h"
+#include "tests/playback/fixture_recordings.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
+#include "tests/playback/test_clock.h"
 
 namespace halvera::playback::test {
 

@@ -2,8 +2,8 @@
 // presenter use, and the end of the run after the last frame.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "playback_limits.h"
+#include "playback/playback_limits.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "fixture_recordings.h"
+#include "tests/playback/fixture_recordings.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "h264_access_units.h"
-#include "recording_maker.h"
-#include "recording_plan.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "h264_access_units.h"
-#include "recording_maker.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
 
 namespace halvera::playback::test {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "frame_image.h"
+#include "playback/frame_image.h"
 
 namespace halvera::playback {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <chrono>
 
-#include "engine_fixture.h"
-#include "playback_limits.h"
+#include "playback/playback_limits.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

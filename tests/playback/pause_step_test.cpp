@@ -7,8 +7,8 @@
 #include <future>
 #include <memory>
 
-#include "engine_fixture.h"
-#include "playback_limits.h"
+#include "playback/playback_limits.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

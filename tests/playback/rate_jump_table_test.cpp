@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "rate_control.h"
-#include "tenth_jump.h"
+#include "playback/rate_control.h"
+#include "playback/tenth_jump.h"
 
 namespace halvera::playback {
 namespace {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "frame_presenter.h"
+#include "playback/frame_presenter.h"
 
 namespace halvera::playback::test {
 

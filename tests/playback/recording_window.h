@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "playback_window.h"
+#include "playback/playback_window.h"
 
 namespace halvera::playback::test {
 

@@ -1,12 +1,11 @@
 // Seeks and rates in a running recording.
 #include <gtest/gtest.h>
 
-#include <custommp4.h>
-
 #include <ostream>
 #include <string>
 
-#include "engine_fixture.h"
+#include "container/custommp4.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -2,9 +2,9 @@
 // be played, and a presenter that cannot be made.
 #include <gtest/gtest.h>
 
-#include "engine_fixture.h"
-#include "playback_texts.h"
-#include "voice_recordings.h"
+#include "playback/playback_texts.h"
+#include "tests/playback/engine_fixture.h"
+#include "tests/playback/voice_recordings.h"
 
 namespace halvera::playback::test {
 namespace {

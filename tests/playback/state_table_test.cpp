@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "rate_control.h"
+#include "playback/rate_control.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

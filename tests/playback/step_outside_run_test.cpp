@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine_fixture.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

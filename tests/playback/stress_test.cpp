@@ -22,13 +22,13 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
-#include "audio_loop.h"
-#include "fixture_recordings.h"
-#include "playback_context.h"
-#include "rate_control.h"
-#include "recording_presenter.h"
-#include "recording_window.h"
-#include "voice_recordings.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "playback/rate_control.h"
+#include "tests/playback/fixture_recordings.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
+#include "tests/playback/voice_recordings.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "fixture_recordings.h"
-#include "playback_context.h"
-#include "recording_plan.h"
-#include "recording_presenter.h"
-#include "recording_window.h"
+#include "playback/playback_context.h"
+#include "tests/playback/fixture_recordings.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "loop_clock.h"
+#include "playback/loop_clock.h"
 
 namespace halvera::playback::test {
 

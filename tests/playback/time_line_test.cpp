@@ -5,13 +5,12 @@
 // positionTickMs) moves from the start of the run for the sound to follow.
 #include <gtest/gtest.h>
 
-#include <h264dec.h>
-
 #include <mutex>
 #include <vector>
 
-#include "engine_fixture.h"
-#include "playback_limits.h"
+#include "platform/h264dec/h264dec.h"
+#include "playback/playback_limits.h"
+#include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -1,8 +1,6 @@
-#include "voice_recordings.h"
+#include "tests/playback/voice_recordings.h"
 
-#include <custommp4.h>
 #include <unistd.h>
-#include <voice_codec.h>
 
 #include <array>
 #include <filesystem>
@@ -12,10 +10,12 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "h264_access_units.h"
-#include "recording_maker.h"
-#include "fixture_recordings.h"
-#include "recording_plan.h"
+#include "container/custommp4.h"
+#include "platform/voice/voice_codec.h"
+#include "tests/playback/fixture_recordings.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::playback::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio_sink.h"
+#include "playback/audio_sink.h"
 
 namespace halvera::reliability {
 

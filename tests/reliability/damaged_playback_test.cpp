@@ -12,12 +12,12 @@
 
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
-#include "audio_loop.h"
-#include "engine_rig.h"
-#include "recording_plan.h"
-#include "playback_texts.h"
-#include "recording_window.h"
-#include "reliability_recordings.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_texts.h"
+#include "tests/playback/recording_window.h"
+#include "tests/reliability/engine_rig.h"
+#include "tests/reliability/reliability_recordings.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::reliability {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "audio_loop_body.h"
-#include "loop_clock.h"
-#include "playback_context.h"
-#include "recording_presenter.h"
+#include "playback/audio_loop_body.h"
+#include "playback/loop_clock.h"
+#include "playback/playback_context.h"
+#include "tests/playback/recording_presenter.h"
 
 namespace halvera::reliability {
 

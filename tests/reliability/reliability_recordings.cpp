@@ -1,4 +1,4 @@
-#include "reliability_recordings.h"
+#include "tests/reliability/reliability_recordings.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "recording_plan.h"
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::reliability {
 namespace {

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <memory>
 
-#include "audio_loop.h"
-#include "checking_sink.h"
-#include "engine_rig.h"
-#include "playback_context.h"
-#include "recording_plan.h"
-#include "recording_window.h"
-#include "reliability_recordings.h"
+#include "playback/audio_loop.h"
+#include "playback/playback_context.h"
+#include "tests/playback/recording_window.h"
+#include "tests/reliability/checking_sink.h"
+#include "tests/reliability/engine_rig.h"
+#include "tests/reliability/reliability_recordings.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace halvera::reliability {
 namespace {

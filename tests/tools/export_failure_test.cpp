@@ -9,9 +9,9 @@
 #include <functional>
 #include <sstream>
 
-#include "exporter.h"
-#include "temporary_output.h"
-#include "tools_fixtures.h"
+#include "tests/tools/tools_fixtures.h"
+#include "tools/export/exporter.h"
+#include "tools/export/temporary_output.h"
 
 namespace halvera::tools::test {
 namespace {

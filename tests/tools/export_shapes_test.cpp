@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string_view>
 
-#include "custommp4.h"
-#include "custommp4_inspect.h"
-#include "tools_fixtures.h"
+#include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
+#include "tests/tools/tools_fixtures.h"
 
 namespace halvera::tools::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "tools_fixtures.h"
+#include "tests/tools/tools_fixtures.h"
 
 namespace halvera::tools::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <numeric>
 #include <optional>
 
-#include "sound_track.h"
-#include "tools_fixtures.h"
+#include "tests/tools/tools_fixtures.h"
+#include "tools/export/sound_track.h"
 
 namespace halvera::tools::test {
 namespace {

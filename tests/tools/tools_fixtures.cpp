@@ -1,4 +1,4 @@
-#include "tools_fixtures.h"
+#include "tests/tools/tools_fixtures.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "custommp4.h"
-#include "h264_access_units.h"
-#include "h264dec.h"
-#include "voice_codec.h"
+#include "container/custommp4.h"
+#include "platform/h264dec/h264dec.h"
+#include "platform/voice/voice_codec.h"
+#include "tools/recmaker/h264_access_units.h"
 
 namespace halvera::tools::test {
 

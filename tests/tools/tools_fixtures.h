@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "h264_access_units.h"
-#include "named_cases.h"
-#include "recording_maker.h"
-#include "scratch_dir.h"
+#include "tests/support/named_cases.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
 
 namespace halvera::tools::test {
 

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <algorithm>
 
-#include "command_line.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/command_line.h"
 
 namespace halvera::ui::test {
 namespace {

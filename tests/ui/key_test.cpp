@@ -4,7 +4,7 @@
 #include <QSlider>
 #include <QTest>
 
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace halvera::ui::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
 
 namespace halvera::ui::test {
 namespace {

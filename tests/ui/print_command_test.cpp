@@ -10,12 +10,12 @@
 #include <QTimer>
 #include <functional>
 
-#include "picture_printer.h"
-#include "player_commands.h"
-#include "print_test_support.h"
-#include "snapshot_bitmap.h"
-#include "shown_dialogs.h"
-#include "window_fixture.h"
+#include "tests/ui/print_test_support.h"
+#include "tests/ui/shown_dialogs.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/player_commands.h"
+#include "video/picture_printer.h"
+#include "video/snapshot_bitmap.h"
 
 namespace halvera::ui::test {
 namespace {

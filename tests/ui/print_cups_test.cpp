@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-#include "print_placement.h"
-#include "print_test_support.h"
-#include "private_cups.h"
-#include "shown_dialogs.h"
-#include "window_fixture.h"
+#include "tests/ui/print_test_support.h"
+#include "tests/ui/private_cups.h"
+#include "tests/ui/shown_dialogs.h"
+#include "tests/ui/window_fixture.h"
+#include "video/print_placement.h"
 
 namespace halvera::ui::test {
 namespace {

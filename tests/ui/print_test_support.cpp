@@ -1,4 +1,4 @@
-#include "print_test_support.h"
+#include "tests/ui/print_test_support.h"
 
 #include <sys/stat.h>
 

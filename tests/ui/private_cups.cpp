@@ -1,4 +1,4 @@
-#include "private_cups.h"
+#include "tests/ui/private_cups.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -8,9 +8,9 @@
 #include <QTest>
 #include <limits>
 
-#include "file_info_text.h"
-#include "position_scale.h"
-#include "window_fixture.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/file_info_text.h"
+#include "ui/position_scale.h"
 
 namespace halvera::ui::test {
 namespace {

@@ -1,8 +1,6 @@
 // The Snapshot command in the real window: the pause around the save
 // dialog, the dialog itself, the extension check, and the saved picture
 // compared with the recording's own decoded pictures.
-#include <custommp4.h>
-#include <h264dec.h>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -20,12 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "playback_limits.h"
-#include "player_commands.h"
-#include "snapshot_bitmap.h"
-#include "snapshot_command.h"
-#include "shown_dialogs.h"
-#include "window_fixture.h"
+#include "container/custommp4.h"
+#include "platform/h264dec/h264dec.h"
+#include "playback/playback_limits.h"
+#include "tests/ui/shown_dialogs.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/player_commands.h"
+#include "ui/snapshot_command.h"
+#include "video/snapshot_bitmap.h"
 
 namespace halvera::ui::test {
 namespace {

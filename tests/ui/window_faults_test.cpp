@@ -17,13 +17,13 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "command_line.h"
-#include "position_scale.h"
-#include "h264_access_units.h"
-#include "recording_maker.h"
-#include "recording_plan.h"
-#include "window_fixture.h"
-#include "window_template.h"
+#include "tests/ui/window_fixture.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_maker.h"
+#include "tools/recmaker/recording_plan.h"
+#include "ui/command_line.h"
+#include "ui/position_scale.h"
+#include "ui/window_template.h"
 
 namespace halvera::ui::test {
 namespace {

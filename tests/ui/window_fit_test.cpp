@@ -12,10 +12,10 @@
 #include <QWindow>
 #include <cmath>
 
-#include "window_fit.h"
-#include "window_fixture.h"
-#include "window_sizing.h"
-#include "window_template.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/window_fit.h"
+#include "ui/window_sizing.h"
+#include "ui/window_template.h"
 
 namespace halvera::ui::test {
 namespace {

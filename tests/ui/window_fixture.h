@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "command_ids.h"
-#include "play_state.h"
-#include "player_window.h"
+#include "playback/play_state.h"
+#include "ui/command_ids.h"
+#include "ui/player_window.h"
 
 namespace halvera::ui::test {
 

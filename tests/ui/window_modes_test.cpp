@@ -9,10 +9,10 @@
 #include <QTest>
 #include <QWindow>
 
-#include "menu_builder.h"
-#include "window_fixture.h"
-#include "window_sizing.h"
-#include "window_template.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/menu_builder.h"
+#include "ui/window_sizing.h"
+#include "ui/window_template.h"
 
 namespace halvera::ui::test {
 namespace {

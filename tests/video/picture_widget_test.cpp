@@ -11,9 +11,9 @@
 #include <memory>
 #include <thread>
 
-#include "picture_widget.h"
-#include "test_colours.h"
-#include "video_presenter.h"
+#include "platform/display/picture_widget.h"
+#include "tests/display/test_colours.h"
+#include "video/video_presenter.h"
 
 namespace halvera::video {
 namespace {

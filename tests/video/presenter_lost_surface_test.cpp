@@ -4,10 +4,10 @@
 
 #include <ostream>
 
-#include "capturing_window.h"
-#include "display_device.h"
-#include "test_colours.h"
-#include "video_presenter.h"
+#include "platform/display/display_device.h"
+#include "tests/display/capturing_window.h"
+#include "tests/display/test_colours.h"
+#include "video/video_presenter.h"
 
 namespace halvera::video {
 namespace {

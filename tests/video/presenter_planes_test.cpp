@@ -7,9 +7,9 @@
 #include <ostream>
 #include <vector>
 
-#include "capturing_window.h"
-#include "display_device.h"
-#include "video_presenter.h"
+#include "platform/display/display_device.h"
+#include "tests/display/capturing_window.h"
+#include "video/video_presenter.h"
 
 namespace halvera::video {
 namespace {

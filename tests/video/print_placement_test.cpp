@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "print_placement.h"
+#include "video/print_placement.h"
 
 namespace halvera::video {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "snapshot_bitmap.h"
+#include "video/snapshot_bitmap.h"
 
 namespace halvera::video {
 namespace {

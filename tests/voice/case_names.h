@@ -3,7 +3,7 @@
 // `using halvera::voice::test::PrintTo;` so that GoogleTest finds it.
 #pragma once
 
-#include "named_cases.h"
+#include "tests/support/named_cases.h"
 
 namespace halvera::voice::test {
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "case_names.h"
-#include "voice_test_support.h"
+#include "tests/voice/case_names.h"
+#include "tests/voice/voice_test_support.h"
 
 namespace halvera::voice::test {
 namespace {

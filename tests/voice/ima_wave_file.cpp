@@ -1,4 +1,4 @@
-#include "ima_wave_file.h"
+#include "tests/voice/ima_wave_file.h"
 
 #include <stdexcept>
 #include <string_view>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "voice_test_support.h"
+#include "tests/voice/voice_test_support.h"
 
 namespace halvera::voice::test {
 

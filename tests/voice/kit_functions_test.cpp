@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "case_names.h"
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
+#include "tests/voice/case_names.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "custommp4.h"
-#include "case_names.h"
-#include "voice_test_support.h"
+#include "container/custommp4.h"
+#include "tests/voice/case_names.h"
+#include "tests/voice/voice_test_support.h"
 
 namespace halvera::voice::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <functional>
 #include <random>
 
-#include "ima_wave_file.h"
-#include "case_names.h"
-#include "voice_test_support.h"
+#include "tests/voice/case_names.h"
+#include "tests/voice/ima_wave_file.h"
+#include "tests/voice/voice_test_support.h"
 
 namespace halvera::voice::test {
 namespace {

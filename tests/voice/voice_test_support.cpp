@@ -1,4 +1,4 @@
-#include "voice_test_support.h"
+#include "tests/voice/voice_test_support.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
 
 namespace halvera::voice::test {
 

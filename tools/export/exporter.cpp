@@ -1,4 +1,4 @@
-#include "exporter.h"
+#include "tools/export/exporter.h"
 
 #include <algorithm>
 #include <array>
@@ -10,13 +10,13 @@
 #include <optional>
 #include <vector>
 
-#include "container_messages.h"
-#include "custommp4_inspect.h"
-#include "media_writer.h"
-#include "picture_order.h"
-#include "sound_track.h"
-#include "temporary_output.h"
-#include "voice_codec.h"
+#include "container/custommp4_inspect.h"
+#include "platform/h264dec/picture_order.h"
+#include "platform/voice/voice_codec.h"
+#include "tools/export/media_writer.h"
+#include "tools/export/sound_track.h"
+#include "tools/export/temporary_output.h"
+#include "tools/probe/container_messages.h"
 
 namespace halvera::exporter {
 namespace {

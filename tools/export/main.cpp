@@ -11,8 +11,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "exporter.h"
-#include "temporary_output.h"
+#include "tools/export/exporter.h"
+#include "tools/export/temporary_output.h"
 
 namespace {
 

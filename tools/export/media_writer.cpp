@@ -1,9 +1,9 @@
-#include "media_writer.h"
-
-#include "nal_units.h"
+#include "tools/export/media_writer.h"
 
 #include <algorithm>
 #include <ctime>
+
+#include "platform/h264dec/nal_units.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,8 +1,8 @@
-#include "sound_track.h"
+#include "tools/export/sound_track.h"
 
 #include <algorithm>
 
-#include "media_writer.h"
+#include "tools/export/media_writer.h"
 
 namespace halvera::exporter {
 

@@ -1,4 +1,4 @@
-#include "temporary_output.h"
+#include "tools/export/temporary_output.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "container_messages.h"
+#include "tools/probe/container_messages.h"
 
-#include "custommp4.h"
+#include "container/custommp4.h"
 
 namespace halvera::tools {
 

@@ -1,5 +1,5 @@
 // halvera-probe: describes recordings and what is wrong with damaged ones.
-#include "probe_command.h"
+#include "tools/probe/probe_command.h"
 
 int main(int argc, char** argv) {
     return halvera::tools::runProbeCommand(argc, argv, "halvera-probe", halvera::tools::ProbeStyle::Full);

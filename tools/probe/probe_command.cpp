@@ -1,4 +1,4 @@
-#include "probe_command.h"
+#include "tools/probe/probe_command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "recording_probe.h"
+#include "tools/probe/recording_probe.h"
 
 namespace halvera::tools {
 namespace {

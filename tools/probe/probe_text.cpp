@@ -4,7 +4,7 @@
 #include <ctime>
 #include <sstream>
 
-#include "recording_probe.h"
+#include "tools/probe/recording_probe.h"
 
 namespace halvera::tools {
 namespace {

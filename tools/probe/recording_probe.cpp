@@ -1,11 +1,11 @@
-#include "recording_probe.h"
+#include "tools/probe/recording_probe.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
-#include "container_messages.h"
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
+#include "tools/probe/container_messages.h"
 
 namespace halvera::tools {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_loop_limits.h"
-#include "custommp4_inspect.h"
-#include "playback_limits.h"
+#include "container/custommp4_inspect.h"
+#include "playback/audio_loop_limits.h"
+#include "playback/playback_limits.h"
 
 namespace halvera::tools {
 

@@ -1,6 +1,6 @@
-#include "h264_access_units.h"
+#include "tools/recmaker/h264_access_units.h"
 
-#include "nal_units.h"
+#include "platform/h264dec/nal_units.h"
 
 namespace halvera::recmaker {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "recording_plan.h"
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
+#include "tools/recmaker/recording_plan.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "recording_maker.h"
+#include "tools/recmaker/recording_maker.h"
 
 #include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
-#include "custommp4_format.h"
+#include "container/custommp4_format.h"
 
 namespace halvera::recmaker {
 namespace {

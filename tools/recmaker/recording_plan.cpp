@@ -1,9 +1,9 @@
-#include "recording_plan.h"
+#include "tools/recmaker/recording_plan.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "voice_codec.h"
+#include "platform/voice/voice_codec.h"
 
 namespace halvera::recmaker {
 

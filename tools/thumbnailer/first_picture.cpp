@@ -1,4 +1,4 @@
-#include "first_picture.h"
+#include "tools/thumbnailer/first_picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <span>
 #include <utility>
 
-#include "custommp4.h"
-#include "custommp4_inspect.h"
-#include "h264dec.h"
-#include "picture_order.h"
+#include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
+#include "platform/h264dec/h264dec.h"
+#include "platform/h264dec/picture_order.h"
 
 namespace halvera::thumbnailer {
 namespace {

@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "first_picture.h"
-#include "thumbnail_image.h"
+#include "tools/thumbnailer/first_picture.h"
+#include "tools/thumbnailer/thumbnail_image.h"
 
 namespace {
 

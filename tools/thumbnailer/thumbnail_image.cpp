@@ -1,4 +1,4 @@
-#include "thumbnail_image.h"
+#include "tools/thumbnailer/thumbnail_image.h"
 
 #include <algorithm>
 #include <cmath>

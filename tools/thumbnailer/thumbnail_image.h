@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QSize>
 
-#include "first_picture.h"
+#include "tools/thumbnailer/first_picture.h"
 
 namespace halvera::thumbnailer {
 

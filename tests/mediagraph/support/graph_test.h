@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "mediagraph/com.h"
-#include "mediagraph/com_ptr.h"
-#include "mediagraph/filter_graph.h"
+#include "platform/mediagraph/com.h"
+#include "platform/mediagraph/com_ptr.h"
+#include "platform/mediagraph/filter_graph.h"
 
 namespace halvera::mediagraph::testing {
 

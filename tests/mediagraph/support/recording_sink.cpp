@@ -1,4 +1,4 @@
-#include "recording_sink.h"
+#include "tests/mediagraph/support/recording_sink.h"
 
 namespace halvera::mediagraph::testing {
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "mediagraph/base_filter.h"
-#include "mediagraph/base_input_pin.h"
-#include "mediagraph/com_ptr.h"
+#include "platform/mediagraph/base_filter.h"
+#include "platform/mediagraph/base_input_pin.h"
+#include "platform/mediagraph/com_ptr.h"
 
 namespace halvera::mediagraph::testing {
 

@@ -1,4 +1,4 @@
-#include "test_source.h"
+#include "tests/mediagraph/support/test_source.h"
 
 #include <cstring>
 

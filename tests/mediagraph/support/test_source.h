@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mediagraph/base_filter.h"
-#include "mediagraph/base_output_pin.h"
-#include "mediagraph/com_ptr.h"
+#include "platform/mediagraph/base_filter.h"
+#include "platform/mediagraph/base_output_pin.h"
+#include "platform/mediagraph/com_ptr.h"
 
 namespace halvera::mediagraph::testing {
 
