@@ -10,11 +10,11 @@ using display::PixelFormat;
 
 PixelFormat pixelFormatOf(SurfaceFormat format) {
     switch (format) {
-        case SurfaceFormat::Yuy2: return PixelFormat::yuy2;
-        case SurfaceFormat::Rgb32: return PixelFormat::rgb32;
-        case SurfaceFormat::Yv12: return PixelFormat::yv12;
+        case SurfaceFormat::Yuy2: return PixelFormat::Yuy2;
+        case SurfaceFormat::Rgb32: return PixelFormat::Rgb32;
+        case SurfaceFormat::Yv12: return PixelFormat::Yv12;
     }
-    return PixelFormat::none;
+    return PixelFormat::None;
 }
 
 }  // namespace
@@ -33,19 +33,19 @@ bool VideoPresenter::create(SurfaceFormat format, display::WindowHandle window, 
     window_ = window;
     display_ = display::Display::create();
     if (!display_) return false;
-    if (display_->setCooperativeWindow(window) != DisplayResult::ok) return false;
-    if (display_->createPrimarySurface(primary_) != DisplayResult::ok) return false;
-    if (primary_->clipToWindow(window) != DisplayResult::ok) return false;
+    if (display_->setCooperativeWindow(window) != DisplayResult::Ok) return false;
+    if (display_->createPrimarySurface(primary_) != DisplayResult::Ok) return false;
+    if (primary_->clipToWindow(window) != DisplayResult::Ok) return false;
     description_ = {};
     shownDestination_.reset();
     width_ = width;
     height_ = height;
-    return display_->createOffscreenSurface(pixelFormatOf(format), width, height, offscreen_) == DisplayResult::ok;
+    return display_->createOffscreenSurface(pixelFormatOf(format), width, height, offscreen_) == DisplayResult::Ok;
 }
 
 DisplayResult VideoPresenter::lockOffscreen() {
     DisplayResult result = offscreen_->lock(description_);
-    if (result == DisplayResult::surfaceLost) {
+    if (result == DisplayResult::SurfaceLost) {
         shownDestination_.reset();  // what the surface held is gone
         offscreen_->restore();
         result = offscreen_->lock(description_);
@@ -56,9 +56,9 @@ DisplayResult VideoPresenter::lockOffscreen() {
 int VideoPresenter::present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
                             const std::uint8_t* secondChroma) {
     if (!isReady() || !luma || !firstChroma || !secondChroma) return 1;
-    if (lockOffscreen() != DisplayResult::ok) return 0;
+    if (lockOffscreen() != DisplayResult::Ok) return 0;
     bool changed = true;
-    if (description_.memory && description_.format == PixelFormat::yv12)
+    if (description_.memory && description_.format == PixelFormat::Yv12)
         changed = copyPictureToYv12({luma, firstChroma, secondChroma, width_}, description_);
     offscreen_->unlock();
 
@@ -72,7 +72,7 @@ int VideoPresenter::present(const std::uint8_t* luma, const std::uint8_t* firstC
     // The same picture again (the paused picture every 40 ms) over the same
     // area is on screen already: no conversion and no repaint.
     if (!changed && shownDestination_ == destination) return 1;
-    const bool shown = primary_->blit(*destination, *offscreen_, source) == DisplayResult::ok;
+    const bool shown = primary_->blit(*destination, *offscreen_, source) == DisplayResult::Ok;
     shownDestination_ = shown ? destination : std::nullopt;
     return shown ? 1 : 0;
 }

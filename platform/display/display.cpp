@@ -20,23 +20,23 @@ std::unique_ptr<Display> Display::create() {
 
 DisplayResult Display::setCooperativeWindow(WindowHandle window) {
     if (!isUsableWindowHandle(window) || !WindowRegistry::instance().contains(window))
-        return DisplayResult::invalidRequest;
+        return DisplayResult::InvalidRequest;
     window_ = window;
-    return DisplayResult::ok;
+    return DisplayResult::Ok;
 }
 
 DisplayResult Display::createPrimarySurface(std::unique_ptr<PrimarySurface>& surface) {
-    if (window_ == kNoWindow) return DisplayResult::failed;
+    if (window_ == kNoWindow) return DisplayResult::Failed;
     surface = std::make_unique<PrimarySurface>();
-    return DisplayResult::ok;
+    return DisplayResult::Ok;
 }
 
 DisplayResult Display::createOffscreenSurface(PixelFormat format, std::uint32_t width, std::uint32_t height,
                                               std::unique_ptr<OffscreenSurface>& surface) {
-    if (format == PixelFormat::none || !isSurfaceSide(width) || !isSurfaceSide(height))
-        return DisplayResult::invalidRequest;
+    if (format == PixelFormat::None || !isSurfaceSide(width) || !isSurfaceSide(height))
+        return DisplayResult::InvalidRequest;
     surface = std::make_unique<OffscreenSurface>(format, width, height);
-    return DisplayResult::ok;
+    return DisplayResult::Ok;
 }
 
 }  // namespace halvera::display

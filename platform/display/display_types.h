@@ -7,18 +7,18 @@
 namespace halvera::display {
 
 enum class DisplayResult {
-    ok,
-    surfaceLost,     // the surface's memory went away; restore it
-    surfaceBusy,     // locked already, or locked while a blit wants it
-    invalidRequest,  // a size, format, rectangle or window that cannot be used
-    failed,          // anything else
+    Ok,
+    SurfaceLost,     // the surface's memory went away; restore it
+    SurfaceBusy,     // locked already, or locked while a blit wants it
+    InvalidRequest,  // a size, format, rectangle or window that cannot be used
+    Failed,          // anything else
 };
 
 enum class PixelFormat {
-    none,   // no pixel format chosen: off-screen surfaces cannot be made
-    yuy2,   // packed 4:2:2, 16 bits per pixel
-    rgb32,  // 32 bits per pixel, red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
-    yv12,   // planar 4:2:0: luma, then V, then U at half the width, height and pitch
+    None,   // no pixel format chosen: off-screen surfaces cannot be made
+    Yuy2,   // packed 4:2:2, 16 bits per pixel
+    Rgb32,  // 32 bits per pixel, red 0x00FF0000, green 0x0000FF00, blue 0x000000FF
+    Yv12,   // planar 4:2:0: luma, then V, then U at half the width, height and pitch
 };
 
 struct Rect {
@@ -38,7 +38,7 @@ struct SurfaceDescription {
     std::uint32_t height = 0;
     std::int32_t pitch = 0;
     std::uint8_t* memory = nullptr;
-    PixelFormat format = PixelFormat::none;
+    PixelFormat format = PixelFormat::None;
 };
 
 // Where the planes of a YV12 surface lie: the V plane follows the luma

@@ -14,21 +14,21 @@ OffscreenSurface::~OffscreenSurface() { DisplayDevice::instance().removeSurface(
 SurfaceDescription OffscreenSurface::contents() { return {width_, height_, memory_.pitch(), memory_.data(), format_}; }
 
 DisplayResult OffscreenSurface::lock(SurfaceDescription& description) {
-    if (!DisplayDevice::instance().takeLockTurn()) return DisplayResult::failed;
-    if (lost_) return DisplayResult::surfaceLost;
-    if (locked_.exchange(true)) return DisplayResult::surfaceBusy;
+    if (!DisplayDevice::instance().takeLockTurn()) return DisplayResult::Failed;
+    if (lost_) return DisplayResult::SurfaceLost;
+    if (locked_.exchange(true)) return DisplayResult::SurfaceBusy;
     description = contents();
-    return DisplayResult::ok;
+    return DisplayResult::Ok;
 }
 
 DisplayResult OffscreenSurface::unlock() {
-    return locked_.exchange(false) ? DisplayResult::ok : DisplayResult::invalidRequest;
+    return locked_.exchange(false) ? DisplayResult::Ok : DisplayResult::InvalidRequest;
 }
 
 DisplayResult OffscreenSurface::restore() {
-    if (!DisplayDevice::instance().takeRestoreTurn()) return DisplayResult::failed;
+    if (!DisplayDevice::instance().takeRestoreTurn()) return DisplayResult::Failed;
     lost_ = false;
-    return DisplayResult::ok;
+    return DisplayResult::Ok;
 }
 
 }  // namespace halvera::display

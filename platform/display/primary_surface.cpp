@@ -13,9 +13,9 @@ std::optional<Rect> clientRect(WindowHandle window) {
 
 DisplayResult PrimarySurface::clipToWindow(WindowHandle window) {
     if (!isUsableWindowHandle(window) || !WindowRegistry::instance().contains(window))
-        return DisplayResult::invalidRequest;
+        return DisplayResult::InvalidRequest;
     window_ = window;
-    return DisplayResult::ok;
+    return DisplayResult::Ok;
 }
 
 QImage& PrimarySurface::nextPicture(int width, int height) {
@@ -27,21 +27,21 @@ QImage& PrimarySurface::nextPicture(int width, int height) {
 }
 
 DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& source, const Rect& sourceRect) {
-    if (window_ == kNoWindow) return DisplayResult::failed;
-    if (source.isLost()) return DisplayResult::surfaceLost;
-    if (source.isLocked()) return DisplayResult::surfaceBusy;
+    if (window_ == kNoWindow) return DisplayResult::Failed;
+    if (source.isLost()) return DisplayResult::SurfaceLost;
+    if (source.isLocked()) return DisplayResult::SurfaceBusy;
     const Rect wholeSource{0, 0, static_cast<std::int32_t>(source.width()), static_cast<std::int32_t>(source.height())};
     if (sourceRect != wholeSource || destination.width() < 0 || destination.height() < 0)
-        return DisplayResult::invalidRequest;
+        return DisplayResult::InvalidRequest;
 
     const SurfaceDescription contents = source.contents();
     DisplayDevice::instance().observeBlit(contents, source.bytes());
     if (destination.width() == 0 || destination.height() == 0)
-        return WindowRegistry::instance().contains(window_) ? DisplayResult::ok : DisplayResult::failed;
+        return WindowRegistry::instance().contains(window_) ? DisplayResult::Ok : DisplayResult::Failed;
 
     QImage& picture = nextPicture(destination.width(), destination.height());
-    if (picture.isNull() || !converter_.convert(contents, picture)) return DisplayResult::failed;
-    return WindowRegistry::instance().deliver(window_, picture) ? DisplayResult::ok : DisplayResult::failed;
+    if (picture.isNull() || !converter_.convert(contents, picture)) return DisplayResult::Failed;
+    return WindowRegistry::instance().deliver(window_, picture) ? DisplayResult::Ok : DisplayResult::Failed;
 }
 
 }  // namespace halvera::display

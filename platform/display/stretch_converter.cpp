@@ -28,7 +28,7 @@ SourcePlanes planesOf(const SurfaceDescription& source) {
     planes.planes[0] = source.memory;
     planes.pitches[0] = source.pitch;
     switch (source.format) {
-        case PixelFormat::yv12: {
+        case PixelFormat::Yv12: {
             const Yv12Layout layout = yv12Layout(source.pitch, source.height);
             planes.format = AV_PIX_FMT_YUV420P;
             planes.planes[1] = source.memory + layout.uOffset;
@@ -36,9 +36,9 @@ SourcePlanes planesOf(const SurfaceDescription& source) {
             planes.pitches[1] = planes.pitches[2] = layout.chromaPitch;
             break;
         }
-        case PixelFormat::yuy2: planes.format = AV_PIX_FMT_YUYV422; break;
-        case PixelFormat::rgb32: planes.format = AV_PIX_FMT_RGB32; break;
-        case PixelFormat::none: break;
+        case PixelFormat::Yuy2: planes.format = AV_PIX_FMT_YUYV422; break;
+        case PixelFormat::Rgb32: planes.format = AV_PIX_FMT_RGB32; break;
+        case PixelFormat::None: break;
     }
     return planes;
 }

@@ -35,11 +35,11 @@ extern "C" {
 namespace {
 
 enum DecodeResult : std::int32_t {
-    kPictureReady = 0,
-    kNoPicture = 1,
-    kDamagedUnit = 2,
-    kUnsupportedPicture = 3,
-    kBadArguments = -1,
+    PictureReady = 0,
+    NoPicture = 1,
+    DamagedUnit = 2,
+    UnsupportedPicture = 3,
+    BadArguments = -1,
 };
 
 constexpr std::uint32_t kMacroblockSize = 16;
@@ -112,9 +112,9 @@ struct H264Decoder {
         packet->size = static_cast<int>(length);
         packet->pts = timestamp;
 
-        std::int32_t result = kDamagedUnit;
+        std::int32_t result = DamagedUnit;
         if (avcodec_send_packet(codec.get(), packet.get()) == 0) {
-            result = kNoPicture;
+            result = NoPicture;
             waitingStamps.push_back(timestamp);
             if (waitingStamps.size() > kMaxWaitingStamps) waitingStamps.pop_front();
         }
@@ -122,8 +122,8 @@ struct H264Decoder {
         // that nothing is left behind in the decoder.
         while (avcodec_receive_frame(codec.get(), frame.get()) == 0) {
             const std::int64_t shownAt = takeShownTime();
-            if (isDamaged(*frame)) result = kDamagedUnit;
-            else if (result != kDamagedUnit) result = takePicture(out, shownAt) ? kPictureReady : kUnsupportedPicture;
+            if (isDamaged(*frame)) result = DamagedUnit;
+            else if (result != DamagedUnit) result = takePicture(out, shownAt) ? PictureReady : UnsupportedPicture;
             av_frame_unref(frame.get());
         }
         return result;
@@ -131,10 +131,10 @@ struct H264Decoder {
 
     std::int32_t drain(DecodedPicture& out) {
         if (!draining) {
-            if (waitingStamps.empty()) return kNoPicture;  // nothing held back
+            if (waitingStamps.empty()) return NoPicture;  // nothing held back
             if (avcodec_send_packet(codec.get(), nullptr) != 0) {
                 reset();
-                return kNoPicture;
+                return NoPicture;
             }
             draining = true;
         }
@@ -142,10 +142,10 @@ struct H264Decoder {
             const std::int64_t shownAt = takeShownTime();
             const bool taken = !isDamaged(*frame) && takePicture(out, shownAt);
             av_frame_unref(frame.get());
-            if (taken) return kPictureReady;
+            if (taken) return PictureReady;
         }
         reset();  // drained to the end: ready for a new stream
-        return kNoPicture;
+        return NoPicture;
     }
 
     void reset() {
@@ -230,25 +230,25 @@ H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
 
 int32_t H264DecAU(H264DecHandle decoder, const uint8_t* unit, uint32_t length, int64_t timestamp,
                   DecodedPicture* picture, uint32_t /*flags*/) {
-    if (!decoder || !unit || length == 0 || !picture) return kBadArguments;
+    if (!decoder || !unit || length == 0 || !picture) return BadArguments;
     try {
         return decoder->decode(unit, length, timestamp, *picture);
     } catch (const std::bad_alloc&) {
-        return kBadArguments;
+        return BadArguments;
     }
 }
 
 int32_t H264DecImageEnhance(H264DecHandle decoder, DecodedPicture* picture, uint32_t /*strength*/) {
     // The pictures are shown as decoded: the planes stay where they are.
-    return decoder && picture ? 0 : kBadArguments;
+    return decoder && picture ? 0 : BadArguments;
 }
 
 int32_t H264DecDrain(H264DecHandle decoder, DecodedPicture* picture) {
-    if (!decoder || !picture) return kBadArguments;
+    if (!decoder || !picture) return BadArguments;
     try {
         return decoder->drain(*picture);
     } catch (const std::bad_alloc&) {
-        return kBadArguments;
+        return BadArguments;
     }
 }
 

@@ -12,12 +12,12 @@ namespace halvera::h264dec {
 
 // The NAL unit types that the tools look at; other values pass through.
 enum class NalUnitType : std::uint8_t {
-    sliceNonIdr = 1,
-    sliceIdr = 5,
-    sei = 6,
-    sequenceParameterSet = 7,
-    pictureParameterSet = 8,
-    accessUnitDelimiter = 9,
+    SliceNonIdr = 1,
+    SliceIdr = 5,
+    Sei = 6,
+    SequenceParameterSet = 7,
+    PictureParameterSet = 8,
+    AccessUnitDelimiter = 9,
 };
 
 struct NalUnit {

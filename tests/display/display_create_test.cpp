@@ -12,14 +12,14 @@ TEST(DisplayCreate, CooperatesOnlyWithRegisteredWindows) {
     auto display = Display::create();
     ASSERT_NE(display, nullptr);
     for (const WindowHandle unusable : {kNoWindow, kInvalidWindow, window.handle() + 1000})
-        EXPECT_EQ(display->setCooperativeWindow(unusable), DisplayResult::invalidRequest) << unusable;
+        EXPECT_EQ(display->setCooperativeWindow(unusable), DisplayResult::InvalidRequest) << unusable;
     std::unique_ptr<PrimarySurface> primary;
-    EXPECT_NE(display->createPrimarySurface(primary), DisplayResult::ok);
+    EXPECT_NE(display->createPrimarySurface(primary), DisplayResult::Ok);
 
-    EXPECT_EQ(display->setCooperativeWindow(window.handle()), DisplayResult::ok);
-    ASSERT_EQ(display->createPrimarySurface(primary), DisplayResult::ok);
-    EXPECT_EQ(primary->clipToWindow(kInvalidWindow), DisplayResult::invalidRequest);
-    EXPECT_EQ(primary->clipToWindow(window.handle()), DisplayResult::ok);
+    EXPECT_EQ(display->setCooperativeWindow(window.handle()), DisplayResult::Ok);
+    ASSERT_EQ(display->createPrimarySurface(primary), DisplayResult::Ok);
+    EXPECT_EQ(primary->clipToWindow(kInvalidWindow), DisplayResult::InvalidRequest);
+    EXPECT_EQ(primary->clipToWindow(window.handle()), DisplayResult::Ok);
     EXPECT_EQ(primary->clipWindow(), window.handle());
 }
 
@@ -30,13 +30,13 @@ TEST(DisplayCreate, OffscreenSurfacesNeedAFormatAndASizeWithinLimits) {
         bool made;
     };
     auto display = Display::create();
-    for (const Case& c : {Case{PixelFormat::yv12, 1, 1, true}, Case{PixelFormat::yv12, 4096, 4096, true},
-                          Case{PixelFormat::none, 16, 16, false}, Case{PixelFormat::yv12, 0, 16, false},
-                          Case{PixelFormat::yv12, 16, 0, false}, Case{PixelFormat::yuy2, 4097, 16, false},
-                          Case{PixelFormat::rgb32, 16, 4097, false}}) {
+    for (const Case& c : {Case{PixelFormat::Yv12, 1, 1, true}, Case{PixelFormat::Yv12, 4096, 4096, true},
+                          Case{PixelFormat::None, 16, 16, false}, Case{PixelFormat::Yv12, 0, 16, false},
+                          Case{PixelFormat::Yv12, 16, 0, false}, Case{PixelFormat::Yuy2, 4097, 16, false},
+                          Case{PixelFormat::Rgb32, 16, 4097, false}}) {
         std::unique_ptr<OffscreenSurface> surface;
         const DisplayResult result = display->createOffscreenSurface(c.format, c.width, c.height, surface);
-        EXPECT_EQ(result == DisplayResult::ok, c.made) << c.width << "x" << c.height;
+        EXPECT_EQ(result == DisplayResult::Ok, c.made) << c.width << "x" << c.height;
         EXPECT_EQ(surface != nullptr, c.made) << c.width << "x" << c.height;
     }
 }

@@ -26,10 +26,10 @@ TEST_P(OffscreenSurfaceLock, DescribesTheWholeSurface) {
     const SurfaceCase& c = GetParam();
     auto display = Display::create();
     std::unique_ptr<OffscreenSurface> surface;
-    ASSERT_EQ(display->createOffscreenSurface(c.format, c.width, c.height, surface), DisplayResult::ok);
+    ASSERT_EQ(display->createOffscreenSurface(c.format, c.width, c.height, surface), DisplayResult::Ok);
 
     SurfaceDescription description;
-    ASSERT_EQ(surface->lock(description), DisplayResult::ok);
+    ASSERT_EQ(surface->lock(description), DisplayResult::Ok);
     EXPECT_EQ(description.width, c.width);
     EXPECT_EQ(description.height, c.height);
     EXPECT_EQ(description.format, c.format);
@@ -38,21 +38,21 @@ TEST_P(OffscreenSurfaceLock, DescribesTheWholeSurface) {
     ASSERT_NE(description.memory, nullptr);
     EXPECT_GE(surface->bytes().size(), c.minimumBytes);
     EXPECT_EQ(surface->bytes().data(), description.memory);
-    EXPECT_EQ(surface->unlock(), DisplayResult::ok);
+    EXPECT_EQ(surface->unlock(), DisplayResult::Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OffscreenSurfaceLock,
-                         ::testing::Values(SurfaceCase{PixelFormat::yv12, 352, 288, 352, 352 * 288 * 3 / 2},
-                                           SurfaceCase{PixelFormat::yv12, 7, 1, 7, 7},
-                                           SurfaceCase{PixelFormat::yv12, 20, 9, 20, 32 * 9 + 2 * 16 * 4},
-                                           SurfaceCase{PixelFormat::yuy2, 33, 4, 66, 66 * 4},
-                                           SurfaceCase{PixelFormat::rgb32, 9, 3, 36, 36 * 3}));
+                         ::testing::Values(SurfaceCase{PixelFormat::Yv12, 352, 288, 352, 352 * 288 * 3 / 2},
+                                           SurfaceCase{PixelFormat::Yv12, 7, 1, 7, 7},
+                                           SurfaceCase{PixelFormat::Yv12, 20, 9, 20, 32 * 9 + 2 * 16 * 4},
+                                           SurfaceCase{PixelFormat::Yuy2, 33, 4, 66, 66 * 4},
+                                           SurfaceCase{PixelFormat::Rgb32, 9, 3, 36, 36 * 3}));
 
 class OffscreenSurfaceState : public ::testing::Test {
 protected:
     void SetUp() override {
         display_ = Display::create();
-        ASSERT_EQ(display_->createOffscreenSurface(PixelFormat::yv12, 16, 16, surface_), DisplayResult::ok);
+        ASSERT_EQ(display_->createOffscreenSurface(PixelFormat::Yv12, 16, 16, surface_), DisplayResult::Ok);
     }
     void TearDown() override { DisplayDevice::instance().clearFaults(); }
 
@@ -62,43 +62,43 @@ protected:
 };
 
 TEST_F(OffscreenSurfaceState, ASecondLockWaitsForTheUnlock) {
-    ASSERT_EQ(surface_->lock(description_), DisplayResult::ok);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceBusy);
-    EXPECT_EQ(surface_->unlock(), DisplayResult::ok);
-    EXPECT_EQ(surface_->unlock(), DisplayResult::invalidRequest);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+    ASSERT_EQ(surface_->lock(description_), DisplayResult::Ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceBusy);
+    EXPECT_EQ(surface_->unlock(), DisplayResult::Ok);
+    EXPECT_EQ(surface_->unlock(), DisplayResult::InvalidRequest);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
 }
 
 TEST_F(OffscreenSurfaceState, ALostSurfaceLocksAgainOnceRestored) {
     DisplayDevice::instance().loseAllSurfaces();
     EXPECT_TRUE(surface_->isLost());
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceLost);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceLost);
-    EXPECT_EQ(surface_->restore(), DisplayResult::ok);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceLost);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceLost);
+    EXPECT_EQ(surface_->restore(), DisplayResult::Ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
 }
 
 TEST_F(OffscreenSurfaceState, PlannedFailuresHitOnlyTheNextCalls) {
     DisplayDevice::instance().failNextLocks(2);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::failed);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::failed);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
-    ASSERT_EQ(surface_->unlock(), DisplayResult::ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Failed);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Failed);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
+    ASSERT_EQ(surface_->unlock(), DisplayResult::Ok);
 
     surface_->markLost();
     DisplayDevice::instance().failNextRestores(1);
-    EXPECT_EQ(surface_->restore(), DisplayResult::failed);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::surfaceLost);
-    EXPECT_EQ(surface_->restore(), DisplayResult::ok);
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+    EXPECT_EQ(surface_->restore(), DisplayResult::Failed);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceLost);
+    EXPECT_EQ(surface_->restore(), DisplayResult::Ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
 }
 
 TEST_F(OffscreenSurfaceState, LocksAndRestoresAreCounted) {
     const DisplayCounts before = DisplayDevice::instance().counts();
     surface_->markLost();
-    EXPECT_NE(surface_->lock(description_), DisplayResult::ok);
+    EXPECT_NE(surface_->lock(description_), DisplayResult::Ok);
     surface_->restore();
-    EXPECT_EQ(surface_->lock(description_), DisplayResult::ok);
+    EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
     const DisplayCounts after = DisplayDevice::instance().counts();
     EXPECT_EQ(after.locks - before.locks, 2u);
     EXPECT_EQ(after.restores - before.restores, 1u);

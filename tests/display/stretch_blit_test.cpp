@@ -20,7 +20,7 @@ using test::CapturingWindow;
 // luma plane, U plane after the V plane.
 void fill(OffscreenSurface& surface, const BandPicture& picture) {
     SurfaceDescription d;
-    ASSERT_EQ(surface.lock(d), DisplayResult::ok);
+    ASSERT_EQ(surface.lock(d), DisplayResult::Ok);
     const Yv12Layout layout = yv12Layout(d.pitch, d.height);
     for (std::uint32_t y = 0; y < d.height; ++y)
         std::memcpy(d.memory + std::int64_t{d.pitch} * y, &picture.luma[y * picture.width], d.width);
@@ -30,7 +30,7 @@ void fill(OffscreenSurface& surface, const BandPicture& picture) {
         std::memcpy(d.memory + layout.uOffset + std::int64_t{layout.chromaPitch} * y, &picture.cb[y * picture.width / 2],
                     d.width / 2);
     }
-    ASSERT_EQ(surface.unlock(), DisplayResult::ok);
+    ASSERT_EQ(surface.unlock(), DisplayResult::Ok);
 }
 
 struct BlitChain {
@@ -41,11 +41,11 @@ struct BlitChain {
 
 BlitChain makeBlitChain(WindowHandle window, std::uint32_t width, std::uint32_t height) {
     BlitChain chain{Display::create(), nullptr, nullptr};
-    EXPECT_EQ(chain.display->setCooperativeWindow(window), DisplayResult::ok);
-    EXPECT_EQ(chain.display->createPrimarySurface(chain.primary), DisplayResult::ok);
-    EXPECT_EQ(chain.primary->clipToWindow(window), DisplayResult::ok);
-    EXPECT_EQ(chain.display->createOffscreenSurface(PixelFormat::yv12, width, height, chain.offscreen),
-              DisplayResult::ok);
+    EXPECT_EQ(chain.display->setCooperativeWindow(window), DisplayResult::Ok);
+    EXPECT_EQ(chain.display->createPrimarySurface(chain.primary), DisplayResult::Ok);
+    EXPECT_EQ(chain.primary->clipToWindow(window), DisplayResult::Ok);
+    EXPECT_EQ(chain.display->createOffscreenSurface(PixelFormat::Yv12, width, height, chain.offscreen),
+              DisplayResult::Ok);
     return chain;
 }
 
@@ -73,7 +73,7 @@ TEST_P(StretchBlit, FillsTheWholeDestinationWithTheSourceStretched) {
 
     const std::optional<Rect> destination = clientRect(window.handle());
     ASSERT_TRUE(destination);
-    ASSERT_EQ(chain.primary->blit(*destination, *chain.offscreen, whole(*chain.offscreen)), DisplayResult::ok);
+    ASSERT_EQ(chain.primary->blit(*destination, *chain.offscreen, whole(*chain.offscreen)), DisplayResult::Ok);
 
     const QImage shown = window.lastPicture();
     ASSERT_EQ(shown.size(), QSize(c.windowWidth, c.windowHeight));
@@ -96,23 +96,23 @@ TEST(StretchBlitRefusal, TheBlitNeedsAWholeUnlockedSourceAndAWindow) {
     const Rect destination{0, 0, 32, 32};
     const Rect source = whole(*chain.offscreen);
 
-    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, Rect{0, 0, 8, 8}), DisplayResult::invalidRequest);
+    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, Rect{0, 0, 8, 8}), DisplayResult::InvalidRequest);
     SurfaceDescription d;
-    ASSERT_EQ(chain.offscreen->lock(d), DisplayResult::ok);
-    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::surfaceBusy);
-    ASSERT_EQ(chain.offscreen->unlock(), DisplayResult::ok);
+    ASSERT_EQ(chain.offscreen->lock(d), DisplayResult::Ok);
+    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::SurfaceBusy);
+    ASSERT_EQ(chain.offscreen->unlock(), DisplayResult::Ok);
     chain.offscreen->markLost();
-    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::surfaceLost);
-    ASSERT_EQ(chain.offscreen->restore(), DisplayResult::ok);
+    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::SurfaceLost);
+    ASSERT_EQ(chain.offscreen->restore(), DisplayResult::Ok);
     EXPECT_EQ(window->pictureCount(), 0);
 
-    EXPECT_EQ(chain.primary->blit(Rect{}, *chain.offscreen, source), DisplayResult::ok);
+    EXPECT_EQ(chain.primary->blit(Rect{}, *chain.offscreen, source), DisplayResult::Ok);
     EXPECT_EQ(window->pictureCount(), 0);
-    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::ok);
+    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::Ok);
     EXPECT_EQ(window->pictureCount(), 1);
 
     window.reset();
-    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::failed);
+    EXPECT_EQ(chain.primary->blit(destination, *chain.offscreen, source), DisplayResult::Failed);
 }
 
 TEST(StretchBlitReuse, APictureTheWindowStillHoldsIsNeverOverwritten) {
@@ -122,7 +122,7 @@ TEST(StretchBlitReuse, APictureTheWindowStillHoldsIsNeverOverwritten) {
     std::vector<QImage> kept;
     for (const test::TestColour& colour : {test::kRed, test::kGreen, test::kBlue}) {
         fill(*chain.offscreen, test::makeBands(8, 8, {colour}));
-        ASSERT_EQ(chain.primary->blit(destination, *chain.offscreen, whole(*chain.offscreen)), DisplayResult::ok);
+        ASSERT_EQ(chain.primary->blit(destination, *chain.offscreen, whole(*chain.offscreen)), DisplayResult::Ok);
         kept.push_back(window.lastPicture());
     }
     EXPECT_TRUE(test::colourNear(kept[0].pixelColor(4, 4), test::kRed.rgb));

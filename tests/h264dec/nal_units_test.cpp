@@ -40,10 +40,10 @@ TEST(NalUnits, TypeComesFromTheLowFiveBitsOfTheHeader) {
                                               0x00, 0x00, 0x01, 0x65, 0x00, 0x00, 0x01, 0x41};
     const std::vector<NalUnit> units = findNalUnits(stream);
     ASSERT_EQ(units.size(), 4u);
-    EXPECT_EQ(nalUnitType(stream, units[0]), NalUnitType::sequenceParameterSet);
-    EXPECT_EQ(nalUnitType(stream, units[1]), NalUnitType::pictureParameterSet);
-    EXPECT_EQ(nalUnitType(stream, units[2]), NalUnitType::sliceIdr);
-    EXPECT_EQ(nalUnitType(stream, units[3]), NalUnitType::sliceNonIdr);
+    EXPECT_EQ(nalUnitType(stream, units[0]), NalUnitType::SequenceParameterSet);
+    EXPECT_EQ(nalUnitType(stream, units[1]), NalUnitType::PictureParameterSet);
+    EXPECT_EQ(nalUnitType(stream, units[2]), NalUnitType::SliceIdr);
+    EXPECT_EQ(nalUnitType(stream, units[3]), NalUnitType::SliceNonIdr);
     EXPECT_TRUE((NalUnit{4, 7, 7}).empty());
 }
 

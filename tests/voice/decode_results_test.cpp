@@ -12,7 +12,7 @@ namespace {
 
 using halvera::voice::test::PrintTo;
 
-enum Null : unsigned { kNone = 0, kState = 1, kFrame = 2, kPcm = 4, kCount = 8 };
+enum Null : unsigned { None = 0, State = 1, Frame = 2, Pcm = 4, Count = 8 };
 
 struct DecodeCase {
     const char* name;
@@ -30,31 +30,31 @@ constexpr std::int16_t kIma = VOICE_CODEC_IMA_ADPCM;
 FrameHeader header(std::uint16_t flags, std::uint16_t length) { return {flags, length, 1234, 20, 0}; }
 
 const DecodeCase kDecodeCases[] = {
-    {"Decodes168ByteFrame", kNone, header(0x0100, 82), kIma, 0, VOICE_OK, 321},
-    {"Decodes8ByteFrame", kNone, header(0x0100, 2), kIma, 0, VOICE_OK, 1},
-    {"Decodes248ByteFrame", kNone, header(0x0100, 122), kIma, 0, VOICE_OK, 481},
-    {"LengthOneGivesNoSamples", kNone, header(0x0100, 1), kIma, 0, VOICE_OK, 0},
-    {"NullState", kState, header(0x0100, 82), kIma, 0, VOICE_E_NULL_STATE, kUntouched},
-    {"NullFrame", kFrame, header(0x0100, 82), kIma, 0, VOICE_E_NULL_INPUT, kUntouched},
-    {"NullPcm", kPcm, header(0x0100, 82), kIma, 0, VOICE_E_NULL_OUTPUT, kUntouched},
-    {"NullSampleCount", kCount, header(0x0100, 82), kIma, 0, VOICE_E_NULL_OUTPUT, kUntouched},
-    {"FlagsZero", kNone, header(0x0000, 82), kIma, 0, VOICE_E_FRAME_FLAGS, 0},
-    {"FlagsBit9", kNone, header(0x0200, 82), kIma, 0, VOICE_E_FRAME_FLAGS, 0},
-    {"FlagsBits8And9", kNone, header(0x0300, 82), kIma, 0, VOICE_E_FRAME_FLAGS, 0},
-    {"FlagsOtherBitsIgnored", kNone, header(0x01FF, 82), kIma, 0, VOICE_OK, 321},
-    {"FlagsBit10Ignored", kNone, header(0x0500, 82), kIma, 0, VOICE_OK, 321},
-    {"FlagsHighBitsIgnored", kNone, header(0xFD00, 82), kIma, 0, VOICE_OK, 321},
-    {"LengthZero", kNone, header(0x0100, 0), kIma, 8, VOICE_E_PAYLOAD_LENGTH, 0},
-    {"Length123", kNone, header(0x0100, 123), kIma, 8, VOICE_E_PAYLOAD_LENGTH, 0},
-    {"LengthFFFF", kNone, header(0x0100, 0xFFFF), kIma, 8, VOICE_E_PAYLOAD_LENGTH, 0},
-    {"UnsupportedCodec", kNone, header(0x0100, 82), 34, 0, VOICE_E_CODEC, 0},
-    {"StateBeforeFrame", kState | kFrame | kPcm, header(0x0100, 82), kIma, 0, VOICE_E_NULL_STATE, kUntouched},
-    {"FrameBeforePcm", kFrame | kPcm | kCount, header(0x0100, 82), kIma, 0, VOICE_E_NULL_INPUT, kUntouched},
-    {"PointersBeforeFlags", kPcm, header(0x0000, 0), 34, 8, VOICE_E_NULL_OUTPUT, kUntouched},
-    {"FlagsBeforeLength", kNone, header(0x0300, 0), kIma, 8, VOICE_E_FRAME_FLAGS, 0},
-    {"FlagsBeforeCodec", kNone, header(0x0000, 82), 34, 0, VOICE_E_FRAME_FLAGS, 0},
-    {"LengthBeforeCodec", kNone, header(0x0100, 123), 34, 8, VOICE_E_PAYLOAD_LENGTH, 0},
-    {"CodecBeforeShortLength", kNone, header(0x0100, 1), 34, 0, VOICE_E_CODEC, 0},
+    {"Decodes168ByteFrame", None, header(0x0100, 82), kIma, 0, VOICE_OK, 321},
+    {"Decodes8ByteFrame", None, header(0x0100, 2), kIma, 0, VOICE_OK, 1},
+    {"Decodes248ByteFrame", None, header(0x0100, 122), kIma, 0, VOICE_OK, 481},
+    {"LengthOneGivesNoSamples", None, header(0x0100, 1), kIma, 0, VOICE_OK, 0},
+    {"NullState", State, header(0x0100, 82), kIma, 0, VOICE_E_NULL_STATE, kUntouched},
+    {"NullFrame", Frame, header(0x0100, 82), kIma, 0, VOICE_E_NULL_INPUT, kUntouched},
+    {"NullPcm", Pcm, header(0x0100, 82), kIma, 0, VOICE_E_NULL_OUTPUT, kUntouched},
+    {"NullSampleCount", Count, header(0x0100, 82), kIma, 0, VOICE_E_NULL_OUTPUT, kUntouched},
+    {"FlagsZero", None, header(0x0000, 82), kIma, 0, VOICE_E_FRAME_FLAGS, 0},
+    {"FlagsBit9", None, header(0x0200, 82), kIma, 0, VOICE_E_FRAME_FLAGS, 0},
+    {"FlagsBits8And9", None, header(0x0300, 82), kIma, 0, VOICE_E_FRAME_FLAGS, 0},
+    {"FlagsOtherBitsIgnored", None, header(0x01FF, 82), kIma, 0, VOICE_OK, 321},
+    {"FlagsBit10Ignored", None, header(0x0500, 82), kIma, 0, VOICE_OK, 321},
+    {"FlagsHighBitsIgnored", None, header(0xFD00, 82), kIma, 0, VOICE_OK, 321},
+    {"LengthZero", None, header(0x0100, 0), kIma, 8, VOICE_E_PAYLOAD_LENGTH, 0},
+    {"Length123", None, header(0x0100, 123), kIma, 8, VOICE_E_PAYLOAD_LENGTH, 0},
+    {"LengthFFFF", None, header(0x0100, 0xFFFF), kIma, 8, VOICE_E_PAYLOAD_LENGTH, 0},
+    {"UnsupportedCodec", None, header(0x0100, 82), 34, 0, VOICE_E_CODEC, 0},
+    {"StateBeforeFrame", State | Frame | Pcm, header(0x0100, 82), kIma, 0, VOICE_E_NULL_STATE, kUntouched},
+    {"FrameBeforePcm", Frame | Pcm | Count, header(0x0100, 82), kIma, 0, VOICE_E_NULL_INPUT, kUntouched},
+    {"PointersBeforeFlags", Pcm, header(0x0000, 0), 34, 8, VOICE_E_NULL_OUTPUT, kUntouched},
+    {"FlagsBeforeLength", None, header(0x0300, 0), kIma, 8, VOICE_E_FRAME_FLAGS, 0},
+    {"FlagsBeforeCodec", None, header(0x0000, 82), 34, 0, VOICE_E_FRAME_FLAGS, 0},
+    {"LengthBeforeCodec", None, header(0x0100, 123), 34, 8, VOICE_E_PAYLOAD_LENGTH, 0},
+    {"CodecBeforeShortLength", None, header(0x0100, 1), 34, 0, VOICE_E_CODEC, 0},
 };
 
 class VoiceDecodeResult : public testing::TestWithParam<DecodeCase> {};
@@ -73,9 +73,9 @@ TEST_P(VoiceDecodeResult, GivesResultCountAndLeavesFailuresUntouched) {
     std::vector<std::int16_t> pcm(VOICE_MAX_FRAME_SAMPLES + 1, std::int16_t{0x5A5A});
     std::int16_t count = kUntouched;
     const std::uint32_t result =
-        VOICE_DecodeFrame((c.nulls & kState) ? nullptr : &state,
-                          (c.nulls & kFrame) ? nullptr : reinterpret_cast<const VoiceFrame*>(frame.data()),
-                          (c.nulls & kPcm) ? nullptr : pcm.data(), (c.nulls & kCount) ? nullptr : &count);
+        VOICE_DecodeFrame((c.nulls & State) ? nullptr : &state,
+                          (c.nulls & Frame) ? nullptr : reinterpret_cast<const VoiceFrame*>(frame.data()),
+                          (c.nulls & Pcm) ? nullptr : pcm.data(), (c.nulls & Count) ? nullptr : &count);
 
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(count, c.sampleCount);

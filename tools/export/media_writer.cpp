@@ -269,7 +269,7 @@ std::vector<std::uint8_t> parameterSetsOf(std::span<const std::uint8_t> unit) {
         while (end > begin && unit[end - 1] == 0) --end;  // trailing zero bytes
         if (end <= begin) continue;
         const NalUnitType type = h264dec::nalUnitType(unit, nal);
-        if (type != NalUnitType::sequenceParameterSet && type != NalUnitType::pictureParameterSet) continue;
+        if (type != NalUnitType::SequenceParameterSet && type != NalUnitType::PictureParameterSet) continue;
         sets.insert(sets.end(), {0, 0, 0, 1});
         sets.insert(sets.end(), unit.begin() + static_cast<std::ptrdiff_t>(begin),
                     unit.begin() + static_cast<std::ptrdiff_t>(end));

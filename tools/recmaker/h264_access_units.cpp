@@ -8,7 +8,7 @@ namespace {
 using h264dec::NalUnit;
 using h264dec::NalUnitType;
 
-bool isSlice(NalUnitType type) { return type == NalUnitType::sliceNonIdr || type == NalUnitType::sliceIdr; }
+bool isSlice(NalUnitType type) { return type == NalUnitType::SliceNonIdr || type == NalUnitType::SliceIdr; }
 
 // first_mb_in_slice is 0 exactly when its Exp-Golomb code is the single bit 1.
 bool startsPicture(std::span<const std::uint8_t> s, const NalUnit& nal) {
@@ -16,8 +16,8 @@ bool startsPicture(std::span<const std::uint8_t> s, const NalUnit& nal) {
 }
 
 bool opensAccessUnit(NalUnitType type) {
-    return type == NalUnitType::accessUnitDelimiter || type == NalUnitType::sei ||
-           type == NalUnitType::sequenceParameterSet || type == NalUnitType::pictureParameterSet;
+    return type == NalUnitType::AccessUnitDelimiter || type == NalUnitType::Sei ||
+           type == NalUnitType::SequenceParameterSet || type == NalUnitType::PictureParameterSet;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::vector<AccessUnit> splitAccessUnits(std::span<const std::uint8_t> stream) {
         unit.bytes.insert(unit.bytes.end(), stream.begin() + static_cast<std::ptrdiff_t>(nal.begin),
                           stream.begin() + static_cast<std::ptrdiff_t>(nal.end));
         if (isSlice(type)) currentHasSlice = true;
-        if (type == NalUnitType::sliceIdr) unit.idr = true;
+        if (type == NalUnitType::SliceIdr) unit.idr = true;
     }
     return units;
 }

@@ -27,11 +27,11 @@ namespace {
 using namespace halvera::thumbnailer;
 
 enum ExitStatus : int {
-    kDone = 0,
-    kNoPicture = 1,
-    kUsageError = 2,
-    kCannotWrite = 3,
-    kTimedOut = 4,
+    Done = 0,
+    NoPicture = 1,
+    UsageError = 2,
+    CannotWrite = 3,
+    TimedOut = 4,
 };
 
 constexpr int kMaxSide = 4096;
@@ -70,7 +70,7 @@ volatile std::sig_atomic_t writingOutput = 0;
 
 extern "C" void onTimeLimit(int) {
     if (writingOutput != 0) unlink(outputPath.c_str());
-    _exit(kTimedOut);
+    _exit(TimedOut);
 }
 
 void limitTimeAndMemory(int seconds) {
@@ -119,7 +119,7 @@ int writeFile(const std::string& path, const QByteArray& bytes) {
 
 int usageError(const char* why) {
     std::fprintf(stderr, "halvera-thumbnailer: %s\n%.*s", why, static_cast<int>(kUsage.size()), kUsage.data());
-    return kUsageError;
+    return UsageError;
 }
 
 }  // namespace
@@ -132,11 +132,11 @@ int main(int argc, char** argv) {
         const std::string_view argument = argv[i];
         if (!optionsEnd && argument == "--help") {
             std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-            return kDone;
+            return Done;
         }
         if (!optionsEnd && argument == "--version") {
             std::printf("halvera-thumbnailer %s\n", HALVERA_VERSION);
-            return kDone;
+            return Done;
         }
         if (!optionsEnd && argument == "--") {
             optionsEnd = true;
@@ -167,21 +167,21 @@ int main(int argc, char** argv) {
     const std::optional<Picture> picture = firstPicture(arguments.input, limits);
     if (!picture) {
         std::fprintf(stderr, "halvera-thumbnailer: no picture in %s\n", arguments.input.c_str());
-        return kNoPicture;
+        return NoPicture;
     }
     const QImage image = thumbnailImage(*picture, arguments.side);
     QByteArray png;
     QBuffer buffer(&png);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
         std::fprintf(stderr, "halvera-thumbnailer: cannot make the PNG of %s\n", arguments.input.c_str());
-        return kCannotWrite;
+        return CannotWrite;
     }
     writingOutput = 1;
     const int error = writeFile(arguments.output, png);
     writingOutput = 0;
     if (error != 0) {
         std::fprintf(stderr, "halvera-thumbnailer: cannot write %s: %s\n", arguments.output.c_str(), std::strerror(error));
-        return kCannotWrite;
+        return CannotWrite;
     }
-    return kDone;
+    return Done;
 }
