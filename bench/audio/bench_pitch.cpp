@@ -9,7 +9,8 @@
 // The voice frames are stamped like a recorder's: 40 ms apart, though each
 // holds 321 samples, so the pace is always at work.
 //
-// usage: bench_pitch [SECONDS]   (65 unless given)
+// usage: bench_pitch [SECONDS] [--series]   (65 unless given; --series also
+//        prints the pitch of every 0.5 s)
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,7 @@ std::vector<double> pitches(const std::vector<std::int16_t>& samples) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 65;
+    const bool printSeries = argc > 2 && std::string_view(argv[2]) == "--series";
     const fs::path scratch = fs::temp_directory_path() / ("halvera-bench-pitch-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
     const std::string recordingPath = (scratch / "tone.ifv").string();
@@ -218,6 +220,11 @@ int main(int argc, char** argv) {
             std::printf("pitch after 15 s (Hz): min %.2f, max %.2f, spread %.3f%%\n", *lateLow, *lateHigh,
                         (*lateHigh / *lateLow - 1) * 100);
         }
+    }
+    if (printSeries) {
+        std::printf("pitch of every 0.5 s from the first sound (Hz, 0 for a window with silence):\n");
+        for (std::size_t i = 0; i < found.size(); ++i) std::printf("%.2f%c", found[i], i % 10 == 9 ? '\n' : ' ');
+        std::printf("\n");
     }
     std::printf("windows with silence in them (a jump or an underrun): %zu\n", silent);
     std::printf("goal: spread at most 0.5%%, no window with silence\n");
