@@ -51,7 +51,7 @@ inline constexpr double kPlaybackRatioStep = 0.0002;
 // seconds of a run the gains are higher, so that a device a little off is
 // learnt before anyone listens for the pitch; they fall to the slow ones
 // with this time constant.
-inline constexpr double kClockEstimateGain = 0.03;
+inline constexpr double kClockEstimateGain = 0.01;
 inline constexpr double kOffsetGainPerSecond = 0.2;
 inline constexpr double kLearningClockEstimateGain = 0.1;
 inline constexpr double kLearningOffsetGainPerSecond = 1.0;
