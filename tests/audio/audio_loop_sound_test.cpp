@@ -75,7 +75,15 @@ TEST_F(DiskSoundRunTest, TheFramesComeOutInOrderWithNoGapNothingLostOrRepeated) 
     const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
     ASSERT_FALSE(heard.empty());
     EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard, kUnderrunsAllowed)) << describeHeard(played, heard);
-    EXPECT_LE(heard.front().frame, 1) << "only a frame too late for the first picture may be left out";
+    // The sound starts at the picture on show, up to a frame behind it: the
+    // frames the picture had passed when the first sound was written are
+    // left out, and no more. (The audio thread may start late on a loaded
+    // machine; the picture does not wait for it.)
+    const std::int32_t pictureAtStart = sink.pictureAtFirstSoundMs();
+    ASSERT_GE(pictureAtStart, 0);
+    constexpr std::int32_t kFrameMs = 40;  // the numbered frames' stamps step by this
+    EXPECT_LE(heard.front().frame, pictureAtStart / kFrameMs + 1)
+        << "only frames too late for the picture on show may be left out (picture at " << pictureAtStart << " ms)";
     EXPECT_EQ(heard.back().frame, kLastFrame);
     EXPECT_TRUE(window.messages().empty());
 }

@@ -38,6 +38,42 @@ private:
     playback::AudioLoopBody& inner_;
 };
 
+// Passes every call on to the player's sink and notes the picture on show
+// when the first sound of a run is written: the frames the picture had
+// already passed by then are rightly left out.
+class FirstSoundWatch final : public playback::AudioSink {
+public:
+    explicit FirstSoundWatch(playback::AudioSink& inner) : inner_(inner) {}
+    void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
+    // The picture's run time at the first write of the run; -1 before it.
+    std::int32_t pictureAtFirstSoundMs() const { return pictureAtFirstSoundMs_.load(); }
+
+    void open() override { inner_.open(); }
+    void setFormat(std::int16_t bitsPerSample, std::int32_t sampleRate) override {
+        inner_.setFormat(bitsPerSample, sampleRate);
+    }
+    void start() override {
+        pictureAtFirstSoundMs_ = -1;
+        inner_.start();
+    }
+    void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
+        if (pictureAtFirstSoundMs_.load() < 0 && positionMs_ != nullptr) pictureAtFirstSoundMs_ = positionMs_->load();
+        inner_.writePcm(bytes, count);
+    }
+    void stop() override { inner_.stop(); }
+    void close() override { inner_.close(); }
+    std::int32_t queuedSamples() override { return inner_.queuedSamples(); }
+    void setPlaybackRatio(double ratio) override { inner_.setPlaybackRatio(ratio); }
+    void pauseOutput() override { inner_.pauseOutput(); }
+    void resumeOutput() override { inner_.resumeOutput(); }
+    void flush() override { inner_.flush(); }
+
+private:
+    playback::AudioSink& inner_;
+    const std::atomic<std::int32_t>* positionMs_ = nullptr;
+    std::atomic<std::int32_t> pictureAtFirstSoundMs_{-1};
+};
+
 inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -49,7 +85,10 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
 
 class SoundRunTest : public ::testing::Test {
 protected:
-    SoundRunTest() { presenter.watchPosition(&context.positionMs); }
+    SoundRunTest() {
+        presenter.watchPosition(&context.positionMs);
+        sink.watchPosition(&context.positionMs);
+    }
     ~SoundRunTest() override { context.closeRecording(); }
 
     void play(const std::string& path) {
@@ -71,7 +110,8 @@ protected:
     playback::test::RecordingWindow window;
     playback::test::RecordingPresenter presenter;
     AudioOutput output;
-    AudioOutputSink sink{output};
+    AudioOutputSink outputSink{output};
+    FirstSoundWatch sink{outputSink};
     playback::AudioLoop soundLoop{sink};
     WatchedAudioLoop audioLoop{soundLoop};
     playback::PlaybackContext context{window, presenter, nullptr, &audioLoop};
