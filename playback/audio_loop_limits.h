@@ -59,10 +59,12 @@ inline constexpr double kSteeringLearnSeconds = 3.0;
 inline constexpr double kOffsetCorrectionBand = 0.015;
 // Weight of a new offset in the smoothed offset, per frame.
 inline constexpr double kOffsetSmoothing = 0.1;
-// Sound queued ahead of what is heard (the device's own buffer included), in
-// milliseconds of stamps: enough to ride out a late wake-up, little enough
-// to answer pause and seek at once.
-inline constexpr double kAudioQueueTargetMs = 120;
+// Sound queued ahead of what is heard, in milliseconds of stamps: enough to
+// ride out a late wake-up, little enough to answer pause and seek at once.
+// What is ahead includes the device's buffers: the one it took last and, on
+// average, half of the one it is playing (about 48 ms at 8000 Hz),
+// so some 70 ms wait in the queue itself.
+inline constexpr double kAudioQueueTargetMs = 136;
 // For the first seconds after the sound starts over (start, seek, resume
 // after a jump) the queue is kept longer: that is when the video loop and
 // the decoder are busiest, and a late wake-up would leave the device dry.

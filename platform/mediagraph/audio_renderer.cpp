@@ -83,7 +83,7 @@ HRESULT DefaultAudioRenderer::GetQueuedBytes(uint32_t* bytes) {
     if (bytes == nullptr) return E_POINTER;
     *bytes = 0;
     if (!hasDevice()) return VFW_E_NOT_CONNECTED;
-    *bytes = queuedBytes() + deviceBufferBytes();
+    *bytes = sink_.unheardBytes();
     return S_OK;
 }
 

@@ -235,6 +235,10 @@ bool SdlAudioSink::open(const WAVEFORMATEX& wave) {
     device_ = job->device;
     queueLimit_ = std::max<uint32_t>(wave.nAvgBytesPerSec * queueLimitSeconds, wave.nBlockAlign);
     deviceBufferBytes_ = job->obtained.size;
+    const uint32_t bytesPerSecond = static_cast<uint32_t>(job->obtained.freq) * job->obtained.channels *
+                                    (SDL_AUDIO_BITSIZE(job->obtained.format) / 8);
+    const std::lock_guard hold(queueMutex_);
+    bufferClock_.reset(deviceBufferBytes_, bytesPerSecond);
     return true;
 }
 
@@ -244,7 +248,11 @@ void SdlAudioSink::close() {
     device_ = 0;
     // Nothing more reaches the device, whatever its thread does now.
     SDL_PauseAudioDevice(device, 1);
-    SDL_ClearQueuedAudio(device);
+    {
+        const std::lock_guard hold(queueMutex_);
+        SDL_ClearQueuedAudio(device);
+        bufferClock_.cleared();
+    }
     DeviceThread& d = deviceThread();
     std::unique_lock lock(d.mutex);
     const std::shared_ptr<DeviceJob> job = makeJob(JobKind::Close, device);
@@ -266,14 +274,27 @@ void SdlAudioSink::pause() {
 }
 
 void SdlAudioSink::clear() {
-    if (device_ != 0) SDL_ClearQueuedAudio(device_);
+    if (device_ == 0) return;
+    const std::lock_guard hold(queueMutex_);
+    SDL_ClearQueuedAudio(device_);
+    bufferClock_.cleared();
 }
 
 uint32_t SdlAudioSink::queuedBytes() const { return device_ != 0 ? SDL_GetQueuedAudioSize(device_) : 0; }
 
+uint32_t SdlAudioSink::unheardBytes() {
+    if (device_ == 0) return 0;
+    const std::lock_guard hold(queueMutex_);
+    return bufferClock_.unheardBytes(SDL_GetQueuedAudioSize(device_), Clock::now());
+}
+
 bool SdlAudioSink::queue(const uint8_t* bytes, uint32_t count) {
     if (device_ == 0) return false;
-    return count == 0 || SDL_QueueAudio(device_, bytes, count) == 0;
+    if (count == 0) return true;
+    const std::lock_guard hold(queueMutex_);
+    if (SDL_QueueAudio(device_, bytes, count) != 0) return false;
+    bufferClock_.queued(count);
+    return true;
 }
 
 }  // namespace halvera::mediagraph

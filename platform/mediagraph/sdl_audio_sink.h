@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
+#include "platform/mediagraph/device_buffer_clock.h"
 #include "platform/mediagraph/media_type.h"
 
 namespace halvera::mediagraph {
@@ -68,11 +70,17 @@ public:
     bool queue(const uint8_t* bytes, uint32_t count);
     // Bytes the device takes at a time from the queue.
     uint32_t deviceBufferBytes() const { return deviceBufferBytes_; }
+    // Bytes queued or taken by the device and not yet heard, to the
+    // nearest look at the queue (see DeviceBufferClock); 0 without a device.
+    uint32_t unheardBytes();
 
 private:
     uint32_t device_ = 0;
     uint32_t queueLimit_ = 0;
     uint32_t deviceBufferBytes_ = 0;
+    // Held while the queue changes or is looked at together with the clock.
+    std::mutex queueMutex_;
+    DeviceBufferClock bufferClock_;
 };
 
 }  // namespace halvera::mediagraph

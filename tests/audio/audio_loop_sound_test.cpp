@@ -76,14 +76,17 @@ TEST_F(DiskSoundRunTest, TheFramesComeOutInOrderWithNoGapNothingLostOrRepeated) 
     ASSERT_FALSE(heard.empty());
     EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard, kUnderrunsAllowed)) << describeHeard(played, heard);
     // The sound starts at the picture on show, up to a frame behind it: the
-    // frames the picture had passed when the first sound was written are
-    // left out, and no more. (The audio thread may start late on a loaded
-    // machine; the picture does not wait for it.)
+    // frames that would be heard too late for the picture when the first
+    // sound was written (the device's own delay counted) are left out, and
+    // no more. (The audio thread may start late on a loaded machine; the
+    // picture does not wait for it.)
     const std::int32_t pictureAtStart = sink.pictureAtFirstSoundMs();
     ASSERT_GE(pictureAtStart, 0);
-    constexpr std::int32_t kFrameMs = 40;  // the numbered frames' stamps step by this
-    EXPECT_LE(heard.front().frame, pictureAtStart / kFrameMs + 1)
-        << "only frames too late for the picture on show may be left out (picture at " << pictureAtStart << " ms)";
+    const double heardFromMs = pictureAtStart + sink.unheardAtFirstSound() / 8.0;  // 8 samples a millisecond
+    constexpr double kFrameMs = 40;  // the numbered frames' stamps step by this
+    EXPECT_LE(heard.front().frame, heardFromMs / kFrameMs + 1)
+        << "only frames too late for the picture on show may be left out (picture at " << pictureAtStart
+        << " ms, sound heard " << heardFromMs - pictureAtStart << " ms after writing)";
     EXPECT_EQ(heard.back().frame, kLastFrame);
     EXPECT_TRUE(window.messages().empty());
 }

@@ -38,15 +38,18 @@ private:
     playback::AudioLoopBody& inner_;
 };
 
-// Passes every call on to the player's sink and notes the picture on show
-// when the first sound of a run is written: the frames the picture had
-// already passed by then are rightly left out.
+// Passes every call on to the player's sink and notes, at the first write
+// of a run, the picture on show and the sound the sink counted as still to
+// be heard before it: the frames that would have been heard too late for
+// that picture are rightly left out.
 class FirstSoundWatch final : public playback::AudioSink {
 public:
     explicit FirstSoundWatch(playback::AudioSink& inner) : inner_(inner) {}
     void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
     // The picture's run time at the first write of the run; -1 before it.
     std::int32_t pictureAtFirstSoundMs() const { return pictureAtFirstSoundMs_.load(); }
+    // Samples the sink counted as unheard just before that write.
+    std::int32_t unheardAtFirstSound() const { return unheardAtFirstSound_.load(); }
 
     void open() override { inner_.open(); }
     void setFormat(std::int16_t bitsPerSample, std::int32_t sampleRate) override {
@@ -57,7 +60,10 @@ public:
         inner_.start();
     }
     void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
-        if (pictureAtFirstSoundMs_.load() < 0 && positionMs_ != nullptr) pictureAtFirstSoundMs_ = positionMs_->load();
+        if (pictureAtFirstSoundMs_.load() < 0 && positionMs_ != nullptr) {
+            pictureAtFirstSoundMs_ = positionMs_->load();
+            unheardAtFirstSound_ = inner_.queuedSamples();
+        }
         inner_.writePcm(bytes, count);
     }
     void stop() override { inner_.stop(); }
@@ -72,6 +78,7 @@ private:
     playback::AudioSink& inner_;
     const std::atomic<std::int32_t>* positionMs_ = nullptr;
     std::atomic<std::int32_t> pictureAtFirstSoundMs_{-1};
+    std::atomic<std::int32_t> unheardAtFirstSound_{0};
 };
 
 inline bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {

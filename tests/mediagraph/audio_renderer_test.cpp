@@ -141,12 +141,13 @@ TEST_F(AudioRendererTest, GraphHandsOutTheRenderersStatisticsAndFlush) {
     ASSERT_EQ(source->outputPin()->GetDeliveryBuffer(&sample, nullptr, nullptr, 0), S_OK);
     sample->SetActualDataLength(1000);
     EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK);
-    // What is queued and what the device took to play out (256 samples of 16 bits).
+    // What is queued, the buffer the device took last (256 samples of 16
+    // bits), and half the one before it while the device has taken nothing.
     EXPECT_EQ(statistics->GetQueuedBytes(&bytes), S_OK);
-    EXPECT_EQ(bytes, 1000u + 512u);
+    EXPECT_EQ(bytes, 1000u + 512u + 256u);
     EXPECT_EQ(statistics->Flush(), S_OK);
     EXPECT_EQ(statistics->GetQueuedBytes(&bytes), S_OK);
-    EXPECT_EQ(bytes, 512u) << "the flush drops the queue";
+    EXPECT_EQ(bytes, 512u + 256u) << "the flush drops the queue";
     EXPECT_EQ(source->outputPin()->Deliver(sample), S_OK) << "the renderer takes sound again after the flush";
     sample->Release();
     control->Stop();
