@@ -8,7 +8,10 @@
 //   - the offset between sound and picture (the time stamp of the sound
 //     reaching the device minus that of the picture shown, the picture's
 //     stamp moved on by the time since it changed, at most one frame) over
-//     one second at 5 s, 1 minute and 10 minutes;
+//     one second at 5 s, 1 minute and 10 minutes; and the same as heard,
+//     when the player takes a buffer the device has taken to play a
+//     buffer's time later (SDL's disk driver writes it at once, a sound
+//     server or a sound card plays it later still);
 //   - underruns: silence reaching the device between two sounding frames.
 //
 // usage: bench_audio [SECONDS]   (600 unless given; the figures at 10
@@ -50,6 +53,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int16_t kFirstLevel = 100;
 constexpr std::int16_t kSamplesPerFrame = 321;
+// The device takes 256 samples at a time: 32 ms at 8000 Hz.
+constexpr double kDeviceBufferMs = 32;
 
 using bench::NullPresenter;
 using bench::NullWindow;
@@ -253,15 +258,18 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < offsetAt.size(); ++k) {
         if (offsets[k].empty()) continue;
         const Percentiles at = percentiles(offsets[k]);
+        const double lowest = *std::min_element(offsets[k].begin(), offsets[k].end());
         std::printf("sound minus picture at %d s (ms, over 1 s): median %.1f, min %.1f, max %.1f\n", offsetAt[k],
-                    at.median, *std::min_element(offsets[k].begin(), offsets[k].end()), at.max);
+                    at.median, lowest, at.max);
+        std::printf("  heard a device buffer later, as the player counts: median %.1f, min %.1f, max %.1f\n",
+                    at.median - kDeviceBufferMs, lowest - kDeviceBufferMs, at.max - kDeviceBufferMs);
     }
     std::printf("underruns (silence between two frames): %zu\n", underruns);
     std::array<double, 3> load{};
     getloadavg(load.data(), 3);
     std::printf("load average at the end: %.2f (1 min), %.2f (5 min), %u cores\n", load[0], load[1],
                 std::thread::hardware_concurrency());
-    std::printf("goals: offset -60..+30 ms and not growing, delay p95 < 120 ms, no underrun\n");
+    std::printf("goals: offset as heard -60..+30 ms and not growing, delay p95 < 120 ms, no underrun\n");
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     return 0;
