@@ -29,7 +29,8 @@ std::uint32_t DeviceBufferClock::unheardBytes(std::uint32_t queuedNow, TimePoint
     std::uint64_t rest = bufferBytes_ / 2;
     if (lastTaken_ && bytesPerSecond_ > 0) {
         const auto since = std::chrono::duration_cast<std::chrono::microseconds>(now - *lastTaken_).count();
-        const std::uint64_t played = static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0)) * bytesPerSecond_ / 1'000'000;
+        const auto sinceUs = static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0));
+        const std::uint64_t played = sinceUs * bytesPerSecond_ / 1'000'000;
         if (played < 2ull * bufferBytes_) rest = bufferBytes_ - std::min<std::uint64_t>(played, bufferBytes_);
     }
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(queuedNow + bufferBytes_ + rest, UINT32_MAX));
