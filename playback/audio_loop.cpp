@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "container/custommp4.h"
 #include "playback/audio_loop_limits.h"
@@ -168,12 +169,13 @@ private:
     // been made to start over. Without a picture to follow the sound plays
     // on at its own pace.
     bool followPicture(double frameMs) {
-        if (!pictureKnown()) {
+        const std::optional<double> picture = pictureMs();
+        if (!picture) {
             phase_ = SoundPhase::PlayingAlone;
             sink_.setPlaybackRatio(steering_.playAlone());
             return true;
         }
-        const double offsetMs = heardMs() - pictureMs();
+        const double offsetMs = heardMs() - *picture;
         if (phase_ == SoundPhase::PlayingAlone) {
             // The picture's time line appears (the first picture, or a run
             // whose pictures start late): a sound more than a frame off it
@@ -213,13 +215,14 @@ private:
             }
             // Without a picture to follow (before the first picture, after
             // the last) the sound plays at once, at its own pace.
-            if (!pictureKnown()) {
+            const std::optional<double> picture = pictureMs();
+            if (!picture) {
                 startInStep(atMs);
                 return true;
             }
             const std::uint32_t now = context_.clock().tickMs();
             const bool waitedEnough = now - stepSince_ >= kPictureWaitMs;  // unsigned: wraps safely
-            if (phase_ == SoundPhase::SettlingAfterSeek && std::abs(atMs - pictureMs()) > kPictureNearMs) {
+            if (phase_ == SoundPhase::SettlingAfterSeek && std::abs(atMs - *picture) > kPictureNearMs) {
                 // After a seek the picture may still stand at the old place.
                 if (!waitedEnough) {
                     wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
@@ -229,7 +232,7 @@ private:
                 return true;
             }
             // When written now, the frame is heard after what is still queued.
-            const double early = atMs - (pictureMs() + queuedMs());
+            const double early = atMs - (*picture + queuedMs());
             if (early < -kLateFrameMs) return false;
             if (early >= 1) {
                 if (waitedEnough) {
@@ -255,7 +258,7 @@ private:
     // Transition from waiting to writing, with the frame at run time `atMs`
     // as the first one written.
     void startInStep(double atMs) {
-        phase_ = pictureKnown() ? SoundPhase::FollowingPicture : SoundPhase::PlayingAlone;
+        phase_ = pictureMs() ? SoundPhase::FollowingPicture : SoundPhase::PlayingAlone;
         inStepSince_ = context_.clock().tickMs();
         writtenEndMs_ = atMs;
         steering_.restart(stampRatio());
@@ -279,17 +282,19 @@ private:
     // The run time being heard: the end of what was written, less what is queued.
     double heardMs() { return writtenEndMs_ - queuedMs(); }
 
-    // The picture's time line is there to follow: the video loop has
-    // started it and its run has not ended.
-    bool pictureKnown() const {
-        return context_.positionTickMs.load() != 0 && context_.playState.load() != PlayState::Stopped;
-    }
     // The run time of the picture on show, moved on by the time since it
-    // was shown (at most one frame; not while paused).
-    double pictureMs() {
+    // was shown (at most one frame; not while paused); none while there is
+    // no picture time line to follow: before the video loop starts it and
+    // after its run ends. The position is read before the tick: the video
+    // loop clears the tick before the position leaves the time line (to
+    // the duration at its end, to 0 after it), so a position read here
+    // with a tick still standing belongs to the time line.
+    std::optional<double> pictureMs() {
         const std::int32_t position = context_.positionMs.load();
         const std::uint32_t shownAt = context_.positionTickMs.load();
-        if (context_.playState.load() == PlayState::Paused) return position;
+        const PlayState state = context_.playState.load();
+        if (shownAt == 0 || state == PlayState::Stopped) return std::nullopt;
+        if (state == PlayState::Paused) return position;
         const std::uint32_t since = context_.clock().tickMs() - shownAt;  // unsigned: wraps safely
         return position + static_cast<double>(std::min(since, kPictureFrameMs));
     }
@@ -317,7 +322,8 @@ private:
         if (!holding_) sink_.resumeOutput();
         // The picture goes on from where it paused too; a sound far from it
         // starts over in step.
-        if (inStep() && pictureKnown() && std::abs(heardMs() - pictureMs()) > kResyncOffsetMs) {
+        const std::optional<double> picture = pictureMs();
+        if (inStep() && picture && std::abs(heardMs() - *picture) > kResyncOffsetMs) {
             sink_.flush();
             beginStep(SoundPhase::WaitingForPicture);
         }

@@ -249,11 +249,15 @@ private:
         if (!tailEndMs_) tailEndMs_ = std::min<double>(duration, context_.positionMs.load() + kMaxTailMs);
         const std::uint32_t now = context_.clock().tickMs();
         advanceTimeLine(now);
-        context_.positionTickMs = nonZeroTick(now);
         if (timeLine_.ms >= *tailEndMs_) {
+            // The time line ends here: it is cleared before the position
+            // jumps to the duration, so the sound never takes that jump
+            // for a picture to follow.
+            context_.positionTickMs = 0;
             context_.positionMs = duration;
             return;
         }
+        context_.positionTickMs = nonZeroTick(now);
         context_.positionMs = static_cast<std::int32_t>(timeLine_.ms);
         const double leftMs = std::ceil((*tailEndMs_ - timeLine_.ms) * context_.delayFactor.load());
         const std::uint32_t step = static_cast<std::uint32_t>(std::min<double>(leftMs, kEmptyReadWaitMs));
