@@ -3,6 +3,7 @@
 // whose open blocks (a FIFO nobody reads yet), and a healthy one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -65,23 +66,29 @@ TEST(SdlAudioSinkTest, TwentyRunsOnADeviceThatStallsHoldOneCloseAndNoThreadPerRu
     ASSERT_TRUE(SdlAudioSink::startAudio());
     const std::size_t threadsBefore = threadCount();
     const std::vector<uint8_t> sound = tone(200);
-    int opened = 0;
+    std::vector<bool> opened;             // per run
+    std::vector<uint64_t> leftBehindAfter;  // closes left behind after each run
     for (int run = 0; run < 20; ++run) {
         SdlAudioSink sink;
         const auto began = std::chrono::steady_clock::now();
         ASSERT_TRUE(returnsWithin(hangLimit, [&] {
-            if (sink.open(monoPcm8000())) ++opened;
+            opened.push_back(sink.open(monoPcm8000()));
             sink.queue(sound.data(), static_cast<uint32_t>(sound.size()));
             sink.play();
             sink.close();
         })) << "run " << run;
+        leftBehindAfter.push_back(SdlAudioSink::closesLeftBehind());
         std::cout << "run " << run << ": open and close took " << msSince(began) << " ms\n";
     }
     // A close that comes before the device's thread first goes to sleep
-    // still answers, and the next run opens again; once one close hangs,
-    // the runs after it find the device still closing and open nothing.
-    EXPECT_GE(opened, 1);
-    EXPECT_LT(opened, 5);
+    // still answers, and the next run opens again (how many do depends on
+    // how soon that thread runs); once one close hangs, the runs after it
+    // find the device still closing and open nothing.
+    const auto hung = std::find(leftBehindAfter.begin(), leftBehindAfter.end(), 1u);
+    ASSERT_NE(hung, leftBehindAfter.end()) << "no close hung";
+    const auto hungRun = static_cast<std::size_t>(hung - leftBehindAfter.begin());
+    for (std::size_t run = 0; run < opened.size(); ++run)
+        EXPECT_EQ(opened[run], run <= hungRun) << "run " << run << "; the close of run " << hungRun << " hung";
     EXPECT_EQ(SdlAudioSink::closesLeftBehind(), 1u);
     // The device's own thread asleep in its driver, and the device thread
     // waiting on it; the threads that ran the runs end by themselves.
