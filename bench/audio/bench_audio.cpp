@@ -40,6 +40,7 @@
 #include "container/custommp4.h"
 #include "platform/voice/voice_codec.h"
 #include "playback/audio_loop.h"
+#include "playback/forwarding_audio_sink.h"
 #include "playback/playback_context.h"
 #include "tools/recmaker/h264_access_units.h"
 #include "tools/recmaker/recording_maker.h"
@@ -60,12 +61,10 @@ using bench::NullPresenter;
 using bench::NullWindow;
 
 // Notes the moment each numbered frame is written.
-class TimedSink final : public playback::AudioSink {
+class TimedSink final : public playback::ForwardingAudioSink {
 public:
-    explicit TimedSink(playback::AudioSink& inner, std::size_t frames) : inner_(inner), writtenAt_(frames) {}
-    void open() override { inner_.open(); }
-    void setFormat(std::int16_t bits, std::int32_t rate) override { inner_.setFormat(bits, rate); }
-    void start() override { inner_.start(); }
+    explicit TimedSink(playback::AudioSink& inner, std::size_t frames)
+        : ForwardingAudioSink(inner), writtenAt_(frames) {}
     void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
         const auto now = Clock::now();
         if (count >= 2) {
@@ -73,15 +72,8 @@ public:
             const std::lock_guard<std::mutex> hold(mutex_);
             if (frame >= 0 && static_cast<std::size_t>(frame) < writtenAt_.size()) writtenAt_[static_cast<std::size_t>(frame)] = now;
         }
-        inner_.writePcm(bytes, count);
+        ForwardingAudioSink::writePcm(bytes, count);
     }
-    void stop() override { inner_.stop(); }
-    void close() override { inner_.close(); }
-    std::int32_t queuedSamples() override { return inner_.queuedSamples(); }
-    void setPlaybackRatio(double ratio) override { inner_.setPlaybackRatio(ratio); }
-    void pauseOutput() override { inner_.pauseOutput(); }
-    void resumeOutput() override { inner_.resumeOutput(); }
-    void flush() override { inner_.flush(); }
 
     Clock::time_point writtenAt(std::size_t frame) {
         const std::lock_guard<std::mutex> hold(mutex_);
@@ -89,7 +81,6 @@ public:
     }
 
 private:
-    playback::AudioSink& inner_;
     std::mutex mutex_;
     std::vector<Clock::time_point> writtenAt_;
 };

@@ -34,6 +34,7 @@
 #include "bench/audio/headless_playback.h"
 #include "platform/voice/voice_codec.h"
 #include "playback/audio_loop.h"
+#include "playback/forwarding_audio_sink.h"
 #include "playback/playback_context.h"
 #include "tools/recmaker/h264_access_units.h"
 #include "tools/recmaker/recording_maker.h"
@@ -53,29 +54,21 @@ using bench::NullPresenter;
 using bench::NullWindow;
 
 // Passes everything on, noting the paces the loop sets and its jumps.
-class WatchedSink final : public playback::AudioSink {
+class WatchedSink final : public playback::ForwardingAudioSink {
 public:
-    explicit WatchedSink(playback::AudioSink& inner) : inner_(inner), started_(std::chrono::steady_clock::now()) {}
-    void open() override { inner_.open(); }
-    void setFormat(std::int16_t bits, std::int32_t rate) override { inner_.setFormat(bits, rate); }
-    void start() override { inner_.start(); }
-    void writePcm(const std::uint8_t* bytes, std::int32_t count) override { inner_.writePcm(bytes, count); }
-    void stop() override { inner_.stop(); }
-    void close() override { inner_.close(); }
-    std::int32_t queuedSamples() override { return inner_.queuedSamples(); }
+    explicit WatchedSink(playback::AudioSink& inner)
+        : ForwardingAudioSink(inner), started_(std::chrono::steady_clock::now()) {}
     void setPlaybackRatio(double ratio) override {
         const double at = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         if (at >= 5) {
             lowest = std::min(lowest, ratio);
             highest = std::max(highest, ratio);
         }
-        inner_.setPlaybackRatio(ratio);
+        ForwardingAudioSink::setPlaybackRatio(ratio);
     }
-    void pauseOutput() override { inner_.pauseOutput(); }
-    void resumeOutput() override { inner_.resumeOutput(); }
     void flush() override {
         ++flushes;
-        inner_.flush();
+        ForwardingAudioSink::flush();
     }
 
     double lowest = 1e9;
@@ -83,7 +76,6 @@ public:
     int flushes = 0;
 
 private:
-    playback::AudioSink& inner_;
     std::chrono::steady_clock::time_point started_;
 };
 

@@ -17,6 +17,7 @@
 #include "audio/audio_output.h"
 #include "audio/audio_output_sink.h"
 #include "playback/audio_loop.h"
+#include "playback/forwarding_audio_sink.h"
 #include "playback/playback_context.h"
 #include "tests/playback/recording_presenter.h"
 #include "tests/playback/recording_window.h"
@@ -42,40 +43,28 @@ private:
 // of a run, the picture on show and the sound the sink counted as still to
 // be heard before it: the frames that would have been heard too late for
 // that picture are rightly left out.
-class FirstSoundWatch final : public playback::AudioSink {
+class FirstSoundWatch final : public playback::ForwardingAudioSink {
 public:
-    explicit FirstSoundWatch(playback::AudioSink& inner) : inner_(inner) {}
+    explicit FirstSoundWatch(playback::AudioSink& inner) : ForwardingAudioSink(inner) {}
     void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
     // The picture's run time at the first write of the run; -1 before it.
     std::int32_t pictureAtFirstSoundMs() const { return pictureAtFirstSoundMs_.load(); }
     // Samples the sink counted as unheard just before that write.
     std::int32_t unheardAtFirstSound() const { return unheardAtFirstSound_.load(); }
 
-    void open() override { inner_.open(); }
-    void setFormat(std::int16_t bitsPerSample, std::int32_t sampleRate) override {
-        inner_.setFormat(bitsPerSample, sampleRate);
-    }
     void start() override {
         pictureAtFirstSoundMs_ = -1;
-        inner_.start();
+        ForwardingAudioSink::start();
     }
     void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
         if (pictureAtFirstSoundMs_.load() < 0 && positionMs_ != nullptr) {
             pictureAtFirstSoundMs_ = positionMs_->load();
-            unheardAtFirstSound_ = inner_.queuedSamples();
+            unheardAtFirstSound_ = queuedSamples();
         }
-        inner_.writePcm(bytes, count);
+        ForwardingAudioSink::writePcm(bytes, count);
     }
-    void stop() override { inner_.stop(); }
-    void close() override { inner_.close(); }
-    std::int32_t queuedSamples() override { return inner_.queuedSamples(); }
-    void setPlaybackRatio(double ratio) override { inner_.setPlaybackRatio(ratio); }
-    void pauseOutput() override { inner_.pauseOutput(); }
-    void resumeOutput() override { inner_.resumeOutput(); }
-    void flush() override { inner_.flush(); }
 
 private:
-    playback::AudioSink& inner_;
     const std::atomic<std::int32_t>* positionMs_ = nullptr;
     std::atomic<std::int32_t> pictureAtFirstSoundMs_{-1};
     std::atomic<std::int32_t> unheardAtFirstSound_{0};
