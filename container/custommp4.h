@@ -26,8 +26,9 @@ enum {
     CUSTOMMP4_MODE_UPDATE_OR_CREATE = 3
 };
 
-/* Reads that begin at or beyond this file position are refused. */
-#define CUSTOMMP4_MAX_DATA_POSITION 134217728
+/* Reads that begin at or beyond this file position are refused: 4 GiB, as
+ * far as the container's 32-bit offsets reach. */
+#define CUSTOMMP4_MAX_DATA_POSITION 4294967296LL
 /* A seek lands on the first key frame at most this many milliseconds before the target. */
 #define CUSTOMMP4_KEY_FRAME_LEAD_MS 1600u
 

@@ -158,7 +158,7 @@ void serialize(const SegmentHeader& o, std::uint8_t* b) {
 
 void serialize(const VideoIndexRecord& r, std::uint8_t* b) {
     std::memset(b, 0, kVideoRecordSize);
-    storeU32(b, r.payloadPosition);
+    storeU32(b, static_cast<std::uint32_t>(r.payloadPosition));
     storeU32(b + 4, r.payloadLength);
     storeU32(b + 16, r.timeStamp);
     b[20] = r.frameType;
@@ -166,7 +166,7 @@ void serialize(const VideoIndexRecord& r, std::uint8_t* b) {
 
 void serialize(const AudioIndexRecord& r, std::uint8_t* b) {
     std::memset(b, 0, kAudioRecordSize);
-    storeU32(b, r.payloadPosition);
+    storeU32(b, static_cast<std::uint32_t>(r.payloadPosition));
     storeU32(b + 16, r.timeStamp);
 }
 

@@ -119,15 +119,17 @@ struct SegmentHeader {
     std::uint32_t audioCapacity = 0;
 };
 
+// Payload positions are stored as 32-bit offsets from the container start;
+// the reader holds them as absolute file positions, the base added.
 struct VideoIndexRecord {
-    std::uint32_t payloadPosition = 0;
+    std::int64_t payloadPosition = 0;
     std::uint32_t payloadLength = 0;
     std::uint32_t timeStamp = 0;
     std::uint8_t frameType = 0;
 };
 
 struct AudioIndexRecord {
-    std::uint32_t payloadPosition = 0;
+    std::int64_t payloadPosition = 0;
     std::uint32_t timeStamp = 0;
 };
 

@@ -69,7 +69,7 @@ std::uint32_t deltaAfter(CustomMp4File& file, StreamSide side, std::uint32_t n, 
     return timeStampAt(0) - timeStamp;
 }
 
-bool readPayload(CustomMp4File& file, std::uint32_t position, std::uint8_t* buffer,
+bool readPayload(CustomMp4File& file, std::int64_t position, std::uint8_t* buffer,
                  std::uint32_t length, std::uint32_t capacity) {
     // A frame longer than the caller's buffer is passed over, never cut.
     if (buffer == nullptr || length > capacity) return false;

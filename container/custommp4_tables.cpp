@@ -24,7 +24,7 @@ namespace {
 bool readRecords(CustomMp4File& file, std::int64_t start, std::uint32_t count,
                  std::uint32_t recordSize) {
     const std::uint64_t bytes = std::uint64_t{count} * recordSize;
-    if (!fitsInFile(file, start, bytes)) return false;
+    if (!fitsInFile(file, start, bytes) || bytes > UINT32_MAX) return false;
     if (file.tableBytes.size() < bytes) file.tableBytes.resize(bytes);
     file.position = start;
     return custommp4_read_data(&file, file.tableBytes.data(), static_cast<std::uint32_t>(bytes)) == 1;
@@ -60,7 +60,7 @@ bool loadVideoRecords(CustomMp4File& file, const SectEntry& segment) {
         return false;
     for (std::uint32_t r = 0; r < segment.videoCount; ++r) {
         VideoIndexRecord record = parseVideoRecord(file.tableBytes.data() + std::size_t{r} * kVideoRecordSize);
-        record.payloadPosition += static_cast<std::uint32_t>(file.base);
+        record.payloadPosition += file.base;
         file.videoTable[r] = record;
     }
     return true;
@@ -71,7 +71,7 @@ bool loadAudioRecords(CustomMp4File& file, const SectEntry& segment) {
         return false;
     for (std::uint32_t r = 0; r < segment.audioCount; ++r) {
         AudioIndexRecord record = parseAudioRecord(file.tableBytes.data() + std::size_t{r} * kAudioRecordSize);
-        record.payloadPosition += static_cast<std::uint32_t>(file.base);
+        record.payloadPosition += file.base;
         file.audioTable[r] = record;
     }
     return true;

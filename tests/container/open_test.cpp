@@ -166,7 +166,7 @@ const ChainCase kChains[] = {
      [](const Bytes& b) { return segmentFailure(b, 2, 3); }, 20, 800},
     {"CountBeyondTheChain", [](recmaker::Recording& r) { r.storedSegmentCount = 0xFFFFFFFF; },
      [](const Bytes& b) { return segmentFailure(b, 3, 1); }, 30, 1200},
-    {"ChainPointsPastTheReadLimit", [](recmaker::Recording& r) { r.segments[1].storedSize = 0x7FFFFFF0; },
+    {"ChainPointsPastTheReadLimit", [](recmaker::Recording& r) { r.segments[1].storedSize = 0xFFFFFFF0; },
      [](const Bytes& b) {
          return "custommp4_read_data:file_pos=" + std::to_string(segmentStart(b, 2)) + "\n" +
                 segmentFailure(b, 2, 1);
