@@ -29,6 +29,13 @@ enum {
 /* Reads that begin at or beyond this file position are refused: 4 GiB, as
  * far as the container's 32-bit offsets reach. */
 #define CUSTOMMP4_MAX_DATA_POSITION 4294967296LL
+/* The longest video frame that any reader of recordings accepts: 16 MiB.
+ * A camera's key frame is 150-300 KB at 1920x1080 and a few MB even at 4K
+ * in high quality, so no real frame comes near it; yet a buffer of this
+ * size is an allocation that a damaged or hostile index cannot turn into a
+ * failure. A frame read passes over a longer frame whatever capacity it is
+ * given; readers size their buffers from custommp4_get_video_frame_lengths. */
+#define CUSTOMMP4_MAX_FRAME_LENGTH 16777216u
 /* A seek lands on the first key frame at most this many milliseconds before the target. */
 #define CUSTOMMP4_KEY_FRAME_LEAD_MS 1600u
 
@@ -58,6 +65,28 @@ uint32_t custommp4_read_video_frame(CustomMp4File* handle, uint8_t* buffer, uint
 uint32_t custommp4_read_audio_frame(CustomMp4File* handle, uint8_t* buffer, uint32_t capacity,
                                     uint32_t* timeStamp, uint32_t* delta);
 int custommp4_seek_to_time_stamp(CustomMp4File* handle, uint32_t timeStamp);
+
+/* The lengths of the video frames, from the recording's own index (all
+ * accepted segments): the longest frame, the longest not over
+ * CUSTOMMP4_MAX_FRAME_LENGTH (what a frame buffer needs), and how many
+ * frames are over that bound (they are passed over by every frame read). */
+typedef struct CustomMp4VideoFrameLengths {
+    uint32_t longest;
+    uint32_t longest_within_bound;
+    uint32_t over_bound;
+} CustomMp4VideoFrameLengths;
+/* Fills `out` and returns 1; 0 when an index table cannot be read (`out`
+ * is then zeroed). Worked out once per handle; the frame reads go on where
+ * they were, with the same results. */
+int custommp4_get_video_frame_lengths(CustomMp4File* handle, CustomMp4VideoFrameLengths* out);
+
+/* Moves the next video frame to the last key frame, in chain order, whose
+ * time stamp is at or before `timeStamp`; when none lies there, to the
+ * first key frame of the recording. Moves the next audio frame to the first
+ * audio frame stamped at or after `timeStamp` (past the last one when
+ * none is). Returns 1 moved; 0 when the recording has no key frame (the
+ * next frames stay); -1 when an index table cannot be loaded. */
+int custommp4_seek_to_key_frame_at_or_before(CustomMp4File* handle, uint32_t timeStamp);
 
 int custommp4_read_data(CustomMp4File* handle, void* buffer, uint32_t length);
 void custommp4_write_data(CustomMp4File* handle, const void* data, uint32_t length);

@@ -22,10 +22,6 @@ FrameLocation locate(const std::vector<std::uint32_t>& ends, std::uint32_t n) {
     return {static_cast<std::int32_t>(segment), n - before};
 }
 
-std::uint32_t framesBefore(const std::vector<std::uint32_t>& ends, std::int32_t segment) {
-    return segment == 0 ? 0 : ends[static_cast<std::size_t>(segment - 1)];
-}
-
 // The side of a stream that the shared frame-read steps need.
 struct StreamSide {
     std::uint32_t total;
@@ -71,8 +67,9 @@ std::uint32_t deltaAfter(CustomMp4File& file, StreamSide side, std::uint32_t n, 
 
 bool readPayload(CustomMp4File& file, std::int64_t position, std::uint8_t* buffer,
                  std::uint32_t length, std::uint32_t capacity) {
-    // A frame longer than the caller's buffer is passed over, never cut.
-    if (buffer == nullptr || length > capacity) return false;
+    // A frame longer than the caller's buffer, or than any reader accepts,
+    // is passed over, never cut.
+    if (buffer == nullptr || length > capacity || length > CUSTOMMP4_MAX_FRAME_LENGTH) return false;
     file.position = position;
     return custommp4_read_data(&file, buffer, length) == 1;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "container/custommp4.h"
@@ -24,6 +25,33 @@ struct SectEntry {
 };
 
 inline constexpr std::int32_t kNoSegment = -1;
+
+// Frames of a stream in the segments before `segment`, from the running
+// frame counts per segment.
+inline std::uint32_t framesBefore(const std::vector<std::uint32_t>& ends, std::int32_t segment) {
+    return segment == 0 ? 0 : ends[static_cast<std::size_t>(segment - 1)];
+}
+
+struct KeyFrameEntry {
+    std::uint32_t frame = 0;      // video frame number over the recording
+    std::uint32_t timeStamp = 0;
+};
+
+// What the whole video index says, read once: the frame lengths and every
+// key frame in chain order. `readable` is false when a table could not be
+// read; the rest is then empty.
+struct VideoIndexSummary {
+    bool readable = false;
+    CustomMp4VideoFrameLengths lengths{};
+    std::vector<KeyFrameEntry> keyFrames;
+};
+
+// The latest audio time stamp of one segment, read once; nothing when the
+// segment's audio table cannot be read (or it holds no audio).
+struct AudioSegmentSummary {
+    bool readable = false;
+    std::uint32_t latestStamp = 0;
+};
 
 // Why the segment chain ended before the SectObject's count; the value is
 // the number its diagnostic line carries.
@@ -76,6 +104,11 @@ struct CustomMp4File {
     std::int64_t chainBreakPosition = 0;
     custommp4::ChainBreak chainBreakReason = custommp4::ChainBreak::None;
 
+    // Learnt from the whole index when first asked for (frame lengths, the
+    // key-frame seek), read apart from the loaded tables.
+    std::optional<custommp4::VideoIndexSummary> videoSummary;
+    std::optional<std::vector<custommp4::AudioSegmentSummary>> audioSummary;
+
     std::mutex mutex;
 };
 
@@ -96,6 +129,16 @@ bool fitsInFile(const CustomMp4File& file, std::int64_t start, std::uint64_t byt
 // video table's full capacity.
 std::int64_t videoTableStart(const SectEntry& segment);
 std::int64_t audioTableStart(const SectEntry& segment);
+
+// The summaries of the whole index, read on first use with the handle's
+// mutex held; they leave the loaded tables and the next frames alone.
+const VideoIndexSummary& videoIndexSummary(CustomMp4File& file);
+const std::vector<AudioSegmentSummary>& audioSegmentSummaries(CustomMp4File& file);
+// The index within segment `segment` of its first audio frame stamped at or
+// after `timeStamp` (its audio count when none); nothing when its audio
+// table cannot be read. Leaves the loaded tables alone.
+std::optional<std::uint32_t> firstAudioAtOrAfter(CustomMp4File& file, std::int32_t segment,
+                                                 std::uint32_t timeStamp);
 
 // Segment and index-table steps of the reader.
 bool readSegmentObject(CustomMp4File& file, std::uint32_t index);
