@@ -11,7 +11,7 @@ build=$(realpath "${1:-build/normal}")
 out=$(realpath -m "${2:-docs}")
 
 if [ -z "${HALVERA_SCREENSHOT_SERVER:-}" ]; then
-  exec env HALVERA_SCREENSHOT_SERVER=1 xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$out"
+  exec env HALVERA_SCREENSHOT_SERVER=1 bash scripts/with-x-server.sh bash "$0" "$build" "$out"
 fi
 
 player=$build/ui/halvera

@@ -23,7 +23,7 @@ play_seconds=10
 
 if [ "${HALVERA_PICTURE_BENCH_INNER:-}" != 1 ]; then
   # The screen is large enough for a 1920x1080 picture at its own size.
-  HALVERA_PICTURE_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 2400x1500x24 -nolisten tcp" \
+  HALVERA_PICTURE_BENCH_INNER=1 exec bash "$root/scripts/with-x-server.sh" --screen 2400x1500x24 \
     bash "$0" "$build" "$runs"
 fi
 

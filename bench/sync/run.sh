@@ -31,8 +31,7 @@ recmaker=$build/tools/recmaker/halvera-recmaker
 exporter=$build/tools/export/halvera-export
 
 if [ "${HALVERA_SYNC_BENCH_INNER:-}" != 1 ]; then
-  HALVERA_SYNC_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    bash "$0" "$build" "$seconds"
+  HALVERA_SYNC_BENCH_INNER=1 exec bash "$root/scripts/with-x-server.sh" bash "$0" "$build" "$seconds"
 fi
 
 work=$(mktemp -d)

@@ -3,7 +3,7 @@
 # command line, pauses with Ctrl+P, steps with Space, closes the recording
 # with Ctrl+C, and ends cleanly when its window is closed while it plays.
 # usage: end_to_end_test.sh HALVERA RECORDING CLOSE_WINDOW WORK_DIR
-# (run under xvfb-run)
+# (run under scripts/with-x-server.sh)
 set -euo pipefail
 halvera=$1 recording=$2 close_window=$3 work=$4
 mkdir -p "$work"
@@ -43,10 +43,10 @@ press() {
 
 # The X server answers before the player starts, so a slow server start on a
 # busy machine is not taken for a player that cannot open its window.
-server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 
 # ---- First run: play, pause, step, close the recording. ----
+require_x_server "first run"
 "$halvera" "$recording" &
 player=$!
 eventually 30 find_window || fail "no window"
@@ -72,6 +72,7 @@ wait "$player" || fail "the player ended with status $?"
 player=""
 
 # ---- Second run: close the window while the recording plays. ----
+require_x_server "second run"
 "$halvera" "$recording" &
 player=$!
 eventually 30 find_window || fail "no window on the second run"

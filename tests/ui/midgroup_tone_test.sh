@@ -6,7 +6,7 @@
 # lasting until the first key frame, and the tone lasts as long as the
 # recording's sound, whole.
 # usage: midgroup_tone_test.sh HALVERA RECORDING SOUND_SECONDS CLOSE_WINDOW DISK_FILE
-# (run under xvfb-run, with SDL_AUDIODRIVER=disk)
+# (run under scripts/with-x-server.sh, with SDL_AUDIODRIVER=disk)
 set -euo pipefail
 halvera=$1 recording=$2 sound_seconds=$3 close_window=$4 disk=$5
 player=""
@@ -35,7 +35,6 @@ played_out() {
   [ $((total - ${span#* })) -gt 4000 ]
 }
 
-server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 
 "$halvera" "$recording" &

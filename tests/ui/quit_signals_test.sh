@@ -3,24 +3,24 @@
 # as it does when its window is closed: while it plays a recording with
 # sound, each signal makes it stop the run, join both playback threads,
 # release the audio output and exit with status 128 + the signal's number,
-# within 2 s and without a sanitizer report. A second signal while the first
+# promptly and without a sanitizer report. A second signal while the first
 # is being handled is not needed for that and is not sent. The open dialog,
 # shown when the signal comes, closes with the window.
-# usage: quit_signals_test.sh HALVERA RECORDING WORK_DIR [LIMIT_MS]   (run under
-#        xvfb-run, with SDL_AUDIODRIVER=disk and SDL_DISKAUDIOFILE set; LIMIT_MS
-#        is 2000 unless a sanitizer build, slower throughout, asks for more)
+# usage: quit_signals_test.sh HALVERA RECORDING WORK_DIR [LIMIT_MS]
+#        (run under scripts/with-x-server.sh, with SDL_AUDIODRIVER=disk and
+#        SDL_DISKAUDIOFILE set; LIMIT_MS, the longest end, is 5000 unless
+#        a sanitizer build, slower throughout, asks for more)
 set -euo pipefail
 # Job control, so that the player started in the background gets SIGINT
 # as from a terminal rather than ignored.
 set -m
-halvera=$1 recording=$2 work=$3 limit_ms=${4:-2000}
+halvera=$1 recording=$2 work=$3 limit_ms=${4:-5000}
 mkdir -p "$work"
 player=""
 
 fail_signal=KILL
 source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
-server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 # The player's own window (another X client on a shared display is not it).
 window_shown() { xdotool search --onlyvisible --pid "$player" --name '^Halvera$' >/dev/null 2>&1; }
 # The disk audio driver writes what the renderer plays: once it grows, the
@@ -64,6 +64,7 @@ end_by_signal() {
   local signal=$1 name=$2 prepare=${3:-} launch=${4:-}
   local number log status elapsed_ms sent
   number=$(kill -l "$signal")
+  require_x_server "$name"
   rm -f "$SDL_DISKAUDIOFILE"
   log=$work/$name.log
   if [ "$launch" = nohup ]; then

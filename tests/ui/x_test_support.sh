@@ -12,4 +12,13 @@ fail() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/eventually.sh"
 
+# Whether the test's X server answers now.
+server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+# Fails the test, saying so, when the X server does not answer before the
+# step named $1: a server that is gone would otherwise show up later as a
+# player that cannot open its window.
+require_x_server() {
+  eventually 10 server_answers || fail "$1: the X server on $DISPLAY does not answer"
+}
+
 find_window() { window=$(xdotool search --onlyvisible --name '^Halvera$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
