@@ -145,6 +145,20 @@ TEST(Thumbnailer, ARecordingThatStartsBetweenKeyFramesShowsItsFirstKeyFrame) {
     expectShows(picture, "frame50.png", "frame0.png");
 }
 
+TEST(Thumbnailer, AKeyFrameLongerThan4MiBIsShown) {
+    ScratchDir dir;
+    writeRecording(dir.file("long.ifv"), [](std::vector<recmaker::AccessUnit>& units) {
+        // Zero bytes after the last unit of a frame are the stream's own padding.
+        units.front().bytes.resize(units.front().bytes.size() + (5u << 20), 0);
+    });
+    const ProgramRun run = thumbnail(dir.file("long.ifv"), dir.file("out.png"), 128);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage picture(QString::fromStdString(dir.file("out.png").string()), "PNG");
+    EXPECT_EQ(picture.size(), QSize(128, 105));
+    expectShows(picture, "frame0.png", "frame50.png");
+}
+
 struct HeaderSizeCase {
     const char* name;
     std::uint16_t width;

@@ -54,14 +54,15 @@ template <typename Take>
 bool readFramesWithinLimits(CustomMp4File* file, const SearchLimits& limits,
                             std::chrono::steady_clock::time_point deadline, Take take) {
     const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file), limits.maxFrames);
-    std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
+    const std::uint32_t capacity = custommp4::videoFrameBufferSize(file);
+    std::vector<std::uint8_t> buffer(capacity);
     std::uint64_t bytesRead = 0;
     for (std::uint32_t n = 0; n < frames; ++n) {
         if (bytesRead >= limits.maxBytes || std::chrono::steady_clock::now() >= deadline) break;
         std::uint32_t timeStamp = 0, delta = 0;
         std::uint8_t frameType = 0;
         const std::uint32_t length =
-            custommp4_read_video_frame(file, buffer.data(), limits.maxFrameBytes, &timeStamp, &delta, &frameType);
+            custommp4_read_video_frame(file, buffer.data(), capacity, &timeStamp, &delta, &frameType);
         if (length == 0) continue;
         bytesRead += length;
         if (take(std::span<const std::uint8_t>(buffer.data(), length))) return true;
