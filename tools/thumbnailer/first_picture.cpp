@@ -14,7 +14,6 @@
 namespace halvera::thumbnailer {
 namespace {
 
-constexpr std::uint32_t kMacroblockSize = 16;
 constexpr std::uint32_t kMaxSide = 4096;
 
 struct FileCloser {
@@ -96,9 +95,9 @@ std::optional<Picture> firstPicture(const std::string& path, const SearchLimits&
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return std::nullopt;
     custommp4::setNextVideoFrame(file.get(), 0);
 
-    // A picture that ends within a macroblock counts that macroblock whole.
-    const DecoderAttributes attributes = H264DecAttributesForMacroblocks(
-        (width + kMacroblockSize - 1) / kMacroblockSize, (height + kMacroblockSize - 1) / kMacroblockSize);
+    // The decoder's own attributes for the size, compared as it compares
+    // every picture it makes (1080 lines are 67 whole macroblocks).
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
     if (!decoder) return std::nullopt;
 
