@@ -1,5 +1,7 @@
 #include "container/custommp4_inspect.h"
 
+#include <algorithm>
+
 #include "container/custommp4_handle.h"
 
 namespace custommp4 {
@@ -43,6 +45,12 @@ bool audioRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<Audi
     const auto count = file->segments[segment].audioCount;
     records.assign(file->audioTable.begin(), file->audioTable.begin() + count);
     return true;
+}
+
+std::uint32_t videoFrameBufferSize(CustomMp4File* file) {
+    CustomMp4VideoFrameLengths lengths{};
+    if (custommp4_get_video_frame_lengths(file, &lengths) != 1) return CUSTOMMP4_MAX_FRAME_LENGTH;
+    return std::max<std::uint32_t>(lengths.longest_within_bound, 1);
 }
 
 void setNextVideoFrame(CustomMp4File* file, std::uint32_t frame) {

@@ -47,6 +47,12 @@ std::int64_t audioTableStartOf(const SegmentView& segment);
 bool videoRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<VideoIndexRecord>& records);
 bool audioRecordsOf(CustomMp4File* file, std::uint32_t segment, std::vector<AudioIndexRecord>& records);
 
+// The capacity of a buffer that receives every video frame a reader
+// accepts: the longest frame within CUSTOMMP4_MAX_FRAME_LENGTH, at least 1
+// byte; the bound itself when the index cannot be read, so that the frames
+// that can still be read are not passed over.
+std::uint32_t videoFrameBufferSize(CustomMp4File* file);
+
 // The next video (audio) frame read returns frame `frame`, a frame number
 // over the whole recording, as a seek sets it.
 void setNextVideoFrame(CustomMp4File* file, std::uint32_t frame);

@@ -1,19 +1,19 @@
 // The input is two bytes that choose the recording's size in macroblocks
 // (1 to 4 each way), then an H.264 Annex B stream. The stream is split into
 // access units as the recording maker stores them, and the units are handed
-// to one decoder as the video loop hands them: at most 65,536 bytes each.
+// to one decoder as the video loop hands them: at most the container's
+// longest frame (CUSTOMMP4_MAX_FRAME_LENGTH) each.
 // For every picture the loop's reads of the three planes are made.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "container/custommp4.h"
 #include "platform/h264dec/h264dec.h"
 #include "tools/recmaker/h264_access_units.h"
 
 namespace {
-
-constexpr std::size_t kFrameBufferSize = 65'536;
 
 std::uint64_t sumOf(const std::uint8_t* plane, std::size_t bytes) {
     std::uint64_t sum = 0;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     volatile std::uint64_t sink = 0;
     const auto units = halvera::recmaker::splitAccessUnits(std::span<const std::uint8_t>(data + 2, size - 2));
     for (const auto& unit : units) {
-        if (unit.bytes.size() > kFrameBufferSize) continue;  // the reader never hands these out
+        if (unit.bytes.size() > CUSTOMMP4_MAX_FRAME_LENGTH) continue;  // the reader never hands these out
         DecodedPicture picture{};
         if (H264DecAU(decoder, unit.bytes.data(), static_cast<std::uint32_t>(unit.bytes.size()), 0, &picture, 0) != 0)
             continue;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
 #include "tools/recmaker/recording_maker.h"
 
 namespace {
@@ -75,7 +76,7 @@ double readObjectsInOrder(const std::filesystem::path& path, const std::vector<s
                           std::uint64_t& checksum) {
     const auto start = Clock::now();
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::vector<std::uint8_t> buffer(65536);
+    std::vector<std::uint8_t> buffer(*std::max_element(sizes.begin(), sizes.end()));
     for (std::size_t size : sizes)
         if (std::fread(buffer.data(), size, 1, file) == 1) checksum += buffer[size - 1];
     std::fclose(file);
@@ -86,11 +87,14 @@ double readObjectsInOrder(const std::filesystem::path& path, const std::vector<s
 // handle as the two playback loops do.
 double readFrames(const std::filesystem::path& path, std::uint64_t& checksum, std::uint64_t& payloadBytes) {
     const auto start = Clock::now();
-    std::vector<std::uint8_t> buffer(65536);
     std::uint32_t timeStamp = 0, delta = 0;
     std::uint8_t type = 0;
     CustomMp4File* video = custommp4_open(path.c_str(), 0, 0);
-    while (std::uint32_t got = custommp4_read_video_frame(video, buffer.data(), 65536, &timeStamp, &delta, &type)) {
+    const std::uint32_t capacity = custommp4::videoFrameBufferSize(video);
+    std::vector<std::uint8_t> buffer(std::max<std::uint32_t>(capacity, 172));
+    for (std::uint32_t n = custommp4_get_video_frame_count(video); n > 0; --n) {
+        const std::uint32_t got = custommp4_read_video_frame(video, buffer.data(), capacity, &timeStamp, &delta, &type);
+        if (got == 0) continue;
         checksum += buffer[got - 1];
         payloadBytes += got;
     }

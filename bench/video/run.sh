@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Decode speed of the player's video path against ffmpeg's single-thread
-# decode of the same 60 s 704x576 stream.
-# usage: bench/video/run.sh [BUILD_DIR]   (default build/normal; needs the
-#        targets halvera-recmaker and video_bench built)
+# decode of the same 60 s stream, 704x576 unless SIZE says otherwise
+# (1920x1080 for a camera's HD recording).
+# usage: bench/video/run.sh [BUILD_DIR] [SIZE]   (default build/normal;
+#        needs the targets halvera-recmaker and video_bench built)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/normal}
+size=${2:-704x576}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-bash "$root/scripts/make-h264.sh" "$work/bench.264" 704x576 60
+bash "$root/scripts/make-h264.sh" "$work/bench.264" "$size" 60
 "$build/tools/recmaker/halvera-recmaker" -o "$work/bench.ifv" --h264 "$work/bench.264" \
-  --width 704 --height 576 --segment-frames 250
+  --width "${size%x*}" --height "${size#*x}" --segment-frames 250
 
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
   -of default=nokey=1:noprint_wrappers=1 "$work/bench.264")

@@ -1,6 +1,7 @@
 // video_bench RECORDING.ifv: every video frame of the recording read through
-// the container library, decoded, copied into a picture buffer the size of
-// the player's and presented at the recording's size, as fast as possible.
+// the container library into a buffer sized from the index's frame lengths,
+// decoded, copied into a picture buffer and presented at the recording's
+// size, as fast as possible.
 // Prints the time of each step and the frames per second.
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
 #include "platform/display/picture_target.h"
 #include "platform/display/window_registry.h"
 #include "platform/h264dec/h264dec.h"
@@ -16,9 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::uint32_t kFrameBufferSize = 65536;
-constexpr std::size_t kFrameImageBytes = 1622016;
 
 // A picture window that drops what it is given: the conversion is measured,
 // not the painting.
@@ -58,18 +57,19 @@ int main(int argc, char** argv) {
     H264DecHandle decoder = H264DecCreate(&attributes);
     if (!decoder || !presenter.create(halvera::video::SurfaceFormat::Yv12, handle, width, height)) return 1;
 
-    std::vector<std::uint8_t> frame(kFrameBufferSize);
-    std::vector<std::uint8_t> frameImage(kFrameImageBytes);
+    const std::uint32_t capacity = custommp4::videoFrameBufferSize(file);
+    std::vector<std::uint8_t> frame(capacity);
+    // The three planes of a picture of the recording's size.
+    std::vector<std::uint8_t> frameImage(area + area / 2);
     StepTimes times;
     int pictures = 0, presented = 0;
-    for (;;) {
+    for (std::uint32_t frames = custommp4_get_video_frame_count(file); frames > 0; --frames) {
         std::uint32_t timeStamp = 0, delta = 0;
         std::uint8_t type = 0;
         auto start = Clock::now();
-        const std::uint32_t n =
-            custommp4_read_video_frame(file, frame.data(), kFrameBufferSize, &timeStamp, &delta, &type);
+        const std::uint32_t n = custommp4_read_video_frame(file, frame.data(), capacity, &timeStamp, &delta, &type);
         times.read += secondsSince(start);
-        if (n == 0) break;
+        if (n == 0) continue;
 
         DecodedPicture picture{};
         start = Clock::now();

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include "tests/desktop/program_run.h"
+#include "tests/support/named_cases.h"
 #include "tests/support/scratch_dir.h"
 #include "tools/recmaker/recording_plan.h"
 #include "tools/thumbnailer/thumbnail_image.h"
@@ -23,6 +24,7 @@ namespace halvera::test {
 namespace {
 
 namespace fs = std::filesystem;
+using halvera::test::PrintTo;  // beside the cases, where GoogleTest looks for it
 using Bytes = std::vector<std::uint8_t>;
 
 const fs::path kFixtures = HALVERA_DESKTOP_FIXTURES;
@@ -122,6 +124,35 @@ INSTANTIATE_TEST_SUITE_P(Sides, ThumbnailSize,
                              return "side_" + std::to_string(param.param.side);
                          });
 
+struct CameraSizeCase {
+    const char* name;
+    const char* recording;
+    const char* firstFrame;  // ffmpeg's decode of the recording's first frame
+    QSize expected;          // at -s 256
+};
+
+class CameraSize : public testing::TestWithParam<CameraSizeCase> {};
+
+// Sizes whose height is no whole number of macroblocks (360 and 1080 lines)
+// as well as one that is (2160).
+TEST_P(CameraSize, GivesTheFirstKeyFrame) {
+    ScratchDir dir;
+    const ProgramRun run = thumbnail(kFixtures / GetParam().recording, dir.file("out.png"), 256);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage picture(QString::fromStdString(dir.file("out.png").string()), "PNG");
+    EXPECT_EQ(picture.size(), GetParam().expected);
+    const QImage expected(QString::fromStdString((kFixtures / GetParam().firstFrame).string()));
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_LT(meanDifference(picture, expected), 4.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cameras, CameraSize,
+                         testing::Values(CameraSizeCase{"lines_360", "r360.ifv", "r360-frame0.png", {256, 144}},
+                                         CameraSizeCase{"lines_1080", "r1080.ifv", "r1080-frame0.png", {256, 144}},
+                                         CameraSizeCase{"lines_2160", "r2160.ifv", "r2160-frame0.png", {256, 144}}),
+                         CaseName{});
+
 TEST(FittedSize, KeepsTheShapeAndNeverEnlarges) {
     using thumbnailer::fittedSize;
     EXPECT_EQ(fittedSize({704, 576}, 256), QSize(256, 209));
@@ -143,6 +174,20 @@ TEST(Thumbnailer, ARecordingThatStartsBetweenKeyFramesShowsItsFirstKeyFrame) {
     const QImage picture(QString::fromStdString(dir.file("out.png").string()), "PNG");
     EXPECT_EQ(picture.size(), QSize(128, 105));
     expectShows(picture, "frame50.png", "frame0.png");
+}
+
+TEST(Thumbnailer, AKeyFrameLongerThan4MiBIsShown) {
+    ScratchDir dir;
+    writeRecording(dir.file("long.ifv"), [](std::vector<recmaker::AccessUnit>& units) {
+        // Zero bytes after the last unit of a frame are the stream's own padding.
+        units.front().bytes.resize(units.front().bytes.size() + (5u << 20), 0);
+    });
+    const ProgramRun run = thumbnail(dir.file("long.ifv"), dir.file("out.png"), 128);
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QImage picture(QString::fromStdString(dir.file("out.png").string()), "PNG");
+    EXPECT_EQ(picture.size(), QSize(128, 105));
+    expectShows(picture, "frame0.png", "frame50.png");
 }
 
 struct HeaderSizeCase {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
 
 extern "C" {
 #include <libavutil/md5.h>
@@ -17,7 +18,6 @@ namespace halvera::test {
 namespace {
 
 const std::string kFixtureDir = HALVERA_H264DEC_FIXTURES;
-constexpr std::uint32_t kFrameBufferSize = 65536;
 
 std::vector<StoredUnit> readUnits(const std::string& path, std::uint16_t& width, std::uint16_t& height) {
     CustomMp4File* file = custommp4_open(path.c_str(), 0, 0);
@@ -26,13 +26,16 @@ std::vector<StoredUnit> readUnits(const std::string& path, std::uint16_t& width,
     height = custommp4_get_height(file);
     const std::uint32_t count = custommp4_get_video_frame_count(file);
     std::vector<StoredUnit> units;
-    std::vector<std::uint8_t> buffer(kFrameBufferSize);
+    const std::uint32_t capacity = custommp4::videoFrameBufferSize(file);
+    std::vector<std::uint8_t> buffer(capacity);
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t timeStamp = 0, delta = 0;
         std::uint8_t frameType = 0;
-        const std::uint32_t n =
-            custommp4_read_video_frame(file, buffer.data(), kFrameBufferSize, &timeStamp, &delta, &frameType);
-        if (n == 0) break;
+        const std::uint32_t n = custommp4_read_video_frame(file, buffer.data(), capacity, &timeStamp, &delta, &frameType);
+        if (n == 0) {
+            custommp4_close(file);
+            throw std::runtime_error("frame " + std::to_string(i) + " of " + path + " cannot be read");
+        }
         units.push_back({{buffer.begin(), buffer.begin() + n}, frameType, timeStamp});
     }
     custommp4_close(file);

@@ -128,13 +128,34 @@ INSTANTIATE_TEST_SUITE_P(
                       return made(d, r);
                   },
                   1, {"count_above_capacity", "table_past_end"}, ".segments[1].tables_read == false and .segments[0].tables_read"},
-        ProbeCase{"payload_beyond_128_mib",
+        ProbeCase{"payload_beyond_128_mib_is_read",
                   [](const ScratchDir& d) {
                       auto r = threeSegments();
                       r.segments[1].video[3].storedPosition = 134217728 + 100;
+                      const std::string path = made(d, r);
+                      fs::resize_file(path, 134217728 + 300);  // sparse
+                      return path;
+                  },
+                  0, {}, ".video.frames == 90 and .file_size == 134218028"},
+        ProbeCase{"hd_key_frames_are_read",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[1].video[0].payload.assign(300000, 5);
                       return made(d, r);
                   },
-                  1, {"payload_beyond_limit"}, ".problems[0].segment == 1"},
+                  0, {}, ".video.longest_frame == 300000"},
+        ProbeCase{"frame_beyond_16_mib",
+                  [](const ScratchDir& d) {
+                      auto r = threeSegments();
+                      r.segments[2].video[4].payload.assign(16777217, 0);
+                      r.segments[2].video[4].storedPosition = 1 << 20;
+                      const std::string path = made(d, r);
+                      fs::resize_file(path, (1 << 20) + 16777217);  // sparse
+                      return path;
+                  },
+                  1, {"frame_too_large"},
+                  ".problems[0].segment == 2 and (.problems[0].message | contains(\"16777216 bytes\")) and "
+                  ".video.longest_frame == 16777217"},
         ProbeCase{"time_stamps_going_back",
                   [](const ScratchDir& d) {
                       auto r = threeSegments();

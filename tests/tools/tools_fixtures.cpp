@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
 #include "platform/h264dec/h264dec.h"
 #include "platform/voice/voice_codec.h"
 #include "tools/recmaker/h264_access_units.h"
@@ -62,7 +63,7 @@ std::vector<std::vector<std::uint8_t>> projectPictures(const std::string& record
     const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     std::vector<std::vector<std::uint8_t>> pictures;
-    std::vector<std::uint8_t> unit(1 << 20);
+    std::vector<std::uint8_t> unit(custommp4::videoFrameBufferSize(file));
     const std::size_t luma = std::size_t{width} * height;
     for (std::uint32_t n = 0; n < custommp4_get_video_frame_count(file); ++n) {
         std::uint32_t stamp = 0, delta = 0;

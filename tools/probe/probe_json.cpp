@@ -128,7 +128,8 @@ std::string recording(const ProbeReport& r) {
         << ", \"start_time_ms\": " << r.startMs << ", \"first_frame_utc\": " << clock(r, frameTimes(r).first)
         << ", \"last_frame_utc\": " << clock(r, frameTimes(r).last) << ", \"width\": " << r.width << ", \"height\": " << r.height << ",\n   \"video\": {\"frames\": "
         << r.videoFrames << ", \"first_time\": " << optional(r.videoTimes.first)
-        << ", \"last_time\": " << optional(r.videoTimes.last) << ", \"key_frames\": [";
+        << ", \"last_time\": " << optional(r.videoTimes.last) << ", \"longest_frame\": " << r.longestVideoFrame
+        << ", \"key_frames\": [";
     for (std::size_t i = 0; i < r.keyFrames.size(); ++i)
         out << (i ? ", " : "") << "{\"frame\": " << r.keyFrames[i].frame << ", \"time\": " << r.keyFrames[i].time << "}";
     out << "]},\n   \"sound\": {\"present\": " << (r.hasSound ? "true" : "false") << ", \"frames\": " << r.audioFrames

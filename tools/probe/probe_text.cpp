@@ -113,7 +113,9 @@ std::string textReport(const ProbeReport& r) {
             << "  picture          " << r.width << "x" << r.height << "\n"
             << "  duration         " << r.durationMs << " ms\n";
         writeTimeLine(out, r);
-        out << "  video            " << r.videoFrames << " frames" << times(r.videoTimes) << "\n";
+        out << "  video            " << r.videoFrames << " frames" << times(r.videoTimes);
+        if (r.videoFrames != 0) out << ", the longest " << r.longestVideoFrame << " bytes";
+        out << "\n";
         writeKeyFrames(out, r);
         out << "  sound            " << soundLine(r) << "\n";
         writeHeader(out, r);

@@ -16,7 +16,7 @@ std::string segmentName(std::uint32_t index) { return "segment " + std::to_strin
 
 std::string chainBreakText(custommp4::ChainBreak reason) {
     switch (reason) {
-        case custommp4::ChainBreak::Unreadable: return "its header cannot be read (past the end of the file or beyond 128 MiB)";
+        case custommp4::ChainBreak::Unreadable: return "its header cannot be read (past the end of the file or beyond 4 GiB)";
         case custommp4::ChainBreak::WrongIdentifier: return "its header has a wrong identifier";
         case custommp4::ChainBreak::SizeTooSmall: return "its size is below 48 bytes";
         case custommp4::ChainBreak::TotalsOverflow: return "its frame counts overflow the totals";
@@ -72,7 +72,7 @@ private:
         if (start >= kReadLimit) {
             add("table_beyond_limit", index,
                 segmentName(index) + ": the " + stream + " index table begins at " + std::to_string(start) +
-                    ", beyond 128 MiB, where reads are refused");
+                    ", beyond 4 GiB, where reads are refused");
             return false;
         }
         if (!custommp4::rangeFitsInFile(file_, start, bytes)) {
@@ -88,26 +88,27 @@ private:
         std::uint32_t pastEnd = 0;
         std::uint32_t beyondLimit = 0;
         std::uint32_t tooLarge = 0;
-        void count(const CustomMp4File* file, std::int64_t position, std::uint32_t length, std::uint32_t playerBuffer) {
+        void count(const CustomMp4File* file, std::int64_t position, std::uint32_t length, std::uint32_t longest) {
             if (position >= kReadLimit) ++beyondLimit;
             else if (!custommp4::rangeFitsInFile(file, position, length)) ++pastEnd;
-            if (length > playerBuffer) ++tooLarge;
+            if (length > longest) ++tooLarge;
         }
     };
 
-    void reportPayloads(std::uint32_t index, const char* stream, const PayloadTally& tally, std::uint32_t buffer) {
+    void reportPayloads(std::uint32_t index, const char* stream, const PayloadTally& tally) {
         const std::string where = segmentName(index) + ": ";
         if (tally.beyondLimit != 0)
             add("payload_beyond_limit", index,
                 where + std::to_string(tally.beyondLimit) + " " + stream +
-                    " payloads begin beyond 128 MiB, where reads are refused");
+                    " payloads begin beyond 4 GiB, where reads are refused");
         if (tally.pastEnd != 0)
             add("payload_past_end", index,
                 where + std::to_string(tally.pastEnd) + " " + stream + " payloads run past the end of the file");
         if (tally.tooLarge != 0)
             add("frame_too_large", index,
-                where + std::to_string(tally.tooLarge) + " " + stream + " frames are longer than the player's " +
-                    std::to_string(buffer) + "-byte buffer and are passed over");
+                where + std::to_string(tally.tooLarge) + " " + stream + " frames are longer than " +
+                    std::to_string(kLongestVideoFrame) +
+                    " bytes (16 MiB), the longest frame any reader accepts, and are passed over");
     }
 
     void noteTime(const char* stream, StreamTimes& times, std::uint32_t frame, std::uint32_t time,
@@ -147,7 +148,8 @@ private:
         for (std::uint32_t r = 0; r < video.size(); ++r) {
             const auto& record = video[r];
             const std::uint32_t frame = videoFramesSeen_ + r;
-            videoTally.count(file_, record.payloadPosition, record.payloadLength, kPlayerVideoBuffer);
+            videoTally.count(file_, record.payloadPosition, record.payloadLength, kLongestVideoFrame);
+            report_.longestVideoFrame = std::max(report_.longestVideoFrame, record.payloadLength);
             noteTime("video", report_.videoTimes, frame, record.timeStamp, videoBackwards_, firstVideoBackwards_);
             if (record.frameType == custommp4::kKeyFrameType) {
                 report_.keyFrames.push_back({frame, record.timeStamp});
@@ -155,7 +157,7 @@ private:
             }
         }
         videoFramesSeen_ += view.videoCount;
-        reportPayloads(index, "video", videoTally, kPlayerVideoBuffer);
+        reportPayloads(index, "video", videoTally);
 
         std::vector<custommp4::AudioIndexRecord> audio;
         segment.audioTableRead = custommp4::audioRecordsOf(file_, index, audio);
@@ -168,7 +170,7 @@ private:
                      firstAudioBackwards_);
         }
         audioFramesSeen_ += view.audioCount;
-        reportPayloads(index, "audio", audioTally, ~0u);
+        reportPayloads(index, "audio", audioTally);
         return segment;
     }
 

@@ -11,13 +11,13 @@
 
 #include "container/custommp4_inspect.h"
 #include "playback/audio_loop_limits.h"
-#include "playback/playback_limits.h"
 
 namespace halvera::tools {
 
-// Where a read is refused, and what the player's own buffers hold.
+// Where a read is refused, the longest video frame any reader accepts, and
+// what the player's audio buffer holds.
 inline constexpr std::int64_t kReadLimit = CUSTOMMP4_MAX_DATA_POSITION;
-inline constexpr std::uint32_t kPlayerVideoBuffer = playback::kFrameBufferSize;
+inline constexpr std::uint32_t kLongestVideoFrame = CUSTOMMP4_MAX_FRAME_LENGTH;
 inline constexpr std::uint32_t kPlayerAudioBuffer = playback::kAudioFrameBufferSize;
 // A duration further than this from the time of the last frame is reported.
 inline constexpr std::uint32_t kDurationSlackMs = 2000;
@@ -62,6 +62,8 @@ struct ProbeReport {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::vector<KeyFrame> keyFrames;
+    // The longest video frame in the index, in bytes.
+    std::uint32_t longestVideoFrame = 0;
     StreamTimes videoTimes;
     StreamTimes audioTimes;
     bool hasSound = false;

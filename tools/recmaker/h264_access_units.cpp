@@ -1,6 +1,7 @@
 #include "tools/recmaker/h264_access_units.h"
 
 #include "platform/h264dec/nal_units.h"
+#include "platform/h264dec/picture_order.h"
 
 namespace halvera::recmaker {
 namespace {
@@ -41,6 +42,16 @@ std::vector<AccessUnit> splitAccessUnits(std::span<const std::uint8_t> stream) {
         if (type == NalUnitType::SliceIdr) unit.idr = true;
     }
     return units;
+}
+
+std::optional<PictureSize> codedPictureSize(const std::vector<AccessUnit>& units) {
+    h264dec::PictureOrderParser parser({});
+    for (const AccessUnit& unit : units) {
+        const h264dec::UnitOrder order = parser.parse(unit.bytes);
+        if (order.width > 0 && order.height > 0 && order.width <= UINT16_MAX && order.height <= UINT16_MAX)
+            return PictureSize{static_cast<std::uint16_t>(order.width), static_cast<std::uint16_t>(order.height)};
+    }
+    return std::nullopt;
 }
 
 }  // namespace halvera::recmaker

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/voice/voice_codec.h"
 #include "tools/recmaker/recording_plan.h"
@@ -17,15 +19,21 @@ namespace {
 using namespace halvera::recmaker;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-recmaker -o OUT.ifv [--h264 STREAM.264] [--voice-frames FRAMES.bin | --pcm SOUND.pcm]\n"
+    "usage: halvera-recmaker -o OUT.ifv [--h264 STREAM.264]... [--voice-frames FRAMES.bin | --pcm SOUND.pcm]\n"
     "                        [--width W] [--height H] [--fps N] [--start-ms T]\n"
     "                        [--segment-frames N] [--audio-frame-size BYTES] [--creation-time SECONDS]\n"
     "                        [--skip-video-frames N] [--audio-hole FRAME:COUNT]... [--gap-at-ms T --gap-ms G]\n"
-    "  --h264            H.264 Annex B stream; one access unit becomes one video frame\n"
+    "  --h264            H.264 Annex B stream; one access unit becomes one video frame. Repeatable:\n"
+    "                    each further stream starts a new segment and follows on the time line, as\n"
+    "                    when a recorder's settings (such as its picture size) change mid-recording\n"
     "  --voice-frames    stored voice frames back to back, each --audio-frame-size bytes (168)\n"
     "  --pcm             raw signed 16-bit little-endian mono 8000 Hz PCM, encoded into\n"
     "                    voice frames of --audio-frame-size bytes; the last is padded with silence\n"
-    "  --segment-frames  video frames per segment (default: one segment)\n"
+    "  --width, --height the header's picture size (default: the first stream's own size, from its\n"
+    "                    sequence parameter set, as a recorder writes its header before any change;\n"
+    "                    352x288 without one)\n"
+    "  --segment-frames  video frames per segment, counted again from each stream's start\n"
+    "                    (default: one segment per stream)\n"
     "  --creation-time   the header's creation time, seconds since 1970 UTC\n"
     "  --skip-video-frames  leave out the first N video frames (video starting between key frames)\n"
     "  --audio-hole      leave out COUNT voice frames from frame number FRAME (repeatable)\n"
@@ -50,6 +58,18 @@ AudioHole audioHole(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos) throw std::runtime_error("--audio-hole takes FRAME:COUNT");
     return {number(text.substr(0, colon), "--audio-hole"), number(text.substr(colon + 1), "--audio-hole")};
+}
+
+// The access units of all streams in order; each stream after the first
+// begins a segment of its own.
+std::vector<AccessUnit> readStreams(const std::vector<std::string>& paths, RecordingPlan& plan) {
+    std::vector<AccessUnit> units;
+    for (const std::string& path : paths) {
+        std::vector<AccessUnit> stream = splitAccessUnits(readFile(path));
+        if (!units.empty()) plan.segmentBreaks.push_back(static_cast<std::uint32_t>(units.size()));
+        units.insert(units.end(), std::make_move_iterator(stream.begin()), std::make_move_iterator(stream.end()));
+    }
+    return units;
 }
 
 // Encodes PCM into voice frames of `frameSize` bytes (4 + 2 x payload length),
@@ -79,7 +99,9 @@ std::vector<std::vector<std::uint8_t>> encodePcm(const std::vector<std::uint8_t>
 
 int run(int argc, char** argv) {
     RecordingPlan plan;
-    std::string output, h264Path, voicePath, pcmPath;
+    std::string output, voicePath, pcmPath;
+    std::vector<std::string> h264Paths;
+    std::optional<std::uint16_t> width, height;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "-h" || option == "--help") {
@@ -93,11 +115,11 @@ int run(int argc, char** argv) {
         if (i + 1 >= argc) throw std::runtime_error("missing value for " + std::string(option));
         const std::string value = argv[++i];
         if (option == "-o") output = value;
-        else if (option == "--h264") h264Path = value;
+        else if (option == "--h264") h264Paths.push_back(value);
         else if (option == "--voice-frames") voicePath = value;
         else if (option == "--pcm") pcmPath = value;
-        else if (option == "--width") plan.width = static_cast<std::uint16_t>(number(value, "--width"));
-        else if (option == "--height") plan.height = static_cast<std::uint16_t>(number(value, "--height"));
+        else if (option == "--width") width = static_cast<std::uint16_t>(number(value, "--width"));
+        else if (option == "--height") height = static_cast<std::uint16_t>(number(value, "--height"));
         else if (option == "--fps") plan.framesPerSecond = number(value, "--fps");
         else if (option == "--start-ms") plan.startMs = number(value, "--start-ms");
         else if (option == "--segment-frames") plan.framesPerSegment = number(value, "--segment-frames");
@@ -114,8 +136,10 @@ int run(int argc, char** argv) {
         return 2;
     }
 
-    std::vector<AccessUnit> video;
-    if (!h264Path.empty()) video = splitAccessUnits(readFile(h264Path));
+    std::vector<AccessUnit> video = readStreams(h264Paths, plan);
+    const std::optional<PictureSize> coded = codedPictureSize(video);
+    plan.width = width.value_or(coded ? coded->width : plan.width);
+    plan.height = height.value_or(coded ? coded->height : plan.height);
     std::vector<std::vector<std::uint8_t>> audio;
     if (!voicePath.empty()) {
         const std::vector<std::uint8_t> frames = readFile(voicePath);

@@ -6,6 +6,30 @@
 #include "platform/voice/voice_codec.h"
 
 namespace halvera::recmaker {
+namespace {
+
+// The first video frame of each segment: 0, every break, and every
+// framesPerSegment frames after each of them.
+std::vector<std::size_t> segmentStarts(const RecordingPlan& plan, std::size_t videoFrames) {
+    std::vector<std::size_t> breaks{0};
+    for (const std::uint32_t at : plan.segmentBreaks)
+        if (at < videoFrames) breaks.push_back(at);
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    if (plan.framesPerSegment == 0) return breaks;
+    std::vector<std::size_t> starts;
+    for (std::size_t b = 0; b < breaks.size(); ++b) {
+        const std::size_t until = b + 1 < breaks.size() ? breaks[b + 1] : videoFrames;
+        std::size_t at = breaks[b];
+        do {
+            starts.push_back(at);
+            at += plan.framesPerSegment;
+        } while (at < until);
+    }
+    return starts;
+}
+
+}  // namespace
 
 Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>& video,
                         const std::vector<std::vector<std::uint8_t>>& audio) {
@@ -30,18 +54,18 @@ Recording planRecording(const RecordingPlan& plan, const std::vector<AccessUnit>
     recording.audioFrameSize = plan.audioFrameSize;
     recording.creationTime = plan.creationTime;
 
-    const std::size_t perSegment = plan.framesPerSegment == 0 ? std::max<std::size_t>(video.size(), 1)
-                                                              : plan.framesPerSegment;
-    const std::size_t segmentCount = std::max<std::size_t>(1, (video.size() + perSegment - 1) / perSegment);
+    const std::vector<std::size_t> starts = segmentStarts(plan, video.size());
+    const std::size_t segmentCount = starts.size();
     const std::uint32_t videoEnd = videoTime(video.size());
     const std::uint32_t audioEnd = audioTime(audio.size());
     const std::uint32_t end = std::max(videoEnd, audioEnd);
 
     for (std::size_t s = 0; s < segmentCount; ++s) {
         Segment segment;
-        segment.startTime = s == 0 ? plan.startMs : videoTime(s * perSegment);
-        segment.endTime = s + 1 == segmentCount ? end : videoTime((s + 1) * perSegment);
-        for (std::size_t i = std::max(s * perSegment, firstVideo); i < std::min(video.size(), (s + 1) * perSegment); ++i)
+        const std::size_t next = s + 1 == segmentCount ? video.size() : starts[s + 1];
+        segment.startTime = s == 0 ? plan.startMs : videoTime(starts[s]);
+        segment.endTime = s + 1 == segmentCount ? end : videoTime(next);
+        for (std::size_t i = std::max(starts[s], firstVideo); i < next; ++i)
             segment.video.push_back({video[i].bytes, videoTime(i), static_cast<std::uint8_t>(video[i].idr ? 5 : 1), {}});
         recording.segments.push_back(std::move(segment));
     }

@@ -2,7 +2,8 @@
 // frames at a fixed frame rate, audio frames back to back at 8000 Hz. A plan
 // can shape the recording as recorders write theirs: a time line that starts
 // late, video that starts between key frames, holes in the sound and a gap
-// in the time line.
+// in the time line, and segments that begin where a recorder's settings
+// changed.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ struct RecordingPlan {
     double framesPerSecond = 25.0;
     std::uint32_t startMs = 0;
     std::uint32_t framesPerSegment = 0;  // 0: one segment for everything
+    // Video frame numbers (counted before skippedVideoFrames) at which a new
+    // segment begins, such as where the stream's picture size changes;
+    // framesPerSegment then counts again from each of them.
+    std::vector<std::uint32_t> segmentBreaks;
     std::uint32_t audioFrameSize = 168;
     std::uint32_t creationTime = 0;  // seconds since 1970, UTC
     // Video frames left out at the start, with their times: the video then

@@ -14,7 +14,6 @@
 namespace halvera::thumbnailer {
 namespace {
 
-constexpr std::uint32_t kMacroblockSize = 16;
 constexpr std::uint32_t kMaxSide = 4096;
 
 struct FileCloser {
@@ -54,14 +53,15 @@ template <typename Take>
 bool readFramesWithinLimits(CustomMp4File* file, const SearchLimits& limits,
                             std::chrono::steady_clock::time_point deadline, Take take) {
     const std::uint32_t frames = std::min(custommp4_get_video_frame_count(file), limits.maxFrames);
-    std::vector<std::uint8_t> buffer(limits.maxFrameBytes);
+    const std::uint32_t capacity = custommp4::videoFrameBufferSize(file);
+    std::vector<std::uint8_t> buffer(capacity);
     std::uint64_t bytesRead = 0;
     for (std::uint32_t n = 0; n < frames; ++n) {
         if (bytesRead >= limits.maxBytes || std::chrono::steady_clock::now() >= deadline) break;
         std::uint32_t timeStamp = 0, delta = 0;
         std::uint8_t frameType = 0;
         const std::uint32_t length =
-            custommp4_read_video_frame(file, buffer.data(), limits.maxFrameBytes, &timeStamp, &delta, &frameType);
+            custommp4_read_video_frame(file, buffer.data(), capacity, &timeStamp, &delta, &frameType);
         if (length == 0) continue;
         bytesRead += length;
         if (take(std::span<const std::uint8_t>(buffer.data(), length))) return true;
@@ -95,9 +95,9 @@ std::optional<Picture> firstPicture(const std::string& path, const SearchLimits&
     if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return std::nullopt;
     custommp4::setNextVideoFrame(file.get(), 0);
 
-    // A picture that ends within a macroblock counts that macroblock whole.
-    const DecoderAttributes attributes = H264DecAttributesForMacroblocks(
-        (width + kMacroblockSize - 1) / kMacroblockSize, (height + kMacroblockSize - 1) / kMacroblockSize);
+    // The decoder's own attributes for the size, compared as it compares
+    // every picture it makes (1080 lines are 67 whole macroblocks).
+    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
     if (!decoder) return std::nullopt;
 

@@ -1,7 +1,9 @@
 // The first picture of a recording: frames are read in stored order and
 // handed to the decoder until it gives a whole picture, which for a sound
 // recording is its first key frame. The search is bounded in frames, bytes
-// and time, so a damaged or hostile file ends it quickly.
+// and time, so a damaged or hostile file ends it quickly; frames are read
+// into a buffer as long as the recording's longest frame within the
+// container's bound.
 #pragma once
 
 #include <chrono>
@@ -15,7 +17,6 @@ namespace halvera::thumbnailer {
 struct SearchLimits {
     std::uint32_t maxFrames = 500;                 // video frames read at most
     std::uint64_t maxBytes = 64u << 20;            // payload bytes read at most
-    std::uint32_t maxFrameBytes = 4u << 20;        // a longer frame is passed over
     std::chrono::milliseconds maxTime{10'000};     // wall-clock time for the search
 };
 
