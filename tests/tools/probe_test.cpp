@@ -200,9 +200,30 @@ INSTANTIATE_TEST_SUITE_P(
                       return d.file("noise.ifv").string();
                   },
                   2, {"cannot_open"},
-                  ".header == null and .segments == [] and .container_messages == [\"ReadFilePropertiesObject failed 2\"]"},
+                  ".header == null and .segments == [] and .container_messages == [\"ReadFilePropertiesObject failed 2\"] and "
+                  "(.problems[0].message | test(\"^it is not a recording: it does not begin with a recording.s header$\"))"},
+        ProbeCase{"too_short_for_a_header",
+                  [](const ScratchDir& d) {
+                      std::ofstream(d.file("short.ifv"), std::ios::binary) << std::string(67, '\x11');
+                      return d.file("short.ifv").string();
+                  },
+                  2, {"cannot_open"},
+                  "(.problems[0].message | test(\"^it is not a recording: it is too short for a recording.s header$\"))"},
         ProbeCase{"missing_file", [](const ScratchDir& d) { return d.file("none.ifv").string(); }, 2, {"cannot_open"},
-                  ".container_messages == [\"open file failed\"]"}),
+                  ".container_messages == [\"open file failed\"] and "
+                  ".problems[0].message == \"there is no such file (No such file or directory)\""},
+        ProbeCase{"folder",
+                  [](const ScratchDir& d) {
+                      fs::create_directory(d.file("folder.ifv"));
+                      return d.file("folder.ifv").string();
+                  },
+                  2, {"cannot_open"}, ".problems[0].message == \"it is a folder, not a recording\""},
+        ProbeCase{"empty_file",
+                  [](const ScratchDir& d) {
+                      std::ofstream(d.file("empty.ifv"), std::ios::binary);
+                      return d.file("empty.ifv").string();
+                  },
+                  2, {"cannot_open"}, ".problems[0].message == \"it is empty (0 bytes), not a recording\""}),
     CaseName());
 
 TEST(ProbeCommand, TheWorstRecordingGivesTheExitStatus) {
@@ -218,6 +239,30 @@ TEST(ProbeCommand, TheWorstRecordingGivesTheExitStatus) {
     EXPECT_EQ(run(std::string(HALVERA_PROBE) + " " + quote(missing) + " " + quote(kToneRecording)).status, 2);
     EXPECT_EQ(run(std::string(HALVERA_PROBE)).status, 2);
     EXPECT_EQ(run(std::string(HALVERA_PROBE) + " --bogus " + quote(kToneRecording)).status, 2);
+}
+
+TEST(ProbeCommand, SaysInPlainWordsWhyAFileIsNoRecording) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("folder"));
+    std::ofstream(dir.file("empty.ifv"), std::ios::binary);
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir.file("none.ifv").string(), "there is no such file (No such file or directory)"},
+        {dir.file("folder").string(), "it is a folder, not a recording"},
+        {dir.file("empty.ifv").string(), "it is empty (0 bytes), not a recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Ran full = run(std::string(HALVERA_PROBE) + " " + quote(c.path));
+        EXPECT_EQ(full.status, 2);
+        EXPECT_NE(full.out.find("    cannot_open: " + c.says + "\n"), std::string::npos) << full.out;
+        const Ran brief = run(std::string(HALVERA_RECINFO) + " " + quote(c.path));
+        EXPECT_EQ(brief.status, 2);
+        EXPECT_NE(brief.out.find("  state     unreadable: " + c.says + "\n"), std::string::npos) << brief.out;
+    }
 }
 
 TEST(ProbeCommand, RandomDamageNeverBreaksTheJson) {

@@ -5,7 +5,8 @@
 #include <ctime>
 
 #include "platform/voice/voice_codec.h"
-#include "tools/probe/container_messages.h"
+#include "tools/common/container_messages.h"
+#include "tools/common/recording_input.h"
 
 namespace halvera::tools {
 namespace {
@@ -254,11 +255,8 @@ ProbeReport probeRecording(const std::string& path) {
         custommp4_close(file);
     }
     report.containerMessages = messages.finish();
-    if (!report.opened) {
-        std::string why = report.containerMessages.empty() ? std::string("not a recording")
-                                                           : report.containerMessages.front();
-        report.problems.push_back({"cannot_open", std::nullopt, "cannot be opened: " + why});
-    }
+    if (!report.opened)
+        report.problems.push_back({"cannot_open", std::nullopt, whyNotOpened(path, report.containerMessages)});
     return report;
 }
 

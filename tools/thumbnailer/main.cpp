@@ -14,11 +14,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/common/container_messages.h"
+#include "tools/common/recording_input.h"
 #include "tools/thumbnailer/first_picture.h"
 #include "tools/thumbnailer/thumbnail_image.h"
 
@@ -162,14 +165,25 @@ int main(int argc, char** argv) {
 
     outputPath = arguments.output;  // before the time limit is armed
     limitTimeAndMemory(arguments.timeLimitSeconds);
+    if (const auto problem = halvera::tools::pathProblem(arguments.input)) {
+        std::fprintf(stderr, "halvera-thumbnailer: %s: %s\n", arguments.input.c_str(), problem->c_str());
+        return NoPicture;
+    }
     SearchLimits limits;
     limits.maxTime = std::chrono::milliseconds(arguments.timeLimitSeconds * 500);
-    const std::optional<Picture> picture = firstPicture(arguments.input, limits);
-    if (!picture) {
+    halvera::tools::ContainerMessages containerMessages;
+    const PictureSearch search = firstPicture(arguments.input, limits);
+    const std::vector<std::string> lines = containerMessages.finish();
+    if (!search.opened) {
+        std::fprintf(stderr, "halvera-thumbnailer: %s: %s\n", arguments.input.c_str(),
+                     halvera::tools::whyNotOpened(arguments.input, lines).c_str());
+        return NoPicture;
+    }
+    if (!search.picture) {
         std::fprintf(stderr, "halvera-thumbnailer: no picture in %s\n", arguments.input.c_str());
         return NoPicture;
     }
-    const QImage image = thumbnailImage(*picture, arguments.side);
+    const QImage image = thumbnailImage(*search.picture, arguments.side);
     QByteArray png;
     QBuffer buffer(&png);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
