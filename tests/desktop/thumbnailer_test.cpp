@@ -176,6 +176,23 @@ TEST(Thumbnailer, ARecordingThatStartsBetweenKeyFramesShowsItsFirstKeyFrame) {
     expectShows(picture, "frame50.png", "frame0.png");
 }
 
+TEST(Thumbnailer, KeepsTheDecodersNotesOffTheTerminalUnlessAskedFor) {
+    ScratchDir dir;
+    writeRecording(dir.file("late.ifv"), [](std::vector<recmaker::AccessUnit>& units) {
+        units.erase(units.begin(), units.begin() + 10);
+    });
+    const ProgramRun quiet = thumbnail(dir.file("late.ifv"), dir.file("out.png"), 128);
+    ASSERT_TRUE(quiet.exited);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "");
+    const ProgramRun verbose = runProgram({HALVERA_THUMBNAILER, "--verbose", "-s", "128", dir.file("late.ifv").string(),
+                                           dir.file("verbose.png").string()});
+    ASSERT_TRUE(verbose.exited);
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err, "") << "the decoder's notes on the units before the first key frame";
+}
+
 struct NoRecordingCase {
     const char* name;
     std::function<void(const fs::path&)> make;
