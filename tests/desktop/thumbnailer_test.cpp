@@ -176,6 +176,58 @@ TEST(Thumbnailer, ARecordingThatStartsBetweenKeyFramesShowsItsFirstKeyFrame) {
     expectShows(picture, "frame50.png", "frame0.png");
 }
 
+TEST(Thumbnailer, KeepsTheDecodersNotesOffTheTerminalUnlessAskedFor) {
+    ScratchDir dir;
+    writeRecording(dir.file("late.ifv"), [](std::vector<recmaker::AccessUnit>& units) {
+        units.erase(units.begin(), units.begin() + 10);
+    });
+    const ProgramRun quiet = thumbnail(dir.file("late.ifv"), dir.file("out.png"), 128);
+    ASSERT_TRUE(quiet.exited);
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, "");
+    const ProgramRun verbose = runProgram({HALVERA_THUMBNAILER, "--verbose", "-s", "128", dir.file("late.ifv").string(),
+                                           dir.file("verbose.png").string()});
+    ASSERT_TRUE(verbose.exited);
+    EXPECT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err, "") << "the decoder's notes on the units before the first key frame";
+}
+
+struct NoRecordingCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+};
+
+class NoRecording : public testing::TestWithParam<NoRecordingCase> {};
+
+TEST_P(NoRecording, IsSaidInPlainWords) {
+    ScratchDir dir;
+    const fs::path input = dir.file("input.ifv");
+    GetParam().make(input);
+    const ProgramRun run = thumbnail(input, dir.file("out.png"), 128);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.status, kNoPicture);
+    EXPECT_EQ(run.err, "halvera-thumbnailer: " + input.string() + ": " + GetParam().says + "\n");
+    EXPECT_EQ(run.out, "") << "the container library's lines stay off standard output";
+}
+
+const NoRecordingCase kNoRecordings[] = {
+    {"missing", [](const fs::path&) {}, "there is no such file (No such file or directory)"},
+    {"folder", [](const fs::path& path) { fs::create_directory(path); }, "it is a folder, not a recording"},
+    {"empty", [](const fs::path& path) { writeBytes(path, {}); }, "it is empty (0 bytes), not a recording"},
+    {"other_bytes", [](const fs::path& path) { writeBytes(path, Bytes(1000, 0x5a)); },
+     "it is not a recording: it does not begin with a recording's header"},
+    {"header_only",
+     [](const fs::path& path) {
+         const Bytes whole = readBytes(kFixtures / "pattern.ifv");
+         writeBytes(path, Bytes(whole.begin(), whole.begin() + 200));
+     },
+     "it is a damaged recording: its first segment cannot be read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, NoRecording, testing::ValuesIn(kNoRecordings), CaseName{});
+
 TEST(Thumbnailer, AKeyFrameLongerThan4MiBIsShown) {
     ScratchDir dir;
     writeRecording(dir.file("long.ifv"), [](std::vector<recmaker::AccessUnit>& units) {

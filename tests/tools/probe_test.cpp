@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ".sound.present and .sound.frame_size == 168 and .sound.samples_per_frame == 321 and "
                   ".header.file_properties.file_text == \"This is custommp4 file ver 1\" and .header.sect.segment_count == 3 and "
                   ".header.video_stream.frame_rate == 25 and .container_messages == [] and .start_time_ms == 0 and "
-                  ".first_frame_utc == null"},
+                  ".first_frame_utc == null and .gaps == [] and .sound.holes == []"},
         ProbeCase{"sound_without_tone", [](const ScratchDir&) { return kSilentRecording; }, 0, {},
                   "(.sound.present | not) and .totals.audio_frames == 0 and .video.frames == 150"},
         ProbeCase{"broken_chain",
@@ -200,9 +200,31 @@ INSTANTIATE_TEST_SUITE_P(
                       return d.file("noise.ifv").string();
                   },
                   2, {"cannot_open"},
-                  ".header == null and .segments == [] and .container_messages == [\"ReadFilePropertiesObject failed 2\"]"},
+                  ".header == null and .segments == [] and .container_messages == [\"ReadFilePropertiesObject failed 2\"] and "
+                  "(.problems[0].message | test(\"^it is not a recording: it does not begin with a recording.s header$\")) and "
+                  ".gaps == null"},
+        ProbeCase{"too_short_for_a_header",
+                  [](const ScratchDir& d) {
+                      std::ofstream(d.file("short.ifv"), std::ios::binary) << std::string(67, '\x11');
+                      return d.file("short.ifv").string();
+                  },
+                  2, {"cannot_open"},
+                  "(.problems[0].message | test(\"^it is not a recording: it is too short for a recording.s header$\"))"},
         ProbeCase{"missing_file", [](const ScratchDir& d) { return d.file("none.ifv").string(); }, 2, {"cannot_open"},
-                  ".container_messages == [\"open file failed\"]"}),
+                  ".container_messages == [\"open file failed\"] and "
+                  ".problems[0].message == \"there is no such file (No such file or directory)\""},
+        ProbeCase{"folder",
+                  [](const ScratchDir& d) {
+                      fs::create_directory(d.file("folder.ifv"));
+                      return d.file("folder.ifv").string();
+                  },
+                  2, {"cannot_open"}, ".problems[0].message == \"it is a folder, not a recording\""},
+        ProbeCase{"empty_file",
+                  [](const ScratchDir& d) {
+                      std::ofstream(d.file("empty.ifv"), std::ios::binary);
+                      return d.file("empty.ifv").string();
+                  },
+                  2, {"cannot_open"}, ".problems[0].message == \"it is empty (0 bytes), not a recording\""}),
     CaseName());
 
 TEST(ProbeCommand, TheWorstRecordingGivesTheExitStatus) {
@@ -218,6 +240,96 @@ TEST(ProbeCommand, TheWorstRecordingGivesTheExitStatus) {
     EXPECT_EQ(run(std::string(HALVERA_PROBE) + " " + quote(missing) + " " + quote(kToneRecording)).status, 2);
     EXPECT_EQ(run(std::string(HALVERA_PROBE)).status, 2);
     EXPECT_EQ(run(std::string(HALVERA_PROBE) + " --bogus " + quote(kToneRecording)).status, 2);
+}
+
+TEST(ProbeCommand, SaysInPlainWordsWhyAFileIsNoRecording) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("folder"));
+    std::ofstream(dir.file("empty.ifv"), std::ios::binary);
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {dir.file("none.ifv").string(), "there is no such file (No such file or directory)"},
+        {dir.file("folder").string(), "it is a folder, not a recording"},
+        {dir.file("empty.ifv").string(), "it is empty (0 bytes), not a recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Ran full = run(std::string(HALVERA_PROBE) + " " + quote(c.path));
+        EXPECT_EQ(full.status, 2);
+        EXPECT_NE(full.out.find("    cannot_open: " + c.says + "\n"), std::string::npos) << full.out;
+        const Ran brief = run(std::string(HALVERA_RECINFO) + " " + quote(c.path));
+        EXPECT_EQ(brief.status, 2);
+        EXPECT_NE(brief.out.find("  state     unreadable: " + c.says + "\n"), std::string::npos) << brief.out;
+    }
+}
+
+// Recordings of two segments, each of 10 frames of both streams 40 ms apart
+// (sound frames of 40 ms), the second `jumpMs` after the first ends, and
+// with sound frames of the first segment taken out.
+struct TimeLineCase {
+    std::string name;
+    std::uint32_t jumpMs;
+    std::vector<std::uint32_t> soundLeftOut;  // sound frames of segment 0
+    std::string gaps;   // the JSON of .gaps
+    std::string holes;  // the JSON of .sound.holes
+};
+
+class TimeLine : public testing::TestWithParam<TimeLineCase> {};
+
+TEST_P(TimeLine, GapsAndSoundHolesAreListedWithTheirTimes) {
+    const auto& c = GetParam();
+    ScratchDir dir;
+    recmaker::Recording r;
+    r.segments = {segment(0, 10), segment(10, 10)};
+    for (auto it = c.soundLeftOut.rbegin(); it != c.soundLeftOut.rend(); ++it)
+        r.segments[0].audio.erase(r.segments[0].audio.begin() + *it);
+    auto& later = r.segments[1];
+    later.startTime += c.jumpMs;
+    later.endTime += c.jumpMs;
+    for (auto& v : later.video) v.timeStamp += c.jumpMs;
+    for (auto& a : later.audio) a.timeStamp += c.jumpMs;
+    const std::string path = made(dir, r);
+
+    const Ran gaps = run(std::string(HALVERA_PROBE) + " --json " + quote(path) +
+                         " | jq -c '.recordings[0] | [.gaps, .sound.holes, .exit_status]'");
+    EXPECT_EQ(gaps.out, "[" + c.gaps + "," + c.holes + ",0]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, TimeLine,
+    testing::Values(
+        TimeLineCase{"none", 0, {}, "[]", "[]"},
+        TimeLineCase{"one_sound_frame_missing", 0, {4}, "[]",
+                     "[{\"from_time\":160,\"to_time\":200,\"length_ms\":40,\"missing_frames\":1}]"},
+        TimeLineCase{"three_sound_frames_missing", 0, {2, 3, 4}, "[]",
+                     "[{\"from_time\":80,\"to_time\":200,\"length_ms\":120,\"missing_frames\":3}]"},
+        TimeLineCase{"a_pause_of_10_s_is_no_gap_and_a_hole_in_the_sound", 10000 - 40, {}, "[]",
+                     "[{\"from_time\":400,\"to_time\":10360,\"length_ms\":9960,\"missing_frames\":249}]"},
+        TimeLineCase{"a_pause_longer_than_10_s_is_a_gap", 10001 - 40, {},
+                     "[{\"after_time\":360,\"before_time\":10361,\"length_ms\":10001}]", "[]"},
+        TimeLineCase{"a_gap_and_a_hole", 60000, {7},
+                     "[{\"after_time\":360,\"before_time\":60400,\"length_ms\":60040}]",
+                     "[{\"from_time\":280,\"to_time\":320,\"length_ms\":40,\"missing_frames\":1}]"}),
+    CaseName());
+
+TEST(ProbeCommand, TheTextListsGapsAndSoundHoles) {
+    ScratchDir dir;
+    recmaker::Recording r;
+    r.segments = {segment(0, 10), segment(10, 10)};
+    r.segments[0].audio.erase(r.segments[0].audio.begin() + 2, r.segments[0].audio.begin() + 4);
+    for (auto& v : r.segments[1].video) v.timeStamp += 20000;
+    for (auto& a : r.segments[1].audio) a.timeStamp += 20000;
+    r.segments[1].startTime += 20000;
+    r.segments[1].endTime += 20000;
+    const Ran text = run(std::string(HALVERA_PROBE) + " " + quote(made(dir, r)));
+    EXPECT_EQ(text.status, 0) << text.out;
+    EXPECT_NE(text.out.find("  gaps             1 of more than 10 s with no frame: 360 ms to 20400 ms (20040 ms)\n"),
+              std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  sound holes      1 where sound frames are missing: 80 ms to 160 ms (2 frames)\n"),
+              std::string::npos) << text.out;
 }
 
 TEST(ProbeCommand, RandomDamageNeverBreaksTheJson) {

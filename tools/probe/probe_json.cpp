@@ -110,7 +110,8 @@ std::string recording(const ProbeReport& r) {
     out << "],\n";
     if (!r.opened) {
         out << "   \"file_size\": null, \"header\": null, \"segments\": [], \"totals\": null, \"duration_ms\": null,"
-               " \"start_time_ms\": null, \"first_frame_utc\": null, \"last_frame_utc\": null, \"width\": null, \"height\": null, \"video\": null, \"sound\": null}";
+               " \"start_time_ms\": null, \"first_frame_utc\": null, \"last_frame_utc\": null, \"width\": null, \"height\": null, \"video\": null, \"sound\": null,"
+               " \"gaps\": null}";
         return out.str();
     }
     out << "   \"file_size\": " << r.fileSize << ",\n   \"header\": " << header(r.header) << ",\n   \"segments\": [";
@@ -135,7 +136,17 @@ std::string recording(const ProbeReport& r) {
     out << "]},\n   \"sound\": {\"present\": " << (r.hasSound ? "true" : "false") << ", \"frames\": " << r.audioFrames
         << ", \"frame_size\": " << r.audioFrameSize << ", \"samples_per_frame\": " << r.samplesPerAudioFrame
         << ", \"first_time\": " << optional(r.audioTimes.first) << ", \"last_time\": " << optional(r.audioTimes.last)
-        << "}}";
+        << ", \"holes\": [";
+    for (std::size_t i = 0; i < r.soundHoles.size(); ++i) {
+        const SoundHole& hole = r.soundHoles[i];
+        out << (i ? ", " : "") << "{\"from_time\": " << hole.from << ", \"to_time\": " << hole.to
+            << ", \"length_ms\": " << hole.lengthMs() << ", \"missing_frames\": " << hole.missingFrames << "}";
+    }
+    out << "]},\n   \"gaps\": [";
+    for (std::size_t i = 0; i < r.gaps.size(); ++i)
+        out << (i ? ", " : "") << "{\"after_time\": " << r.gaps[i].after << ", \"before_time\": " << r.gaps[i].before
+            << ", \"length_ms\": " << r.gaps[i].lengthMs() << "}";
+    out << "]}";
     return out.str();
 }
 

@@ -10,6 +10,7 @@ namespace halvera::tools {
 namespace {
 
 constexpr std::size_t kKeyFramesShown = 12;
+constexpr std::size_t kGapsShown = 12;
 
 template <std::size_t N>
 std::string text(const std::array<char, N>& chars) {
@@ -103,6 +104,30 @@ void writeKeyFrames(std::ostringstream& out, const ProbeReport& r) {
     out << "\n";
 }
 
+// The gaps of the time line and the holes in the sound, with their times,
+// the first few of each.
+void writeGaps(std::ostringstream& out, const ProbeReport& r) {
+    out << "  gaps             ";
+    if (r.gaps.empty()) out << "none (no pause of more than " << kLongestPauseMs / 1000 << " s)";
+    else out << r.gaps.size() << " of more than " << kLongestPauseMs / 1000 << " s with no frame:";
+    for (std::size_t i = 0; i < r.gaps.size() && i < kGapsShown; ++i)
+        out << (i == 0 ? " " : ", ") << r.gaps[i].after << " ms to " << r.gaps[i].before << " ms ("
+            << r.gaps[i].lengthMs() << " ms)";
+    if (r.gaps.size() > kGapsShown) out << ", and " << r.gaps.size() - kGapsShown << " more";
+    out << "\n";
+    if (!r.hasSound) return;
+    out << "  sound holes      ";
+    if (r.soundHoles.empty()) out << "none";
+    else out << r.soundHoles.size() << " where sound frames are missing:";
+    for (std::size_t i = 0; i < r.soundHoles.size() && i < kGapsShown; ++i) {
+        const SoundHole& hole = r.soundHoles[i];
+        out << (i == 0 ? " " : ", ") << hole.from << " ms to " << hole.to << " ms (" << hole.missingFrames
+            << (hole.missingFrames == 1 ? " frame)" : " frames)");
+    }
+    if (r.soundHoles.size() > kGapsShown) out << ", and " << r.soundHoles.size() - kGapsShown << " more";
+    out << "\n";
+}
+
 }  // namespace
 
 std::string textReport(const ProbeReport& r) {
@@ -118,6 +143,7 @@ std::string textReport(const ProbeReport& r) {
         out << "\n";
         writeKeyFrames(out, r);
         out << "  sound            " << soundLine(r) << "\n";
+        writeGaps(out, r);
         writeHeader(out, r);
         writeSegments(out, r);
     }

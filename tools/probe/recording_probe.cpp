@@ -1,11 +1,13 @@
 #include "tools/probe/recording_probe.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
 #include "platform/voice/voice_codec.h"
-#include "tools/probe/container_messages.h"
+#include "tools/common/container_messages.h"
+#include "tools/common/recording_input.h"
 
 namespace halvera::tools {
 namespace {
@@ -48,6 +50,10 @@ public:
             report_.segments.push_back(probeSegment(i, views[i]));
         }
         checkWhole();
+        std::vector<std::uint32_t> stamps = videoStamps_;
+        stamps.insert(stamps.end(), audioStamps_.begin(), audioStamps_.end());
+        report_.gaps = timeLineGaps(std::move(stamps));
+        findSoundHoles();
     }
 
 private:
@@ -151,6 +157,7 @@ private:
             videoTally.count(file_, record.payloadPosition, record.payloadLength, kLongestVideoFrame);
             report_.longestVideoFrame = std::max(report_.longestVideoFrame, record.payloadLength);
             noteTime("video", report_.videoTimes, frame, record.timeStamp, videoBackwards_, firstVideoBackwards_);
+            videoStamps_.push_back(record.timeStamp);
             if (record.frameType == custommp4::kKeyFrameType) {
                 report_.keyFrames.push_back({frame, record.timeStamp});
                 ++segment.keyFrames;
@@ -168,6 +175,7 @@ private:
             audioTally.count(file_, audio[r].payloadPosition, report_.audioFrameSize, ~0u);
             noteTime("audio", report_.audioTimes, audioFramesSeen_ + r, audio[r].timeStamp, audioBackwards_,
                      firstAudioBackwards_);
+            audioStamps_.push_back(audio[r].timeStamp);
         }
         audioFramesSeen_ += view.audioCount;
         reportPayloads(index, "audio", audioTally);
@@ -201,8 +209,32 @@ private:
                     std::to_string(lastFrame) + " ms from the start");
     }
 
+    // Sound missing between consecutive sound frames, as the player finds
+    // it: a frame lasts its samples' time, and a frame that begins kHoleMs
+    // or more after the one before ended follows a hole, which the player
+    // fills with silence. A hole around a gap of the time line is the gap's.
+    void findSoundHoles() {
+        if (report_.samplesPerAudioFrame == 0) return;
+        const double frameMs = report_.samplesPerAudioFrame / playback::kVoiceSamplesPerStampMs;
+        for (std::size_t k = 1; k < audioStamps_.size(); ++k) {
+            const std::uint32_t before = audioStamps_[k - 1], next = audioStamps_[k];
+            if (next <= before) continue;
+            const double missingMs = (next - before) - frameMs;
+            if (missingMs < playback::kHoleMs) continue;
+            const bool aroundGap = std::any_of(report_.gaps.begin(), report_.gaps.end(), [&](const TimeLineGap& gap) {
+                return gap.after >= before && gap.before <= next;
+            });
+            if (aroundGap) continue;
+            const auto from = static_cast<std::uint32_t>(before + std::lround(frameMs));
+            const auto frames = static_cast<std::uint32_t>(std::max(1L, std::lround(missingMs / frameMs)));
+            report_.soundHoles.push_back({from, next, frames});
+        }
+    }
+
     CustomMp4File* file_;
     ProbeReport& report_;
+    std::vector<std::uint32_t> videoStamps_;  // in stored order
+    std::vector<std::uint32_t> audioStamps_;
     std::uint32_t videoFramesSeen_ = 0;
     std::uint32_t audioFramesSeen_ = 0;
     std::uint32_t videoBackwards_ = 0;
@@ -254,11 +286,8 @@ ProbeReport probeRecording(const std::string& path) {
         custommp4_close(file);
     }
     report.containerMessages = messages.finish();
-    if (!report.opened) {
-        std::string why = report.containerMessages.empty() ? std::string("not a recording")
-                                                           : report.containerMessages.front();
-        report.problems.push_back({"cannot_open", std::nullopt, "cannot be opened: " + why});
-    }
+    if (!report.opened)
+        report.problems.push_back({"cannot_open", std::nullopt, whyNotOpened(path, report.containerMessages)});
     return report;
 }
 

@@ -11,6 +11,7 @@
 
 #include "container/custommp4_inspect.h"
 #include "playback/audio_loop_limits.h"
+#include "tools/common/time_line_gaps.h"
 
 namespace halvera::tools {
 
@@ -38,6 +39,15 @@ struct SegmentReport {
 struct KeyFrame {
     std::uint32_t frame = 0;  // video frame number over the whole recording
     std::uint32_t time = 0;   // its time stamp in milliseconds
+};
+
+// Sound missing between two stored sound frames: the time after the frame
+// before ends and the time the next frame begins.
+struct SoundHole {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    std::uint32_t missingFrames = 0;  // about as many frames' length
+    std::uint32_t lengthMs() const { return to - from; }
 };
 
 struct StreamTimes {
@@ -69,6 +79,11 @@ struct ProbeReport {
     bool hasSound = false;
     std::uint32_t audioFrameSize = 0;
     std::uint32_t samplesPerAudioFrame = 0;  // of a voice frame of that size
+    // Where neither stream has a frame for more than 10 s, in time order.
+    std::vector<TimeLineGap> gaps;
+    // Where sound frames are missing between two stored ones, in stored
+    // order, outside the gaps of the time line.
+    std::vector<SoundHole> soundHoles;
 
     std::vector<Problem> problems;
 

@@ -87,21 +87,23 @@ std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const S
 
 }  // namespace
 
-std::optional<Picture> firstPicture(const std::string& path, const SearchLimits& limits) {
+PictureSearch firstPicture(const std::string& path, const SearchLimits& limits) {
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::unique_ptr<CustomMp4File, FileCloser> file(custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0));
-    if (!file) return std::nullopt;
+    PictureSearch search;
+    search.opened = file != nullptr;
+    if (!file) return search;
     const auto [width, height] = pictureSize(file.get(), limits, deadline);
-    if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+    if (width < 2 || height < 2 || width > kMaxSide || height > kMaxSide) return search;
     custommp4::setNextVideoFrame(file.get(), 0);
 
     // The decoder's own attributes for the size, compared as it compares
     // every picture it makes (1080 lines are 67 whole macroblocks).
     const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
-    if (!decoder) return std::nullopt;
+    if (!decoder) return search;
 
-    std::optional<Picture> picture;
+    std::optional<Picture>& picture = search.picture;
     readFramesWithinLimits(file.get(), limits, deadline, [&](std::span<const std::uint8_t> unit) {
         DecodedPicture decoded{};
         if (H264DecAU(decoder.get(), unit.data(), static_cast<std::uint32_t>(unit.size()), 0, &decoded, 0) != 0)
@@ -112,7 +114,7 @@ std::optional<Picture> firstPicture(const std::string& path, const SearchLimits&
         picture = copyPicture(decoded);
         return true;
     });
-    return picture;
+    return search;
 }
 
 }  // namespace halvera::thumbnailer

@@ -28,8 +28,11 @@ struct Picture {
     std::vector<std::uint8_t> y, cb, cr;
 };
 
-// Nothing when the file is no readable recording or no picture is found
-// within the limits.
-std::optional<Picture> firstPicture(const std::string& path, const SearchLimits& limits = {});
+struct PictureSearch {
+    bool opened = false;             // the container library opened the file as a recording
+    std::optional<Picture> picture;  // nothing when none was found within the limits
+};
+
+PictureSearch firstPicture(const std::string& path, const SearchLimits& limits = {});
 
 }  // namespace halvera::thumbnailer

@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QImage>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -14,11 +18,14 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/common/container_messages.h"
+#include "tools/common/recording_input.h"
 #include "tools/thumbnailer/first_picture.h"
 #include "tools/thumbnailer/thumbnail_image.h"
 
@@ -44,7 +51,7 @@ constexpr int kMaxTimeLimitSeconds = 3600;
 constexpr rlim_t kAddressSpaceLimit = rlim_t{2} << 30;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-thumbnailer -s SIZE [-t SECONDS] INPUT.ifv OUTPUT.png\n"
+    "usage: halvera-thumbnailer -s SIZE [-t SECONDS] [--verbose] INPUT.ifv OUTPUT.png\n"
     "\n"
     "Writes a PNG of the recording's first key frame, scaled to fit SIZE x SIZE\n"
     "pixels (1 to 4096; smaller pictures keep their size).\n"
@@ -53,12 +60,14 @@ constexpr std::string_view kUsage =
     "\n"
     "  -s SIZE    the thumbnail's largest side\n"
     "  -t SECONDS time limit for the whole run (default 20)\n"
+    "  -v, --verbose  also show the decoder's notes and the container library's lines\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n";
 
 struct Arguments {
     int side = 0;
     int timeLimitSeconds = kDefaultTimeLimitSeconds;
+    bool verbose = false;
     std::string input;
     std::string output;
 };
@@ -146,6 +155,8 @@ int main(int argc, char** argv) {
         } else if (!optionsEnd && argument == "-t") {
             if (i + 1 >= argc || !parseNumber(argv[++i], kMaxTimeLimitSeconds, arguments.timeLimitSeconds))
                 return usageError("SECONDS must be 1 to 3600");
+        } else if (!optionsEnd && (argument == "-v" || argument == "--verbose")) {
+            arguments.verbose = true;
         } else if (!optionsEnd && argument.size() > 1 && argument.front() == '-') {
             return usageError("unknown option");
         } else if (positional == 0) {
@@ -162,14 +173,31 @@ int main(int argc, char** argv) {
 
     outputPath = arguments.output;  // before the time limit is armed
     limitTimeAndMemory(arguments.timeLimitSeconds);
+    // The decoder tells of units it cannot decode through its results; a
+    // recording that starts between key frames would otherwise fill the
+    // terminal with libavcodec's notes on each of them.
+    if (!arguments.verbose) av_log_set_level(AV_LOG_QUIET);
+    if (const auto problem = halvera::tools::pathProblem(arguments.input)) {
+        std::fprintf(stderr, "halvera-thumbnailer: %s: %s\n", arguments.input.c_str(), problem->c_str());
+        return NoPicture;
+    }
     SearchLimits limits;
     limits.maxTime = std::chrono::milliseconds(arguments.timeLimitSeconds * 500);
-    const std::optional<Picture> picture = firstPicture(arguments.input, limits);
-    if (!picture) {
+    halvera::tools::ContainerMessages containerMessages;
+    const PictureSearch search = firstPicture(arguments.input, limits);
+    const std::vector<std::string> lines = containerMessages.finish();
+    if (arguments.verbose)
+        for (const std::string& line : lines) std::fprintf(stderr, "halvera-thumbnailer: container: %s\n", line.c_str());
+    if (!search.opened) {
+        std::fprintf(stderr, "halvera-thumbnailer: %s: %s\n", arguments.input.c_str(),
+                     halvera::tools::whyNotOpened(arguments.input, lines).c_str());
+        return NoPicture;
+    }
+    if (!search.picture) {
         std::fprintf(stderr, "halvera-thumbnailer: no picture in %s\n", arguments.input.c_str());
         return NoPicture;
     }
-    const QImage image = thumbnailImage(*picture, arguments.side);
+    const QImage image = thumbnailImage(*search.picture, arguments.side);
     QByteArray png;
     QBuffer buffer(&png);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {

@@ -1,4 +1,4 @@
-#include "tools/probe/container_messages.h"
+#include "tools/common/container_messages.h"
 
 #include "container/custommp4.h"
 
