@@ -1,5 +1,6 @@
 #include "playback/playback_context.h"
 
+#include <pthread.h>
 #include <system_error>
 
 #include "playback/playback_texts.h"
@@ -12,10 +13,15 @@ namespace {
 
 using Hold = std::lock_guard<std::recursive_mutex>;
 
+// Starts `body` on a thread named `name` (at most 15 characters), so that
+// a debugger, top -H or a test can tell the playback threads apart.
 template <class Body>
-std::thread startThread(Body&& body) {
+std::thread startThread(const char* name, Body&& body) {
     try {
-        return std::thread(std::forward<Body>(body));
+        return std::thread([name, body = std::forward<Body>(body)]() mutable {
+            pthread_setname_np(pthread_self(), name);
+            body();
+        });
     } catch (const std::system_error&) {
         return {};  // the handle stays none
     }
@@ -53,8 +59,13 @@ void PlaybackContext::play() {
         positionTickMs = 0;  // no picture of this run yet
     }
     const std::string path = recordingPath;
-    videoThread_ = startThread([this, path] { videoLoop(*this, path); });
-    if (!audioThread_.joinable()) audioThread_ = startThread([this, path] { audioLoop_->run(*this, path); });
+    runPath_ = path;
+    videoThread_ = startThread(kVideoThreadName, [this, path] { videoLoop(*this, path); });
+    if (!audioThread_.joinable()) startAudioThread(path);
+}
+
+void PlaybackContext::startAudioThread(const std::string& path) {
+    audioThread_ = startThread(kAudioThreadName, [this, path] { audioLoop_->run(*this, path); });
 }
 
 void PlaybackContext::stop() {
@@ -131,17 +142,40 @@ void PlaybackContext::requestSeek(std::int32_t timeMs) {
 
 void PlaybackContext::setRate(double newRate) {
     if (!isPlayingWithVideoThread()) return;
-    if (newRate != 1.0 && hasAudioThread()) {
-        {
-            const Hold hold(audioLock);
-            audioRunFlag = 0;
-        }
-        waker_.wake();
-    }
+    if (newRate != 1.0) silenceSound();
     const double bounded = clampRate(newRate);
-    const Hold hold(videoLock);
-    rate = bounded;
-    delayFactor = 1.0 / bounded;
+    {
+        const Hold hold(videoLock);
+        rate = bounded;
+        delayFactor = 1.0 / bounded;
+    }
+    if (newRate == 1.0) bringSoundBack();
+}
+
+// The sound is heard at rate 1 only: any other rate ends the audio loop,
+// whose thread stays held until the rate is 1 again or the run ends.
+void PlaybackContext::silenceSound() {
+    if (!hasAudioThread()) return;
+    {
+        const Hold hold(audioLock);
+        audioRunFlag = 0;
+    }
+    waker_.wake();
+}
+
+// Back at rate 1 after a rate that ended the sound: the audio loop starts
+// over at the picture's place, and gets in step with it as after a seek.
+void PlaybackContext::bringSoundBack() {
+    if (!hasAudioThread() || audioRunFlag.load() != 0) return;
+    audioThread_.join();  // the loop ends by itself once its flag is down
+    {
+        const Hold holdVideo(videoLock);
+        const Hold holdAudio(audioLock);
+        audioRunFlag = 1;
+        const std::int32_t position = positionMs.load();
+        audioSeekRequest = position > 1 ? position : 1;  // 1 asks for time 0
+    }
+    startAudioThread(runPath_);
 }
 
 void PlaybackContext::adjustRate(double step) {

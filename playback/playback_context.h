@@ -22,6 +22,10 @@
 
 namespace halvera::playback {
 
+// The names of the playback threads, as the system shows them.
+inline constexpr const char* kVideoThreadName = "halvera-video";
+inline constexpr const char* kAudioThreadName = "halvera-audio";
+
 class PlaybackContext {
 public:
     // The window, presenter, clock and audio loop must outlive the context.
@@ -81,6 +85,9 @@ public:
 private:
     bool isPlayingWithVideoThread() const;
     void endThreads();
+    void startAudioThread(const std::string& path);
+    void silenceSound();
+    void bringSoundBack();
 
     PlaybackWindow& window_;
     FramePresenter& presenter_;
@@ -89,6 +96,7 @@ private:
     SilentAudioLoop silentAudio_;
     AudioLoopBody* audioLoop_;
     LoopWaker waker_;
+    std::string runPath_;  // the recording of the run held, window thread only
     std::thread videoThread_;
     std::thread audioThread_;
 };

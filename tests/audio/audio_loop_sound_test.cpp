@@ -91,23 +91,31 @@ TEST_F(DiskSoundRunTest, TheFramesComeOutInOrderWithNoGapNothingLostOrRepeated) 
     EXPECT_TRUE(window.messages().empty());
 }
 
-TEST_F(DiskSoundRunTest, RateTwoSilencesTheRestOfTheRunAndRateOneDoesNotBringItBack) {
+TEST_F(DiskSoundRunTest, RateTwoSilencesTheSoundAndRateOneBringsItBackAtThePicture) {
     play(numbered);
     ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 800; }));
     context.setRate(2.0);
     ASSERT_TRUE(eventually([&] { return audioLoop.ended.load(); })) << "the audio loop ends by itself";
     EXPECT_TRUE(context.hasAudioThread());
+    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 1600; }));
+    const std::int32_t returnedAt = context.positionMs.load();
     context.setRate(1.0);
     ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
+    ASSERT_TRUE(lastFrameHeard()) << "the sound plays to the end once the rate is 1 again";
     context.stop();
 
-    // Stopping the output drops what was queued, so the last frame may stand cut short.
+    // The device is opened anew at the return (the disk driver starts its
+    // file over): what it holds is the sound after the return.
     const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
     const std::vector<HeardFrame> heard = heardFrames(played, playback::test::kNumberedFirstSample);
-    EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard, kUnderrunsAllowed)) << describeHeard(played, heard);
-    EXPECT_GE(heard.size(), 10u) << "sound before the rate changed";
     ASSERT_FALSE(heard.empty());
-    EXPECT_LT(heard.back().frame, kLastFrame - 20) << "no sound after it";
+    EXPECT_TRUE(heardWithoutGapOrRepeat(played, heard, kUnderrunsAllowed)) << describeHeard(played, heard);
+    // It starts at the picture's place, never at an older one; and no later
+    // than the picture can have moved on while the sound started over (the
+    // loop waits at most a second for the picture).
+    const double resumedAtMs = stamps[static_cast<std::size_t>(heard.front().frame)];
+    EXPECT_GE(resumedAtMs, returnedAt - 40.0) << describeHeard(played, heard);
+    EXPECT_LE(resumedAtMs, returnedAt + 1000.0) << describeHeard(played, heard);
     EXPECT_EQ(presenter.shownPositions().back(), kNumberedLastPictureMs) << "the video played on to its end";
 }
 

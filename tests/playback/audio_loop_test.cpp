@@ -328,34 +328,58 @@ TEST_F(AudioLoopRunTest, PlayStartsTheSoundBesideTheVideoAndStopEndsIt) {
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], static_cast<std::int32_t>(i));
 }
 
-TEST_F(AudioLoopRunTest, ARecordingThatCannotBeOpenedShowsTwoIdenticalMessages) {
+TEST_F(AudioLoopRunTest, ARecordingThatCannotBeOpenedShowsOneMessage) {
     context.recordingPath = "/no-such-folder/missing.ifv";
     context.play();
-    ASSERT_TRUE(eventually([&] { return window.messages().size() == 2; }));
-    context.stop();
+    ASSERT_TRUE(eventually([&] { return !window.messages().empty(); }));
+    context.stop();  // both loops are over: nothing more can come
     const std::vector<ShownMessage> messages = window.messages();
-    EXPECT_EQ(messages[0].text, messages[1].text);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Unkown file format! The file path: \r\n\r\n\t\"/no-such-folder/missing.ifv\"\t\t\r\n");
     EXPECT_EQ(messages[0].caption, "Failed to load file!");
-    EXPECT_EQ(messages[1].caption, "Failed to load file!");
+    EXPECT_EQ(messages[0].icon, MessageIcon::Information);
     EXPECT_EQ(log.events(), kOpenedAndClosed);
 }
 
-TEST_F(AudioLoopRunTest, ARateOtherThanOneEndsTheSoundForTheRestOfTheRun) {
+TEST_F(AudioLoopRunTest, ARateOtherThanOneSilencesTheSoundAndRateOneBringsItBackAtThePicture) {
     const std::string path = recordingWithNumberedVoice();
-    testClock.hold();  // the video loop stands in its first frame's wait
+    sink.watchRecording(path);
+    testClock.hold();  // the video loop stands in its frame waits: the picture stays where it is
     context.recordingPath = path;
     context.play();
     ASSERT_TRUE(testClock.waitUntilHeld());
+    context.requestSeek(2000);
+    ASSERT_TRUE(testClock.passOneFrame());
+    // The sound's waits move the shared virtual clock too, so the picture
+    // may have passed a frame's wait or two without being held.
+    ASSERT_GE(context.positionMs.load(), 2000);
     ASSERT_TRUE(waitForWrites(2));
     context.setRate(2.0);
     ASSERT_TRUE(waitForEvent("close")) << "the loop ends by itself, its thread still held";
     EXPECT_TRUE(context.hasAudioThread());
     const std::size_t written = sink.writeCount();
+    const std::vector<std::string> beforeReturn = sinkEvents(log);
+    const std::int32_t pictureAt = context.positionMs.load();
+
     context.setRate(1.0);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(sink.writeCount(), written);
+    ASSERT_TRUE(waitForWrites(written + 2)) << "the sound comes back at rate 1";
+    EXPECT_EQ(context.audioRunFlag.load(), 1);
     testClock.release();
+    context.stop();
     const std::vector<std::string> events = sinkEvents(log);
+    ASSERT_GT(events.size(), beforeReturn.size() + 4);
+    // The output is opened anew and the sound starts over at the picture's
+    // place, not where it stopped: getting in step may leave out the few
+    // frames that the picture's time line, moving with the test's clock
+    // while the sound starts, has passed.
+    const auto returned = events.begin() + static_cast<std::ptrdiff_t>(beforeReturn.size());
+    EXPECT_EQ(std::vector<std::string>(returned, returned + 3),
+              (std::vector<std::string>{"open", "setFormat 16 8000", "start"}));
+    const std::int32_t atPicture = firstFrameAtOrAfter(path, static_cast<std::uint32_t>(pictureAt));
+    const std::vector<std::int32_t> frames = sink.writtenFrames();
+    const std::int32_t resumed = frames.at(written);
+    EXPECT_GE(resumed, atPicture);
+    EXPECT_LE(resumed, atPicture + 5);
     EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()), (std::vector<std::string>{"stop", "close"}));
 }
 

@@ -148,14 +148,17 @@ TEST_F(StateTableTest, RateAndJumpCommandsDoNothingUnlessPlaying) {
     }
 }
 
-TEST_F(StateTableTest, RateOtherThanOneEndsTheSoundForTheRun) {
+TEST_F(StateTableTest, RateOtherThanOneSilencesTheSoundUntilTheRateIsOneAgain) {
     playHeld(patternRecording());
     context.setRate(1.0);
     EXPECT_EQ(context.audioRunFlag.load(), 1);
     context.setRate(2.0);
     EXPECT_EQ(context.audioRunFlag.load(), 0);
-    context.setRate(1.0);
+    context.setRate(0.5);
     EXPECT_EQ(context.audioRunFlag.load(), 0);
+    context.setRate(1.0);
+    EXPECT_EQ(context.audioRunFlag.load(), 1);
+    EXPECT_TRUE(context.hasAudioThread());
     EXPECT_EQ(context.videoRunFlag.load(), 1);
 }
 
