@@ -370,9 +370,8 @@ void AudioLoop::run(PlaybackContext& context, const std::string& recordingPath) 
     sink_.setFormat(kPcmBitsPerSample, kPcmSampleRate);
     CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) {
-        // The video loop of the same run shows the same box.
-        context.window().showMessage(openFailureText(recordingPath), std::string(kOpenFailureCaption),
-                                     MessageIcon::Information);
+        // The video loop of the same run opens the same file and tells the
+        // user: one failure, one box.
         sink_.close();
         return;
     }

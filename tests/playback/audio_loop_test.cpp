@@ -116,16 +116,12 @@ TEST_F(AudioLoopTest, OpensAndFormatsTheOutputStartsItThenWritesEveryFrameInOrde
     EXPECT_TRUE(window.messages().empty());
 }
 
-TEST_F(AudioLoopTest, ARecordingThatCannotBeOpenedShowsTheMessageAndClosesTheOutput) {
+TEST_F(AudioLoopTest, ARecordingThatCannotBeOpenedClosesTheOutputAndLeavesTheMessageToTheVideoLoop) {
     const std::string path = "/no-such-folder/missing.ifv";
     startLoop(path);
     ASSERT_TRUE(eventually([&] { return ended.load(); }));
     EXPECT_EQ(log.events(), kOpenedAndClosed);
-    const std::vector<ShownMessage> messages = window.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Unkown file format! The file path: \r\n\r\n\t\"/no-such-folder/missing.ifv\"\t\t\r\n");
-    EXPECT_EQ(messages[0].caption, "Failed to load file!");
-    EXPECT_EQ(messages[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(window.messages().empty());
 }
 
 TEST_F(AudioLoopTest, RecordingsWithoutAudioOrWithoutVideoEndTheLoopSilently) {

@@ -338,7 +338,7 @@ protected:
         context.play();
         switch (outcome.ending) {
             case Ending::Refused:
-                ASSERT_TRUE(eventually([&] { return window.messages().size() >= 2 && audioLoop.ended >= 1; }));
+                ASSERT_TRUE(eventually([&] { return !window.messages().empty() && audioLoop.ended >= 1; }));
                 EXPECT_EQ(context.playState.load(), PlayState::Closed) << "the state is left as it was";
                 break;
             case Ending::EndsByItself:
@@ -393,7 +393,7 @@ TEST_P(DamagedPlayback, EndsAsDesignedWithoutCrashHangOrLeak) {
 
     const auto messages = window.messages();
     if (outcome.ending == Ending::Refused) {
-        ASSERT_EQ(messages.size(), 2u) << "one box from each loop";
+        ASSERT_EQ(messages.size(), 1u) << "one failure, one box";
         for (const auto& message : messages) {
             EXPECT_EQ(message.caption, playback::kOpenFailureCaption);
             EXPECT_EQ(message.text, playback::openFailureText(path.string()));

@@ -235,8 +235,9 @@ TEST(DeletedWhilePlaying, TheRunPlaysToTheEndAndTheNextPlayCannotOpenIt) {
     EXPECT_TRUE(rig.window.messages().empty());
 
     rig.context->play();
-    ASSERT_TRUE(eventually([&] { return rig.window.messages().size() == 2; })) << "one box from each loop";
+    ASSERT_TRUE(eventually([&] { return !rig.window.messages().empty(); }));
     rig.context->stop();
+    EXPECT_EQ(rig.window.messages().size(), 1u) << "one failure, one box";
     EXPECT_FALSE(rig.context->hasVideoThread());
     EXPECT_FALSE(rig.context->hasAudioThread());
     EXPECT_TRUE(rig.sink.balanced());

@@ -2,10 +2,10 @@
 # The real program on a virtual X server, driven as a user drives it:
 # Ctrl+Enter while a recording plays covers the screen with the picture, Esc
 # puts the window back with its size and place; the window manager is told
-# the window's minimum size; and closing the main window while the two
-# "Failed to load file!" boxes of a missing recording show ends the program.
+# the window's minimum size; a missing recording shows one "Failed to load
+# file!" box, and closing the main window while it shows ends the program.
 # usage: window_end_to_end_test.sh HALVERA RECORDING CLOSE_WINDOW WORK_DIR
-# (run under xvfb-run)
+# (run under scripts/with-x-server.sh)
 set -euo pipefail
 halvera=$1 recording=$2 close_window=$3 work=$4
 mkdir -p "$work"
@@ -43,11 +43,11 @@ playing() {
     [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" != 0 ]
 }
 
-server_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 
 # ---- Full screen and back. ----
+require_x_server "full screen"
 "$halvera" "$recording" &
 player=$!
 eventually 30 find_window || fail "no window"
@@ -81,17 +81,36 @@ eventually 20 bash -c "! kill -0 $player 2>/dev/null" || fail "the player did no
 wait "$player" || fail "the player ended with status $?"
 player=""
 
-# ---- A missing recording: close the window while both failure boxes show. ----
+# ---- A missing recording: one box; close the window while it shows. ----
 missing=/nonexistent-$$.ifv
+require_x_server "missing recording"
 "$halvera" "$missing" &
 player=$!
 eventually 30 find_window || fail "no window for the missing recording"
-two_boxes() { [ "$(xdotool search --onlyvisible --name '^Failed to load file!$' 2>/dev/null | wc -l)" -ge 2 ]; }
-eventually 30 two_boxes || fail "the two failure boxes did not appear for $missing"
+failure_boxes() { xdotool search --all --onlyvisible --pid "$player" --name '^Failed to load file!$' 2>/dev/null | wc -l; }
+player_windows() { xdotool search --onlyvisible --pid "$player" 2>/dev/null | sort; }
+box_shown() { [ "$(failure_boxes)" -ge 1 ]; }
+eventually 30 box_shown || fail "no failure box appeared for $missing"
+# Both playback threads are over once neither is listed; whatever they
+# posted to the window is handled before the open dialog that Ctrl+O
+# brings, so the boxes counted then are all there will be.
+loops_over() { ! grep -qx 'halvera-video\|halvera-audio' /proc/"$player"/task/*/comm 2>/dev/null; }
+eventually 30 loops_over || fail "the playback threads of the failed run did not end"
+windows=$(player_windows)
+press ctrl+o
+new_window() { comm -13 <(echo "$windows") <(player_windows) | head -n1; }
+dialog_shown() { [ -n "$(new_window)" ]; }
+eventually 30 dialog_shown || fail "Ctrl+O brought no open dialog"
+[ "$(failure_boxes)" = 1 ] || fail "one failure showed $(failure_boxes) boxes"
+dialog=$(new_window)
+xdotool windowfocus --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog"
+xdotool key --clearmodifiers Escape
+dialog_gone() { [ -z "$(new_window)" ]; }
+eventually 30 dialog_gone || fail "Esc did not close the open dialog"
 "$close_window" "$window"
-eventually 20 bash -c "! kill -0 $player 2>/dev/null" || fail "the player stayed alive with its boxes after its window closed"
+eventually 20 bash -c "! kill -0 $player 2>/dev/null" || fail "the player stayed alive with its box after its window closed"
 status=0
 wait "$player" || status=$?
 player=""
-[ "$status" = 0 ] || fail "closed with the failure boxes shown, the player ended with status $status"
+[ "$status" = 0 ] || fail "closed with the failure box shown, the player ended with status $status"
 echo "window end-to-end: pass"

@@ -59,7 +59,7 @@ private:
 
 class WindowFaultsTest : public WindowTest {
 protected:
-    bool failureBoxesShown(PlayerWindow& w, std::size_t count = 2) {
+    bool failureBoxesShown(PlayerWindow& w, std::size_t count = 1) {
         return QTest::qWaitFor([&] { return w.openMessageBoxes().size() >= count; }, 10'000);
     }
     static std::vector<QString> captionsOfBoxes(PlayerWindow& w) {
@@ -224,10 +224,14 @@ TEST(CommandLineIfv, AnArgumentEndingInIfvIsAlwaysAPath) {
     for (const auto& c : cases) EXPECT_EQ(recordingPathFromArguments(c.arguments), c.path) << c.arguments.join(' ').toStdString();
 }
 
-TEST_F(WindowFaultsTest, MissingIfvAtTheRootIsReported) {
+TEST_F(WindowFaultsTest, MissingIfvAtTheRootIsReportedInOneBox) {
     PlayerWindow& w = openWindow(recordingPathFromArguments({"/nonexistent.ifv"}));
     ASSERT_TRUE(failureBoxesShown(w));
-    for (const QString& caption : captionsOfBoxes(w)) EXPECT_EQ(caption, "Failed to load file!");
+    // Once both playback threads are over and what they posted has been
+    // handled, the one failure has one box.
+    w.context().stop();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(captionsOfBoxes(w), std::vector<QString>{"Failed to load file!"});
 }
 
 }  // namespace
