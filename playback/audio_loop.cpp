@@ -78,10 +78,15 @@ private:
     void takeSeekRequest() {
         // Taking the request and clearing it in one step loses no request
         // posted while the seek runs. The decoder keeps its state: every
-        // frame carries its own starting values.
+        // frame carries its own starting values. The sound starts at the
+        // first frame at or after the place asked for, where the picture
+        // lands too.
         const std::int32_t request = context_.audioSeekRequest.exchange(0);
         if (request == 0) return;
-        custommp4_seek_to_time_stamp(file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
+        // A place before the time line (Prev in its first tenth) moves nothing.
+        if (request > 0)
+            custommp4_seek_to_key_frame_at_or_before(
+                file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
         // The old place's sound still queued must not be heard.
         sink_.flush();
         beginStep(SoundPhase::SettlingAfterSeek);

@@ -6,8 +6,6 @@
 
 namespace halvera::playback {
 
-// Bytes of the buffer that receives one stored video frame.
-inline constexpr std::uint32_t kFrameBufferSize = 65'536;
 // Bytes of the picture copy kept for snapshots and printing.
 inline constexpr std::size_t kFrameImageCapacity = 1'622'016;
 // Pause between two presents of the same picture while paused.

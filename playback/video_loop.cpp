@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "container/custommp4.h"
+#include "container/custommp4_inspect.h"
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
 #include "playback/playback_context.h"
@@ -40,11 +41,12 @@ std::uint32_t nonZeroTick(std::uint32_t tick) { return tick != 0 ? tick : 1; }
 
 class VideoRun {
 public:
-    VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder)
+    // `frameCapacity`: bytes of the longest frame to be read (at least 1).
+    VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder, std::uint32_t frameCapacity)
         : context_(context), file_(file), decoder_(decoder), origin_(custommp4_get_start_time(file)),
           area_(static_cast<std::size_t>(context.videoWidth.load()) *
                 static_cast<std::size_t>(context.videoHeight.load())),
-          timeLine_{0, context.clock().tickMs()} {
+          frameBuffer_(frameCapacity, 0), timeLine_{0, context.clock().tickMs()} {
         // The run's time line starts at run time 0 now, picture or not.
         context_.positionMs = 0;
         context_.positionTickMs = nonZeroTick(timeLine_.tick);
@@ -56,10 +58,11 @@ public:
             std::uint32_t timeStamp = 0;
             std::uint32_t delta = 0;
             std::uint8_t frameType = 0;
-            const std::uint32_t bytes = custommp4_read_video_frame(file_, frameBuffer_.data(), kFrameBufferSize,
-                                                                   &timeStamp, &delta, &frameType);
+            const auto capacity = static_cast<std::uint32_t>(frameBuffer_.size());
+            const std::uint32_t bytes =
+                custommp4_read_video_frame(file_, frameBuffer_.data(), capacity, &timeStamp, &delta, &frameType);
             if (bytes == 0) {
-                if (!showHeldPicture()) waitOnTail();
+                if (!showHeldPicture() && !showLastPassedOver()) waitOnTail();
                 continue;
             }
             if (runTimeOf(timeStamp, origin_) > context_.durationMs.load()) {
@@ -76,7 +79,7 @@ public:
                 framesWithoutPicture_ = true;
                 continue;
             }
-            if (!showPicture(decodeStart, stateAtStart)) continue;
+            if (!takePicture(decodeStart, stateAtStart)) continue;
             if (pausedAfterFrame()) pause();
         }
     }
@@ -93,16 +96,52 @@ private:
         const std::int32_t request = context_.videoSeekRequest.exchange(0);
         if (request == 0) return;
         display::tracePictureEvent("seek");
+        // A place before the time line (Prev in its first tenth) moves nothing.
+        if (request < 0) return;
         const std::uint32_t target = request == 1 ? 0u : static_cast<std::uint32_t>(request);
-        if (custommp4_seek_to_time_stamp(file_, origin_ + target) != 1) return;
-        // The reader stands on a key frame: pictures held for the old place
-        // are dropped, and the time line goes on from the place asked for.
-        // A key frame before it is shown at once; one after it (a seek
-        // before the first key frame) comes at its own time.
+        const std::int64_t targetStamp = std::int64_t{origin_} + target;
+        if (targetStamp > UINT32_MAX ||
+            custommp4_seek_to_key_frame_at_or_before(file_, static_cast<std::uint32_t>(targetStamp)) != 1)
+            return;
+        // The reader stands on the key frame at or before the place asked
+        // for: pictures held for the old place are dropped, the pictures
+        // before that place are decoded but not shown, and the time line
+        // goes on from the place asked for with the first picture at or
+        // after it. A key frame after it (a seek before the first key
+        // frame) comes at its own time.
         H264DecReset(decoder_);
         spacings_.clear();
         timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
         framesWithoutPicture_ = true;
+        seekTarget_ = targetStamp;
+        passedOver_ = false;
+    }
+
+    // A picture came out of the decoder into picture_: shown at its own
+    // time, or passed over when it lies before the place a seek asked for.
+    // False when it was not shown.
+    bool takePicture(std::uint32_t decodeStart, PlayState stateAtStart) {
+        if (seekTarget_ && picture_.timestamp < *seekTarget_) {
+            takeSpacing(picture_.timestamp);
+            passedOver_ = true;
+            return false;
+        }
+        seekTarget_.reset();
+        passedOver_ = false;
+        return showPicture(decodeStart, stateAtStart);
+    }
+
+    // The frames ran out while a seek was passing over pictures: no picture
+    // lies at or after the place asked for, so the last one passed over,
+    // still in picture_, is shown. False when there is none.
+    bool showLastPassedOver() {
+        if (!seekTarget_) return false;
+        seekTarget_.reset();
+        if (!passedOver_) return false;
+        passedOver_ = false;
+        const PlayState stateAtStart = context_.playState.load();
+        if (showPicture(context_.clock().tickMs(), stateAtStart) && pausedAfterFrame()) pause();
+        return true;
     }
 
     // At the end of the frames, the next picture that the decoder held back
@@ -111,7 +150,7 @@ private:
         const PlayState stateAtStart = context_.playState.load();
         const std::uint32_t decodeStart = context_.clock().tickMs();
         if (H264DecDrain(decoder_, &picture_) != 0) return false;
-        if (showPicture(decodeStart, stateAtStart) && pausedAfterFrame()) pause();
+        if (takePicture(decodeStart, stateAtStart) && pausedAfterFrame()) pause();
         return true;
     }
 
@@ -146,6 +185,7 @@ private:
             framesWithoutPicture_ = false;
         }
 
+        if (!followPictureSize()) return false;
         context_.positionMs = static_cast<std::int32_t>(ownTime);
         context_.positionTickMs = nonZeroTick(decodeStart);
         timeLine_ = {ownTime, decodeStart};
@@ -163,6 +203,26 @@ private:
         if (elapsed < delay)
             wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest, stateAtStart);
         return true;
+    }
+
+    // A recording whose picture size changes (a recorder whose settings
+    // changed mid-recording): at the first picture of the new size the
+    // presenter is made anew for it and the window fits it, as at the start
+    // of a run. False when no presenter can be had for the new size; the
+    // picture is then not shown.
+    bool followPictureSize() {
+        const auto width = static_cast<std::int32_t>(picture_.width);
+        const auto height = static_cast<std::int32_t>(picture_.height);
+        if (width == context_.videoWidth.load() && height == context_.videoHeight.load()) return presenting_;
+        context_.presenter().release();
+        context_.videoWidth = width;
+        context_.videoHeight = height;
+        area_ = static_cast<std::size_t>(picture_.width) * picture_.height;
+        hasPicture_ = false;
+        presenting_ = context_.presenter().create(SurfaceFormat::Yv12, context_.window().pictureArea(), picture_.width,
+                                                  picture_.height);
+        context_.window().fitToPicture(width, height);
+        return presenting_;
     }
 
     // Frames passed over without a picture (before the first key frame, or
@@ -281,9 +341,11 @@ private:
     // The first segment's start: run time 0.
     std::uint32_t origin_;
     std::size_t area_;
-    std::vector<std::uint8_t> frameBuffer_ = std::vector<std::uint8_t>(kFrameBufferSize, 0);
+    std::vector<std::uint8_t> frameBuffer_;
     DecodedPicture picture_{};
     bool hasPicture_ = false;
+    // The presenter holds a surface of the current picture size.
+    bool presenting_ = true;
     // Where the run's time line stood at a tick: the run time of the picture
     // shown (from the start of its decode), moving on with the clock while
     // no further picture comes.
@@ -304,6 +366,10 @@ private:
     std::uint32_t latestDelta_ = 0;
     // Where the wait after the last frame ends; none while frames come.
     std::optional<double> tailEndMs_;
+    // The stamp a seek asked for, while the pictures before it are passed
+    // over; and whether one was (its planes are still in picture_).
+    std::optional<std::int64_t> seekTarget_;
+    bool passedOver_ = false;
 };
 
 void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
@@ -314,6 +380,17 @@ void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
     context.rate = 1.0;
     context.videoWidth = custommp4_get_width(file);
     context.videoHeight = custommp4_get_height(file);
+}
+
+// Bytes of the longest video frame the run reads, from the recording's own
+// index. Frames longer than the reader's bound are passed over; the user is
+// told so once, at the start of the run.
+std::uint32_t frameCapacityFor(PlaybackWindow& window, CustomMp4File* file) {
+    CustomMp4VideoFrameLengths lengths{};
+    if (custommp4_get_video_frame_lengths(file, &lengths) == 1 && lengths.over_bound != 0)
+        window.showMessage(oversizedFramesText(lengths.over_bound), std::string(kOversizedFramesCaption),
+                           MessageIcon::Information);
+    return custommp4::videoFrameBufferSize(file);
 }
 
 void endRun(PlaybackContext& context) {
@@ -349,17 +426,18 @@ void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
         custommp4_close(file);
         return;
     }
-    const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
+    const DecoderAttributes attributes = H264DecAttributesFollowingSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     if (decoder == nullptr) {
         custommp4_close(file);
         presenter.release();
         return;
     }
+    const std::uint32_t frameCapacity = frameCapacityFor(window, file);
     context.playState = PlayState::Playing;
     context.frameImage.clear();
 
-    VideoRun(context, file, decoder).playFrames();
+    VideoRun(context, file, decoder, frameCapacity).playFrames();
 
     custommp4_close(file);
     presenter.release();

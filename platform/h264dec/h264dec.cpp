@@ -86,6 +86,7 @@ struct H264Decoder {
     halvera::h264dec::PackedPicture picture;
     std::uint32_t widthInMacroblocks = 0;
     std::uint32_t heightInMacroblocks = 0;
+    bool followsSize = false;  // pictures of any size are given, with their own size
 
     bool open() {
         const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -98,8 +99,12 @@ struct H264Decoder {
     }
 
     bool fitsAttributes(const AVFrame& decoded) const {
-        return static_cast<std::uint32_t>(decoded.width) / kMacroblockSize == widthInMacroblocks &&
-               static_cast<std::uint32_t>(decoded.height) / kMacroblockSize == heightInMacroblocks;
+        const auto width = static_cast<std::uint32_t>(decoded.width);
+        const auto height = static_cast<std::uint32_t>(decoded.height);
+        if (followsSize)
+            return width >= 2 && height >= 2 && width <= kMaxMacroblocks * kMacroblockSize &&
+                   height <= kMaxMacroblocks * kMacroblockSize;
+        return width / kMacroblockSize == widthInMacroblocks && height / kMacroblockSize == heightInMacroblocks;
     }
 
     std::int32_t decode(const std::uint8_t* unit, std::uint32_t length, std::int64_t timestamp,
@@ -210,6 +215,12 @@ DecoderAttributes H264DecAttributesForSize(uint32_t width, uint32_t height) {
     return H264DecAttributesForMacroblocks(width / kMacroblockSize, height / kMacroblockSize);
 }
 
+DecoderAttributes H264DecAttributesFollowingSize(uint32_t width, uint32_t height) {
+    DecoderAttributes attributes = H264DecAttributesForSize(width, height);
+    attributes.words[6] = 1;
+    return attributes;
+}
+
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
     if (!attributes || attributes->words[2] > kMaxMacroblocks || attributes->words[3] > kMaxMacroblocks)
         return nullptr;
@@ -218,6 +229,7 @@ H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
         if (!decoder->open()) return nullptr;
         decoder->widthInMacroblocks = attributes->words[2];
         decoder->heightInMacroblocks = attributes->words[3];
+        decoder->followsSize = attributes->words[6] == 1;
         // Room for any picture of the given macroblock size, whatever its
         // exact width and height within the last macroblock.
         decoder->picture.reserve((decoder->widthInMacroblocks + 1) * kMacroblockSize,

@@ -17,15 +17,17 @@ extern "C" {
 /* Opaque decoder handle; null means that no decoder was made. */
 typedef struct H264Decoder* H264DecHandle;
 
-/* Eight words given at creation, made by H264DecAttributesForSize or
- * H264DecAttributesForMacroblocks:
- * [1] 0, [2] width / 16, [3] height / 16, [4] 16, [5] 17; [0], [6], [7] unused. */
+/* Eight words given at creation, made by H264DecAttributesForSize,
+ * H264DecAttributesForMacroblocks or H264DecAttributesFollowingSize:
+ * [1] 0, [2] width / 16, [3] height / 16, [4] 16, [5] 17; [6] 1 when the
+ * caller follows the picture size, else 0; [0], [7] unused. */
 typedef struct DecoderAttributes {
     uint32_t words[8];
 } DecoderAttributes;
 
 /* Filled by the decoder. Callers read the three plane addresses; the
- * picture's size is that of the recording.
+ * picture's size is that of the recording, or, for a caller that follows
+ * the picture size, `width` by `height`.
  *
  * Times: each unit is given with the time stamp of its stored frame. The
  * pictures, in the order they are shown, take the stamps given in rising
@@ -52,6 +54,12 @@ DecoderAttributes H264DecAttributesForMacroblocks(uint32_t width_in_macroblocks,
  * each picture it makes with the attributes. */
 DecoderAttributes H264DecAttributesForSize(uint32_t width, uint32_t height);
 
+/* The attributes for a caller that follows the picture size, starting with
+ * pictures of `width` by `height` pixels: every picture up to 4096 x 4096 is
+ * given, with its own `width` and `height`, also when the stream changes
+ * size (a recorder whose settings changed mid-recording). */
+DecoderAttributes H264DecAttributesFollowingSize(uint32_t width, uint32_t height);
+
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes);
 
 /* Decodes one access unit of `length` bytes (at least 1) whose stored frame
@@ -68,7 +76,8 @@ int32_t H264DecImageEnhance(H264DecHandle decoder, DecodedPicture* picture, uint
  * holds (0, picture in `picture`); any other value once none is left. After
  * the last one the decoder starts afresh: the next unit must be a key frame.
  * A decoder that holds nothing (any stream without reordering) is left
- * untouched. */
+ * untouched. A drain, like a unit, that gives no picture leaves the planes
+ * of the last picture given as they were. */
 int32_t H264DecDrain(H264DecHandle decoder, DecodedPicture* picture);
 
 /* Before a jump in the stream (a seek): forgets the pictures held and the

@@ -35,11 +35,11 @@ std::vector<std::string> sinkEvents(const AudioEventLog& log) {
     return events;
 }
 
-// The number of the first audio frame later than `keyTime`.
-std::int32_t firstFrameAfter(const std::string& path, std::uint32_t keyTime) {
+// The number of the first audio frame stamped `time` or later.
+std::int32_t firstFrameAtOrAfter(const std::string& path, std::uint32_t time) {
     const std::vector<std::uint32_t> stamps = audioTimeStamps(path);
     for (std::size_t k = 0; k < stamps.size(); ++k)
-        if (stamps[k] > keyTime) return static_cast<std::int32_t>(k);
+        if (stamps[k] >= time) return static_cast<std::int32_t>(k);
     return -1;
 }
 
@@ -158,20 +158,21 @@ TEST_F(AudioLoopTest, ADecoderThatCannotBeResetEndsTheLoopSilently) {
     EXPECT_TRUE(window.messages().empty());
 }
 
-TEST_F(AudioLoopTest, ASeekPostedBeforeTheFirstReadStartsAtTheFirstFrameLaterThanItsKeyFrame) {
-    // Key frames lie at 0 and 2000 ms; 2500 takes the one at 2000.
+TEST_F(AudioLoopTest, ASeekPostedBeforeTheFirstReadStartsAtTheFirstFrameAtOrAfterThePlaceAskedFor) {
+    // Key frames lie at 0 and 2000 ms; the sound starts at 2500 all the same,
+    // where the picture lands.
     const std::string path = recordingWithNumberedVoice();
     startLoop(path, 2500);
     ASSERT_TRUE(waitForWrites(1));
     EXPECT_EQ(context.audioSeekRequest.load(), 0);
     stopLoop();
-    const std::int32_t first = firstFrameAfter(path, 2000);
+    const std::int32_t first = firstFrameAtOrAfter(path, 2500);
     ASSERT_GT(first, 0);
     EXPECT_EQ(sink.writtenFrames().front(), first);
-    EXPECT_LT(audioTimeStamps(path)[static_cast<std::size_t>(first) - 1], 2001u);
+    EXPECT_LT(audioTimeStamps(path)[static_cast<std::size_t>(first) - 1], 2500u);
 }
 
-TEST_F(AudioLoopTest, ASeekToTimeZeroDuringPlayGoesOnAfterTheFirstKeyFrame) {
+TEST_F(AudioLoopTest, ASeekToTimeZeroDuringPlayGoesOnFromTheFirstFrame) {
     const std::string path = recordingWithNumberedVoice();
     startLoop(path);
     ASSERT_TRUE(waitForWrites(10));
@@ -188,10 +189,9 @@ TEST_F(AudioLoopTest, ASeekToTimeZeroDuringPlayGoesOnAfterTheFirstKeyFrame) {
     std::size_t jump = 1;
     while (frames[jump] == frames[jump - 1] + 1) ++jump;
     for (std::size_t i = 0; i < jump; ++i) EXPECT_EQ(frames[i], static_cast<std::int32_t>(i));
-    // The key frame at 0 ms is followed by the frame at 40 ms.
-    EXPECT_EQ(frames[jump], firstFrameAfter(path, 0));
-    EXPECT_EQ(frames[jump], 1);
-    EXPECT_EQ(frames[jump + 1], 2);
+    EXPECT_EQ(frames[jump], firstFrameAtOrAfter(path, 0));
+    EXPECT_EQ(frames[jump], 0);
+    EXPECT_EQ(frames[jump + 1], 1);
 }
 
 TEST_F(AudioLoopTest, AFrameWithNoSampleIsWrittenEmptyWithNoWaitAndARefusedFrameIsSkipped) {

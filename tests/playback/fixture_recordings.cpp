@@ -44,6 +44,35 @@ std::vector<AccessUnit> patternUnits() { return unitsOf(kFixtures / "pattern.264
 
 std::vector<AccessUnit> bFrameUnits() { return unitsOf(kFixtures / "pattern-bframes.264"); }
 
+std::string recordingWithGroupsOf(std::uint32_t groupSeconds, std::uint32_t seconds) {
+    const std::string name = "groups-" + std::to_string(groupSeconds) + "-" + std::to_string(seconds) + ".ifv";
+    return madeOnce(name, [groupSeconds, seconds] {
+        const std::vector<AccessUnit> pattern = patternUnits();
+        const std::size_t frames = std::size_t{seconds} * 25;
+        const std::size_t framesPerGroup = std::size_t{groupSeconds} * 25;
+        std::vector<AccessUnit> units;
+        for (std::size_t n = 0; n < frames; ++n) {
+            units.push_back(pattern[n % pattern.size()]);
+            units.back().idr = n % framesPerGroup == 0;
+        }
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        return planRecording(plan, units, {});
+    });
+}
+
+std::string recordingChangingSize() {
+    return madeOnce("size-change.ifv", [] {
+        std::vector<AccessUnit> units = patternUnits();
+        units.resize(50);
+        const std::vector<AccessUnit> larger = unitsOf(kFixtures / "pattern-d1.264");
+        units.insert(units.end(), larger.begin(), larger.end());
+        RecordingPlan plan;
+        plan.framesPerSegment = 50;
+        return planRecording(plan, units, {});
+    });
+}
+
 std::string madeOnce(const std::string& name, const std::function<Recording()>& make) {
     static MadeRecordings made;
     const std::lock_guard<std::mutex> hold(made.mutex);

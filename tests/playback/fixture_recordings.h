@@ -44,6 +44,19 @@ std::string recordingWithBFrames();
 // The access units of that stream, in decode order.
 std::vector<recmaker::AccessUnit> bFrameUnits();
 
+// `seconds` of the pattern (its 4 s repeated) at 25 frames/s, 352x288,
+// segments of 50 frames, whose index marks a key frame every `groupSeconds`
+// (a multiple of 2: the stream itself has a key frame every 2 s, and the
+// ones not marked are read as any other frame).
+std::string recordingWithGroupsOf(std::uint32_t groupSeconds, std::uint32_t seconds);
+
+// A recording whose picture size changes, as when a recorder's settings
+// change mid-recording: 2 s of the pattern at 352x288 (frames at 0 to
+// 1960 ms), then 2 s of it at 704x576 (2000 to 3960 ms), segments of 50
+// frames; the header gives the first size.
+std::string recordingChangingSize();
+inline constexpr std::int32_t kSizeChangeMs = 2000;
+
 inline constexpr std::uint32_t kLateOriginMs = 3'600'000;
 inline constexpr std::uint32_t kSkippedFrames = 10;
 inline constexpr std::int32_t kBFrameRecordingFrames = 150;

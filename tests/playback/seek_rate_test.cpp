@@ -4,7 +4,6 @@
 #include <ostream>
 #include <string>
 
-#include "container/custommp4.h"
 #include "tests/playback/engine_fixture.h"
 
 namespace halvera::playback::test {
@@ -12,7 +11,7 @@ namespace {
 
 class SeekTest : public EngineTest {};
 
-TEST_F(SeekTest, LandsOnTheKeyFrameBeforeTheTarget) {
+TEST_F(SeekTest, LandsOnThePictureAtTheTargetAndPlaysOnFromThere) {
     playHeld(patternRecording());
     context.requestSeek(3000);
     EXPECT_EQ(context.videoSeekRequest.load(), 3000);
@@ -21,11 +20,9 @@ TEST_F(SeekTest, LandsOnTheKeyFrameBeforeTheTarget) {
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 4; }));
     const std::vector<std::int32_t> shown = presenter.shownPositions();
     EXPECT_EQ(context.videoSeekRequest.load(), 0);  // consumed
-    EXPECT_LE(shown[1], 3000);
-    EXPECT_GE(shown[1], 3000 - static_cast<std::int32_t>(CUSTOMMP4_KEY_FRAME_LEAD_MS));
-    EXPECT_EQ(shown[1] % kKeyFrameSpacingMs, 0);
-    EXPECT_EQ(shown[2], shown[1] + kFrameSpacingMs);
-    EXPECT_EQ(shown[3], shown[1] + 2 * kFrameSpacingMs);
+    EXPECT_EQ(shown[1], 3000);
+    EXPECT_EQ(shown[2], 3000 + kFrameSpacingMs);
+    EXPECT_EQ(shown[3], 3000 + 2 * kFrameSpacingMs);
 }
 
 TEST_F(SeekTest, TimeZeroIsPostedAsOne) {

@@ -48,6 +48,19 @@ public:
 
     void hold() { held_ = true; }
     void release() { held_ = false; }
+    // While held: lets the loop through the held frame wait it stands in,
+    // and waits until it stands held in the next one. False when it does
+    // not get there within `limit`.
+    bool passOneFrame(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const std::uint64_t before = holds_.load();
+        passes_ += 1;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (holds_.load() == before || !holding_) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     // Waits until a loop stands in a held frame wait.
     bool waitUntilHeld(std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -73,7 +86,10 @@ public:
 private:
     void holdUntilReleased(const WaitCutShort& cutShort) {
         holding_ = true;
-        while (held_ && cutShort.runFlag->load() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        holds_ += 1;
+        while (held_ && passes_.load() == 0 && cutShort.runFlag->load() != 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (passes_.load() > 0) passes_ -= 1;
         holding_ = false;
     }
 
@@ -81,6 +97,8 @@ private:
     std::atomic<std::uint32_t> now_{1'000};
     std::atomic<bool> held_{false};
     std::atomic<bool> holding_{false};
+    std::atomic<std::uint64_t> holds_{0};   // held frame waits entered
+    std::atomic<std::uint32_t> passes_{0};  // held frame waits to let through
     mutable std::mutex mutex_;
     std::vector<RecordedWait> waits_;
 };

@@ -110,12 +110,16 @@ TEST_F(TimeLineTest, ATenthJumpOnALateTimeLineLandsInTheRecording) {
     testClock.hold();
     play(recordingStartingLate());
     ASSERT_TRUE(testClock.waitUntilHeld());
-    context.jumpNext();  // from 0 to 400: the key frame at 0 is shown again
+    context.jumpNext();  // from 0 to the picture at 400
     context.jumpNext();
     testClock.release();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
-    EXPECT_EQ(presenter.shownPositions().back(), 3960);
-    EXPECT_EQ(presenter.shownPositions().size(), static_cast<std::size_t>(kPatternFrames));
+    const std::vector<std::int32_t> shown = presenter.shownPositions();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], 0);
+    EXPECT_EQ(shown[1], 400);
+    EXPECT_EQ(shown.back(), 3960);
+    EXPECT_EQ(shown.size(), static_cast<std::size_t>(kPatternFrames - 9));
 }
 
 // ---- Video that starts between key frames. ----

@@ -50,6 +50,9 @@ struct Outcome {
     // Voice frames that reached the output; unchecked when absent.
     std::optional<int> soundFrames;
     bool pictureKept = true;  // the last picture shown stays in FrameImage
+    // Presenters made: one for the run, and one more when the pictures are
+    // not of the size the header gives.
+    int presenters = 1;
 };
 
 struct DamageCase {
@@ -178,6 +181,12 @@ Outcome playsOn(std::vector<std::int32_t> pictures, int sound) {
     return {Ending::GoesOn, std::move(pictures), sound, true};
 }
 
+// The outcome when the header gives another picture size than the pictures have.
+Outcome atTheirOwnSize(Outcome outcome) {
+    outcome.presenters = 2;
+    return outcome;
+}
+
 // The small recording with `damage` done to it.
 std::function<Bytes()> damaged(std::function<void(Recording&)> damage) {
     return [damage] {
@@ -250,7 +259,7 @@ void addDamage(std::vector<DamageCase>& cases) {
                      playsOn(all, 9)});
     cases.push_back({"video_frame_of_65537_bytes",
                      damaged([](Recording& r) { padUnitTo(r.segments[1].video.back().payload, 65'537); }),
-                     playsOn(allButLast, 9)});
+                     playsOn(all, 9)});
     // Kept whole: the picture image grows to the run's picture.
     cases.push_back({"picture_of_1920x1080",
                      [] {
@@ -261,12 +270,14 @@ void addDamage(std::vector<DamageCase>& cases) {
                          return recmaker::buildRecording(recmaker::planRecording(plan, hdUnits(), toneFrames(9)));
                      },
                      playsOn(all, 9)});
+    // A header whose picture size is wrong: the pictures are shown at their own size.
     cases.push_back({"picture_size_field_larger_than_the_pictures", damaged([](Recording& r) {
                          r.width = 1920;
                          r.height = 1080;
                      }),
-                     playsOn({}, 9)});
-    cases.push_back({"picture_size_field_0x0", damaged([](Recording& r) { r.width = r.height = 0; }), playsOn({}, 9)});
+                     atTheirOwnSize(playsOn(all, 9))});
+    cases.push_back({"picture_size_field_0x0", damaged([](Recording& r) { r.width = r.height = 0; }),
+                     atTheirOwnSize(playsOn(all, 9))});
     cases.push_back({"audio_frames_of_172_bytes", damaged([](Recording& r) { r = withTone(r, 172, 9); }),
                      playsOn(all, 9)});
     cases.push_back({"audio_frames_of_248_bytes_longer_than_the_buffer",
@@ -401,7 +412,7 @@ TEST_P(DamagedPlayback, EndsAsDesignedWithoutCrashHangOrLeak) {
         EXPECT_EQ(presenter.creates(), 0);
     } else {
         EXPECT_TRUE(messages.empty()) << messages.front().text;
-        EXPECT_EQ(presenter.creates(), 1);
+        EXPECT_EQ(presenter.creates(), outcome.presenters);
     }
     if (outcome.pictures) {
         EXPECT_EQ(presenter.shownPositions(), *outcome.pictures);

@@ -50,7 +50,7 @@ bool isSnapshotOfSomePicture(const QString& recording, const Bytes& file) {
     const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
     H264DecHandle decoder = H264DecCreate(&attributes);
     const std::size_t area = std::size_t{width} * height;
-    Bytes unit(playback::kFrameBufferSize);
+    Bytes unit(CUSTOMMP4_MAX_FRAME_LENGTH);
     bool found = false;
     std::uint32_t timeStamp = 0, delta = 0;
     std::uint8_t frameType = 0;

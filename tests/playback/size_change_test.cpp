@@ -1,0 +1,50 @@
+// A recording whose picture size changes between segments: every picture
+// is shown at its own size, the window fits each size, and the picture kept
+// for snapshots is the one on show.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "tests/playback/engine_fixture.h"
+
+namespace halvera::playback::test {
+namespace {
+
+class SizeChangeTest : public EngineTest {};
+
+TEST_F(SizeChangeTest, EveryPictureIsShownAtItsOwnSizeAndTheWindowFitsEach) {
+    context.recordingPath = recordingChangingSize();
+    context.play();
+    ASSERT_TRUE(eventually([&] { return runEnded(); }));
+
+    const std::vector<std::int32_t> shown = presenter.shownPositions();
+    ASSERT_EQ(shown.size(), 100u) << "the pictures of both sizes";
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], static_cast<std::int32_t>(i) * kFrameSpacingMs);
+    // A presenter for each size, the larger one last; each made before its pictures.
+    EXPECT_EQ(presenter.creates(), 2);
+    EXPECT_EQ(presenter.width(), 704u);
+    EXPECT_EQ(presenter.height(), 576u);
+    EXPECT_EQ(window.fits(), (std::vector<std::pair<int, int>>{{352, 288}, {704, 576}}));
+}
+
+TEST_F(SizeChangeTest, ThePictureKeptForSnapshotsHasTheSizeOnShow) {
+    playHeld(recordingChangingSize());
+    EXPECT_EQ(context.frameImage.frameImageBytes(), 352 * 288 * 3 / 2);
+    context.requestSeek(kSizeChangeMs + 400);
+    ASSERT_TRUE(testClock.passOneFrame());
+    EXPECT_EQ(context.positionMs.load(), kSizeChangeMs + 400);
+    EXPECT_EQ(context.videoWidth.load(), 704);
+    EXPECT_EQ(context.videoHeight.load(), 576);
+    EXPECT_EQ(context.frameImage.frameImageBytes(), 704 * 576 * 3 / 2);
+
+    context.requestSeek(1);
+    ASSERT_TRUE(testClock.passOneFrame());
+    EXPECT_EQ(context.positionMs.load(), 0);
+    EXPECT_EQ(context.videoWidth.load(), 352);
+    EXPECT_EQ(context.frameImage.frameImageBytes(), 352 * 288 * 3 / 2);
+    EXPECT_EQ(window.fits().back(), std::make_pair(352, 288));
+}
+
+}  // namespace
+}  // namespace halvera::playback::test
