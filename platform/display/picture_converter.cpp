@@ -18,7 +18,10 @@ constexpr std::size_t kRowAlignment = 64;
 // general scaler, which works at full precision (its direct YUV-to-RGB
 // converter uses tables and is off by up to 3 levels). Nearest-neighbour
 // filtering keeps each chroma sample on its own 2 x 2 pixels; accurate
-// rounding keeps libswscale from taking a faster, inexact path.
+// rounding keeps libswscale from taking a faster, inexact path. (In
+// libswscale 5.1 this path wraps a blue of twice full scale or more round
+// to 0, which only codes far outside the colours a camera records make:
+// limited-range luma above 235 with Cb above 240.)
 constexpr int kScalerFlags = SWS_POINT | SWS_ACCURATE_RND;
 
 int swsColourspace(ColourMatrix matrix) {
@@ -66,7 +69,8 @@ Yuv420Planes PictureConverter::evenCopy(const Yuv420Planes& picture) {
     std::uint8_t* const cb = luma + evenWidth * evenHeight;
     std::uint8_t* const cr = cb + chromaWidth * chromaHeight;
 
-    // Each row, and then the last row again, with its last byte repeated.
+    // The plane's rows, its last row repeated down to toHeight, each with
+    // its last byte repeated out to toWidth.
     const auto copyPlane = [](std::uint8_t* to, std::size_t toWidth, std::size_t toHeight, const std::uint8_t* from,
                               std::int32_t fromPitch, std::size_t fromWidth, std::size_t fromHeight) {
         for (std::size_t row = 0; row < toHeight; ++row) {
