@@ -1,9 +1,11 @@
 // The recording maker's recordings read back through the container's
-// reader: several streams make a recording whose picture size changes
-// between segments, segments are laid out from each stream's start, and
-// frames padded to chosen lengths are stored at exactly those lengths and
-// decode to the same pictures.
+// reader: streams at a camera's rate have key frames of a camera's size,
+// several streams make a recording whose picture size changes between
+// segments, segments are laid out from each stream's start, and frames
+// padded to chosen lengths are stored at exactly those lengths and decode
+// to the same pictures.
 #include <algorithm>
+#include <numeric>
 
 #include "container/custommp4.h"
 #include "container/custommp4_inspect.h"
@@ -61,6 +63,53 @@ std::string codedSizeOf(const std::vector<StoredFrame>& frames, std::size_t firs
     const auto size = recmaker::codedPictureSize(units);
     return size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "none";
 }
+
+struct CameraCase {
+    const char* name;
+    const char* recording;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::size_t frames;
+    std::size_t keyFrames;
+    std::size_t smallestKeyBytes;  // what cameras write at this size and rate
+    std::size_t largestKeyBytes;   // the 0.4 s of rate the encoder may hold
+    double bitsPerSecond;
+};
+
+class CameraRateRecording : public testing::TestWithParam<CameraCase> {};
+
+// The key frames are as large as a camera's, every other frame smaller, the
+// whole at the asked rate, and the header takes its size from the stream.
+TEST_P(CameraRateRecording, HasKeyFramesOfACamerasSizeAtItsRate) {
+    const CameraCase& c = GetParam();
+    const ReadBack back = readBack(kFixtures + "/" + c.recording);
+    ASSERT_EQ(back.frames.size(), c.frames);
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_EQ(codedSizeOf(back.frames, 0, 1), std::to_string(c.width) + "x" + std::to_string(c.height));
+
+    std::size_t keys = 0, smallestKey = SIZE_MAX, largestOther = 0, total = 0;
+    for (const StoredFrame& frame : back.frames) {
+        total += frame.bytes.size();
+        if (!frame.key) {
+            largestOther = std::max(largestOther, frame.bytes.size());
+            continue;
+        }
+        ++keys;
+        smallestKey = std::min(smallestKey, frame.bytes.size());
+        EXPECT_GE(frame.bytes.size(), c.smallestKeyBytes) << "key frame at " << frame.timeStamp << " ms";
+        EXPECT_LE(frame.bytes.size(), c.largestKeyBytes) << "key frame at " << frame.timeStamp << " ms";
+    }
+    EXPECT_EQ(keys, c.keyFrames);
+    EXPECT_LT(largestOther, smallestKey);
+    const double seconds = double(back.frames.size()) / 25.0;
+    EXPECT_NEAR(double(total) * 8 / seconds, c.bitsPerSecond, c.bitsPerSecond * 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recmaker, CameraRateRecording,
+                         testing::Values(CameraCase{"Hd6Mbits", "hd.ifv", 1920, 1080, 30, 2, 150000, 300000, 6e6},
+                                         CameraCase{"Uhd12Mbits", "uhd.ifv", 3840, 2160, 15, 1, 250000, 600000, 12e6}),
+                         CaseName());
 
 // Two streams, 352x288 then 704x576: two segments, one per stream, each
 // starting with a key frame whose parameter sets give its own size, on one
