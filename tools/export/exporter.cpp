@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,6 +95,15 @@ struct Clip {
     std::uint32_t closedGaps = 0;
     std::int64_t closedMs = 0;
 };
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Milliseconds as seconds with three decimals: "2.000".
+std::string secondsText(std::int64_t ms) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.3f", double(ms) / 1000.0);
+    return text;
+}
 
 std::uint32_t toRecordingTime(std::uint32_t start, double seconds) {
     const double ms = std::clamp(std::floor(seconds * 1000.0 + 0.5), 0.0, 4294967295.0);
@@ -291,6 +301,13 @@ private:
     bool withSound_ = false;
     VoiceDecoderState voice_{};
     std::uint32_t videoWritten_ = 0;
+    // Where the stream's picture size changes, as its parameter sets say.
+    struct SizeChange {
+        std::size_t clipFrame = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<SizeChange> sizeChanges_;
     std::uint32_t unreadableVideo_ = 0;
     std::uint32_t unreadableAudio_ = 0;
     std::uint32_t undecodableAudio_ = 0;
@@ -332,10 +349,16 @@ std::uint32_t Source::orderPictures(const std::vector<std::uint8_t>& parameterSe
         if (length == 0) continue;
         ++readable;
         orders[i] = parser.parse(std::span(shared_.videoBuffer.data(), length));
-        if (width == 0 && orders[i].width > 0 && orders[i].height > 0) {
-            width = orders[i].width;
-            height = orders[i].height;
+        const UnitOrder& order = orders[i];
+        if (order.width <= 0 || order.height <= 0) continue;
+        if (width == 0) {
+            width = order.width;
+            height = order.height;
         }
+        const int lastWidth = sizeChanges_.empty() ? width : sizeChanges_.back().width;
+        const int lastHeight = sizeChanges_.empty() ? height : sizeChanges_.back().height;
+        if (order.width != lastWidth || order.height != lastHeight)
+            sizeChanges_.push_back({i, order.width, order.height});
     }
     std::vector<std::int64_t> decode(clip_.video.size()), show(clip_.video.size());
     for (std::size_t i = 0; i < clip_.video.size(); ++i) decode[i] = clip_.video[i].decodeMs;
@@ -473,6 +496,14 @@ void Source::reportSkipped() const {
     if (clip_.closedGaps != 0)
         warn("closed " + std::to_string(clip_.closedGaps) + " gaps in the time line (" +
              std::to_string(clip_.closedMs / 1000) + " s in all) in both picture and sound");
+    if (!sizeChanges_.empty() && format_) {
+        const SizeChange& first = sizeChanges_.front();
+        const std::string times =
+            sizeChanges_.size() == 1 ? "" : " " + std::to_string(sizeChanges_.size()) + " times, first";
+        warn("the picture size changes" + times + " from " + sizeText(format_->width, format_->height) + " to " +
+             sizeText(first.width, first.height) + " at " +
+             secondsText(offsetMs + clip_.video[first.clipFrame].showMs) + " s; every picture keeps its own size");
+    }
 }
 
 class Export {
