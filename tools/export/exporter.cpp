@@ -28,7 +28,6 @@ using h264dec::PictureOrderParser;
 using h264dec::reorderTimes;
 using h264dec::UnitOrder;
 
-constexpr std::uint32_t kVideoBufferBytes = 4u << 20;
 constexpr std::uint32_t kAudioBufferBytes = 4096;
 // A frame's duration when the time to the next frame makes no sense.
 constexpr std::int64_t kFallbackDurationMs = 40;
@@ -56,6 +55,9 @@ struct Index {
     std::vector<Entry> audio;
     std::uint32_t unknownVideo = 0;  // frames in segments whose tables cannot be read
     std::uint32_t unknownAudio = 0;
+    // Bytes of the longest video frame that lies within the file; a frame
+    // that claims more cannot be read whole and is given no room.
+    std::uint32_t longestVideo = 0;
 };
 
 Index readIndex(CustomMp4File* file) {
@@ -66,8 +68,11 @@ Index readIndex(CustomMp4File* file) {
     const auto segments = custommp4::segmentViews(file);
     for (std::uint32_t s = 0; s < segments.size(); ++s) {
         if (custommp4::videoRecordsOf(file, s, video)) {
-            for (std::uint32_t r = 0; r < video.size(); ++r)
+            for (std::uint32_t r = 0; r < video.size(); ++r) {
                 index.video.push_back({videoBefore + r, video[r].timeStamp, video[r].frameType == custommp4::kKeyFrameType});
+                if (custommp4::rangeFitsInFile(file, video[r].payloadPosition, video[r].payloadLength))
+                    index.longestVideo = std::max(index.longestVideo, video[r].payloadLength);
+            }
         } else {
             index.unknownVideo += segments[s].videoCount;
         }
@@ -242,7 +247,8 @@ struct Shared {
     const ExportOptions& options;
     std::ostream& messages;
     Container container = Container::Mp4;
-    std::vector<std::uint8_t> videoBuffer = std::vector<std::uint8_t>(kVideoBufferBytes);
+    // Holds the longest video frame of the recordings opened so far.
+    std::vector<std::uint8_t> videoBuffer{};
     std::array<std::uint8_t, kAudioBufferBytes> audioBuffer{};
 
     int fail(const std::string& text, int status = kExportFailed) const {
@@ -250,6 +256,9 @@ struct Shared {
         return status;
     }
     void warn(const std::string& text) const { messages << "halvera-export: " << text << "\n"; }
+    void makeRoomForVideoFrame(std::size_t bytes) {
+        if (bytes > videoBuffer.size()) videoBuffer.resize(bytes);
+    }
 };
 
 // One recording of the export: its clip, laid on the output's time line
@@ -287,6 +296,7 @@ private:
     bool writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error);
     bool writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error);
     void warn(const std::string& text) const { shared_.warn(prefix_ + text); }
+    std::uint32_t videoCapacity() const { return static_cast<std::uint32_t>(shared_.videoBuffer.size()); }
 
     Shared& shared_;
     std::string path_;
@@ -324,7 +334,7 @@ std::vector<std::uint8_t> Source::findParameterSets() {
         std::uint32_t time = 0, delta = 0;
         std::uint8_t type = 0;
         const std::uint32_t length = custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(),
-                                                                kVideoBufferBytes, &time, &delta, &type);
+                                                                videoCapacity(), &time, &delta, &type);
         auto sets = parameterSetsOf(std::span(shared_.videoBuffer.data(), length));
         if (!sets.empty()) return sets;
     }
@@ -335,7 +345,7 @@ std::uint32_t Source::readVideoFrame(const Entry& entry) {
     custommp4::setNextVideoFrame(recording_.file, entry.frame);
     std::uint32_t time = 0, delta = 0;
     std::uint8_t type = 0;
-    return custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(), kVideoBufferBytes, &time, &delta,
+    return custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(), videoCapacity(), &time, &delta,
                                       &type);
 }
 
@@ -388,6 +398,7 @@ int Source::prepare(bool joined) {
     }
     creationTime_ = custommp4::headerObjects(recording_.file).file.creationTime;
     index_ = readIndex(recording_.file);
+    shared_.makeRoomForVideoFrame(index_.longestVideo);
     withVideo_ = !index_.video.empty();
     withSound_ = !index_.audio.empty() && VOICE_DecReset(&voice_, VOICE_CODEC_IMA_ADPCM) == VOICE_OK;
     const Container container = shared_.container;
