@@ -16,6 +16,7 @@ void FrameImage::clear() {
     const std::lock_guard<std::mutex> hold(mutex_);
     if (capacity_ > 0) std::memset(data_.get(), 0, capacity_);
     bytes_ = 0;
+    colours_ = {};
 }
 
 bool FrameImage::reserve(std::size_t bytes) {
@@ -35,10 +36,11 @@ bool FrameImage::reserve(std::size_t bytes) {
     return true;
 }
 
-void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb,
-                       std::size_t area) {
+void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area,
+                       display::PictureColours colours) {
     const std::lock_guard<std::mutex> hold(mutex_);
     bytes_ = 0;
+    colours_ = colours;
     if (area > largestArea || luma == nullptr || cr == nullptr || cb == nullptr) return;
     const std::size_t total = 3 * area / 2;
     if (!reserve(total)) return;

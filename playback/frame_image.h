@@ -1,5 +1,6 @@
 // The copy of the last picture shown, kept for snapshots and printing: the
-// Y plane (width x height bytes), then Cr, then Cb (a quarter of that each).
+// Y plane (width x height bytes), then Cr, then Cb (a quarter of that each),
+// with how its values read as colours.
 // The video loop writes it; the window thread reads it through `read`. Both
 // hold the image's own lock, so a reader never sees half a picture.
 //
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <span>
 
+#include "platform/display/picture_colours.h"
 #include "playback/playback_limits.h"
 
 namespace halvera::playback {
@@ -36,7 +38,8 @@ public:
     // buffer when the picture needs more. A picture larger than the largest
     // the decoder accepts, one whose buffer cannot be had, or one with a
     // missing plane is not copied and leaves no picture held.
-    void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area);
+    void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area,
+               display::PictureColours colours = {});
     // Bytes of the picture held; 0 when there is none.
     std::int32_t frameImageBytes() const { return bytes_.load(); }
     // Bytes the buffer holds now.
@@ -48,6 +51,12 @@ public:
         const std::lock_guard<std::mutex> hold(mutex_);
         return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())));
     }
+    // The same, as use(picture, colours).
+    template <class Use>
+    decltype(auto) readWithColours(Use&& use) const {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())), colours_);
+    }
 
 private:
     // True when the buffer holds `bytes`, grown if need be; called locked.
@@ -57,6 +66,7 @@ private:
     std::unique_ptr<std::uint8_t[]> data_;
     std::size_t capacity_ = 0;
     std::atomic<std::int32_t> bytes_{0};
+    display::PictureColours colours_;  // of the picture held
 };
 
 }  // namespace halvera::playback

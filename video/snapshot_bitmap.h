@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/picture_colours.h"
+
 namespace halvera::playback {
 class PlaybackContext;
 }
@@ -25,8 +27,8 @@ std::size_t bitmapRowSize(std::int32_t width);
 std::size_t bitmapImageSize(std::int32_t width, std::int32_t height);
 // Bytes of the frame image that the conversion reads for a picture of this
 // size: the luma plane, the Cr plane at width x height and the Cb plane at
-// width x height + (width x height) / 4, up to the last chroma byte used.
-// For odd sizes the last chroma row reaches past the quarter-size plane.
+// width x height + (width x height) / 4, each of (width / 2) x (height / 2)
+// samples in rows of width / 2 bytes, up to the last chroma byte used.
 std::size_t frameImageBytesRead(std::int32_t width, std::int32_t height);
 
 // The file header and info header of a bottom-up 24-bit bitmap.
@@ -34,15 +36,17 @@ std::array<std::uint8_t, kBitmapHeaderBytes> bitmapHeader(std::int32_t width, st
 
 // Fills `output` (bitmapImageSize bytes) with the rows of the bitmap, bottom
 // picture row first, each pixel as blue, green, red, zero filler up to the
-// row size. False, with nothing written, when a size is not positive or a
-// buffer is shorter than the picture needs.
+// row size. The colours are those the screen shows: the same conversion,
+// reading the values as `colours` says. False, with nothing written, when a
+// size is not positive, a buffer is shorter than the picture needs or the
+// conversion fails.
 bool convertFrameToBgr(std::span<const std::uint8_t> frameImage, std::span<std::uint8_t> output,
-                       std::int32_t width, std::int32_t height);
+                       std::int32_t width, std::int32_t height, display::PictureColours colours = {});
 
 // A whole bitmap file for the picture in `frameImage` (header and rows);
 // empty when the conversion refuses the picture.
 std::vector<std::uint8_t> snapshotBitmapFile(std::span<const std::uint8_t> frameImage, std::int32_t width,
-                                             std::int32_t height);
+                                             std::int32_t height, display::PictureColours colours = {});
 
 // What became of a snapshot written to a path.
 struct SnapshotWrite {

@@ -54,12 +54,16 @@ DisplayResult VideoPresenter::lockOffscreen() {
 }
 
 int VideoPresenter::present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
-                            const std::uint8_t* secondChroma) {
+                            const std::uint8_t* secondChroma, display::PictureColours colours) {
     if (!isReady() || !luma || !firstChroma || !secondChroma) return 1;
     if (lockOffscreen() != DisplayResult::Ok) return 0;
     bool changed = true;
     if (description_.memory && description_.format == PixelFormat::Yv12)
         changed = copyPictureToYv12({luma, firstChroma, secondChroma, width_}, description_);
+    if (offscreen_->colours() != colours) {
+        offscreen_->setColours(colours);
+        changed = true;
+    }
     offscreen_->unlock();
 
     const display::Rect source{0, 0, static_cast<std::int32_t>(description_.width),

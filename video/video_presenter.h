@@ -12,6 +12,7 @@
 
 #include "platform/display/display.h"
 #include "platform/display/display_types.h"
+#include "platform/display/picture_colours.h"
 #include "platform/display/window_handle.h"
 #include "playback/surface_format.h"
 
@@ -35,13 +36,15 @@ public:
 
     // Shows a picture of the create size: `luma` rows of width bytes, the two
     // chroma planes of width / 2 bytes by height / 2 rows. The first chroma
-    // plane goes to the surface's V plane, the second to its U plane. The
-    // picture shown last, presented again over an area of the same size, is
-    // not blitted again: it is on screen already.
+    // plane goes to the surface's V plane, the second to its U plane; their
+    // values read as `colours` say. The picture shown last, presented again
+    // in the same colours over an area of the same size, is not blitted
+    // again: it is on screen already.
     // 1: shown, or nothing to do (not ready, or a plane missing);
     // 0: the surface could not be locked (after one restore and one retry
     // when it was lost) or the picture could not be shown.
-    int present(const std::uint8_t* luma, const std::uint8_t* firstChroma, const std::uint8_t* secondChroma);
+    int present(const std::uint8_t* luma, const std::uint8_t* firstChroma, const std::uint8_t* secondChroma,
+                display::PictureColours colours = {});
 
     void release();
 

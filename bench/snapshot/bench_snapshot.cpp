@@ -1,6 +1,9 @@
 // Milliseconds per picture of the snapshot conversion (convertFrameToBgr)
-// for 704x576 and 1920x1080, against libswscale converting the same 4:2:0
-// planes to BGR24, in the same run. Goal: under 10 ms at 704x576.
+// and of the screen's conversion of the same picture at its own size (the
+// display's PictureConverter to 32-bit RGB, which the snapshot shares) for
+// 704x576 and 1920x1080, against libswscale's direct, table-based
+// converter of the same 4:2:0 planes to BGR24, in the same run. Goal:
+// snapshot under 10 ms at 704x576.
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -12,6 +15,7 @@ extern "C" {
 #include <random>
 #include <vector>
 
+#include "platform/display/picture_converter.h"
 #include "video/snapshot_bitmap.h"
 
 namespace {
@@ -50,7 +54,7 @@ double bestMillisecondsPerPicture(int pictures, Work&& work) {
 }  // namespace
 
 int main() {
-    std::printf("%-10s %14s %14s %8s\n", "picture", "snapshot ms", "swscale ms", "ratio");
+    std::printf("%-10s %12s %12s %12s %8s\n", "picture", "snapshot ms", "screen ms", "direct ms", "ratio");
     for (const Size size : {Size{704, 576, 40}, Size{1920, 1080, 10}}) {
         const std::vector<std::uint8_t> image = makeFrameImage(size.width, size.height);
         std::vector<std::uint8_t> rows(halvera::video::bitmapImageSize(size.width, size.height));
@@ -59,6 +63,19 @@ int main() {
         });
 
         const std::size_t area = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+        const halvera::display::Yuv420Planes picture{.luma = image.data(),
+                                                    .cb = image.data() + area + area / 4,
+                                                    .cr = image.data() + area,
+                                                    .lumaPitch = size.width,
+                                                    .chromaPitch = size.width / 2,
+                                                    .width = static_cast<std::uint32_t>(size.width),
+                                                    .height = static_cast<std::uint32_t>(size.height)};
+        halvera::display::PictureConverter screenConverter;
+        std::vector<std::uint8_t> screen(area * 4);
+        const double shown = bestMillisecondsPerPicture(size.pictures, [&] {
+            screenConverter.toRgb32(picture, {}, screen.data(), size.width * 4);
+        });
+
         SwsContext* scaler = sws_getContext(size.width, size.height, AV_PIX_FMT_YUV420P, size.width, size.height,
                                             AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr);
         if (scaler == nullptr) {
@@ -75,8 +92,10 @@ int main() {
         });
         sws_freeContext(scaler);
 
-        std::printf("%4dx%-5d %14.3f %14.3f %8.2f\n", size.width, size.height, ours, reference, ours / reference);
+        std::printf("%4dx%-5d %12.3f %12.3f %12.3f %8.2f\n", size.width, size.height, ours, shown, reference,
+                    ours / reference);
     }
-    std::printf("ratio: snapshot time / swscale time (goal: snapshot under 10 ms at 704x576)\n");
+    std::printf("direct: libswscale's table-based YUV-to-RGB converter, which the screen used before\n");
+    std::printf("ratio: snapshot time / direct time (goal: snapshot under 10 ms at 704x576)\n");
     return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/display/picture_colours.h"
+
 namespace halvera::display {
 
 enum class DisplayResult {
@@ -31,14 +33,16 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// Filled by a lock: the surface's size, the bytes from one row to the next
-// and the start of its memory (of the luma plane for YV12).
+// Filled by a lock: the surface's size, the bytes from one row to the next,
+// the start of its memory (of the luma plane for YV12) and how its YUV
+// values read as colours.
 struct SurfaceDescription {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::int32_t pitch = 0;
     std::uint8_t* memory = nullptr;
     PixelFormat format = PixelFormat::None;
+    PictureColours colours;
 };
 
 // Where the planes of a YV12 surface lie: the V plane follows the luma

@@ -11,7 +11,9 @@ OffscreenSurface::OffscreenSurface(PixelFormat format, std::uint32_t width, std:
 
 OffscreenSurface::~OffscreenSurface() { DisplayDevice::instance().removeSurface(*this); }
 
-SurfaceDescription OffscreenSurface::contents() { return {width_, height_, memory_.pitch(), memory_.data(), format_}; }
+SurfaceDescription OffscreenSurface::contents() {
+    return {width_, height_, memory_.pitch(), memory_.data(), format_, colours_};
+}
 
 DisplayResult OffscreenSurface::lock(SurfaceDescription& description) {
     if (!DisplayDevice::instance().takeLockTurn()) return DisplayResult::Failed;

@@ -28,6 +28,10 @@ public:
     bool isLocked() const { return locked_; }
     void markLost() { lost_ = true; }
 
+    // How the picture held reads as colours; BT.601, limited range, until set.
+    void setColours(PictureColours colours) { colours_ = colours; }
+    PictureColours colours() const { return colours_; }
+
     PixelFormat format() const { return format_; }
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
@@ -40,6 +44,7 @@ private:
     std::uint32_t width_;
     std::uint32_t height_;
     SurfaceMemory memory_;
+    PictureColours colours_;
     std::atomic<bool> lost_{false};
     std::atomic<bool> locked_{false};
 };

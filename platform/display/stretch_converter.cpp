@@ -17,6 +17,7 @@ struct StretchConverter::SourcePlanes {
     AVPixelFormat format = AV_PIX_FMT_NONE;
     const std::uint8_t* planes[3] = {};
     int pitches[3] = {};
+    PictureColours colours;
 };
 
 namespace {
@@ -27,6 +28,7 @@ SourcePlanes planesOf(const SurfaceDescription& source) {
     SourcePlanes planes;
     planes.planes[0] = source.memory;
     planes.pitches[0] = source.pitch;
+    planes.colours = source.colours;
     switch (source.format) {
         case PixelFormat::Yv12: {
             const Yv12Layout layout = yv12Layout(source.pitch, source.height);
@@ -98,11 +100,23 @@ bool StretchConverter::convertToSourcePicture(const SourcePlanes& planes, QSize 
 }
 
 bool StretchConverter::convertUnscaled(const SourcePlanes& planes, QSize size, uchar* target, qsizetype pitch) {
-    // At equal sizes libswscale takes its direct YUV-to-RGB converter (SIMD
-    // where the machine has it) whatever the scaling flags.
+    if (planes.format == AV_PIX_FMT_YUV420P) {
+        // YV12 pictures take the conversion that snapshots take too.
+        const Yuv420Planes picture{.luma = planes.planes[0],
+                                   .cb = planes.planes[1],
+                                   .cr = planes.planes[2],
+                                   .lumaPitch = planes.pitches[0],
+                                   .chromaPitch = planes.pitches[1],
+                                   .width = static_cast<std::uint32_t>(size.width()),
+                                   .height = static_cast<std::uint32_t>(size.height())};
+        return pictureConverter_.toRgb32(picture, planes.colours, target, pitch);
+    }
     scaler_ = sws_getCachedContext(scaler_, size.width(), size.height(), planes.format, size.width(), size.height(),
                                    AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return false;
+    // Set on every call: a context made anew by sws_getCachedContext has
+    // libswscale's defaults.
+    if (planes.format == AV_PIX_FMT_YUYV422 && !setSourceColours(scaler_, planes.colours)) return false;
     std::uint8_t* const targetPlanes[1] = {target};
     const int targetPitches[1] = {static_cast<int>(pitch)};
     return sws_scale(scaler_, planes.planes, planes.pitches, 0, size.height(), targetPlanes, targetPitches) ==

@@ -1,8 +1,9 @@
-// Converts a surface's picture to 32-bit RGB with libswscale's direct
-// converter at the picture's own size and, when the target has another
-// size, stretches the result: by repeating or dropping whole pixels for a
-// stretch of at most 1% on each side (one pixel in a hundred or fewer, where
-// a blend would look the same), bilinearly with Qt's painter otherwise.
+// Converts a surface's picture to 32-bit RGB at the picture's own size (a
+// YV12 picture with the conversion that snapshots take too) and, when the
+// target has another size, stretches the result: by repeating or dropping
+// whole pixels for a stretch of at most 1% on each side (one pixel in a
+// hundred or fewer, where a blend would look the same), bilinearly with
+// Qt's painter otherwise.
 // Keeps its scaler, pixel runs and picture between calls.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/display/display_types.h"
+#include "platform/display/picture_converter.h"
 
 struct SwsContext;
 
@@ -55,7 +57,8 @@ private:
     void stretchByWholePixels(const uchar* source, qsizetype sourcePitch, QSize sourceSize, uchar* target,
                               qsizetype targetPitch, QSize targetSize);
 
-    SwsContext* scaler_ = nullptr;
+    PictureConverter pictureConverter_;
+    SwsContext* scaler_ = nullptr;  // for YUY2 and RGB32 surfaces
     QImage sourcePicture_;  // the converted picture before a stretch
     std::vector<PixelRun> runs_;
     int runsFrom_ = 0;

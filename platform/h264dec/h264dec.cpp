@@ -64,6 +64,19 @@ bool isPlanar420(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+// libavcodec's colour space numbers are the matrix codes of ITU-T H.273.
+std::uint8_t matrixCoefficientsOf(const AVFrame& frame) {
+    const int code = frame.colorspace;
+    return code >= 0 && code <= UINT8_MAX ? static_cast<std::uint8_t>(code)
+                                          : static_cast<std::uint8_t>(AVCOL_SPC_UNSPECIFIED);
+}
+
+// A full-range stream comes out as a JPEG-range frame, and in the older
+// JPEG pixel format.
+bool isFullRange(const AVFrame& frame) {
+    return frame.color_range == AVCOL_RANGE_JPEG || frame.format == AV_PIX_FMT_YUVJ420P;
+}
+
 bool isKeyPicture(const AVFrame& frame) {
 #ifdef AV_FRAME_FLAG_KEY
     return (frame.flags & AV_FRAME_FLAG_KEY) != 0;
@@ -191,6 +204,8 @@ private:
         out.height = static_cast<std::uint32_t>(frame->height);
         out.timestamp = shownAt;
         out.unit_timestamp = codedStampOf(*frame);
+        out.matrix_coefficients = matrixCoefficientsOf(*frame);
+        out.full_range = isFullRange(*frame) ? 1 : 0;
         return true;
     }
 

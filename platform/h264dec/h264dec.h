@@ -43,6 +43,12 @@ typedef struct DecodedPicture {
     uint32_t height;
     int64_t timestamp;
     int64_t unit_timestamp;
+    /* How the picture's values read as colours, as the stream signals it:
+     * the matrix coefficients code of ITU-T H.273 (2 when the stream gives
+     * none), and 1 when the values span the full range 0..255 (0: the
+     * limited range, also when the stream gives none). */
+    uint8_t matrix_coefficients;
+    uint8_t full_range;
 } DecodedPicture;
 
 /* The attributes for pictures of `width_in_macroblocks` by

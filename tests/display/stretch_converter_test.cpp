@@ -31,7 +31,7 @@ NoiseSurface makeNoise(std::uint32_t width, std::uint32_t height) {
     surface.bytes.resize(static_cast<std::size_t>(layout.uOffset) + layout.chromaPitch * ((height + 1) / 2));
     std::mt19937 random(7);
     for (std::uint8_t& byte : surface.bytes) byte = static_cast<std::uint8_t>(16 + random() % 220);
-    surface.description = {width, height, pitch, surface.bytes.data(), PixelFormat::Yv12};
+    surface.description = {width, height, pitch, surface.bytes.data(), PixelFormat::Yv12, {}};
     return surface;
 }
 

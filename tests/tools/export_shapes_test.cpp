@@ -1,7 +1,8 @@
 // Exports of recordings shaped as recorders write them, checked with
 // ffprobe and ffmpeg: video that starts between key frames, a gap in the
-// time line, B-frames, time stamps that step back, nothing readable, a
-// header whose picture size is wrong, and the recording's clock.
+// time line, B-frames, time stamps that step back, frames of megabytes,
+// nothing readable, a header whose picture size is wrong, and the
+// recording's clock.
 #include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -191,6 +192,25 @@ TEST(ExportShapes, VideoThatStepsBackKeepsItsSpacing) {
     const auto times = packetTimes(output, "v");
     ASSERT_EQ(times.size(), units.size());
     for (std::size_t i = 1; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 0.04, 1e-6) << "frame " << i;
+}
+
+// Frames longer than any fixed buffer would hold, up to a key frame of
+// 5,000,000 bytes: each is read whole, as long as the index gives it.
+TEST(ExportShapes, LongFramesAreExportedWhole) {
+    ScratchDir dir;
+    const std::vector<std::pair<std::size_t, std::size_t>> lengths{{1, 65537}, {2, 300000}, {50, 5000000}};
+    std::string options;
+    for (const auto& [frame, length] : lengths)
+        options += " --frame-bytes " + std::to_string(frame) + ":" + std::to_string(length);
+    const auto recording = makeRecording(dir, "long.ifv", options, kPatternStream, false);
+    const auto output = dir.file("long.mkv");
+    const Ran ran = exportTo(recording, output);
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.err, "");
+    const auto sizes = numbers(probe(output, "-select_streams v:0 -show_entries packet=size"));
+    ASSERT_EQ(sizes.size(), std::size_t{kPatternFrames});
+    for (const auto& [frame, length] : lengths) EXPECT_GE(sizes[frame], double(length)) << "frame " << frame;
+    EXPECT_EQ(pictureDigests(output.string()), pictureDigests(kPatternStream));
 }
 
 struct NothingCase {

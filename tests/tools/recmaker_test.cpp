@@ -1,15 +1,22 @@
 // The recording maker's recordings read back through the container's
-// reader: several streams make a recording whose picture size changes
-// between segments, and segments are laid out from each stream's start.
+// reader: streams at a camera's rate have key frames of a camera's size,
+// several streams make a recording whose picture size changes between
+// segments, segments are laid out from each stream's start, and frames
+// padded to chosen lengths are stored at exactly those lengths and decode
+// to the same pictures.
 #include <algorithm>
+#include <numeric>
 
 #include "container/custommp4.h"
 #include "container/custommp4_inspect.h"
+#include "platform/h264dec/nal_units.h"
 #include "tests/tools/tools_fixtures.h"
 #include "tools/recmaker/recording_plan.h"
 
 namespace halvera::tools::test {
 namespace {
+
+constexpr auto kFillerData = static_cast<h264dec::NalUnitType>(12);
 
 struct StoredFrame {
     std::vector<std::uint8_t> bytes;
@@ -56,6 +63,53 @@ std::string codedSizeOf(const std::vector<StoredFrame>& frames, std::size_t firs
     const auto size = recmaker::codedPictureSize(units);
     return size ? std::to_string(size->width) + "x" + std::to_string(size->height) : "none";
 }
+
+struct CameraCase {
+    const char* name;
+    const char* recording;
+    std::uint16_t width;
+    std::uint16_t height;
+    std::size_t frames;
+    std::size_t keyFrames;
+    std::size_t smallestKeyBytes;  // what cameras write at this size and rate
+    std::size_t largestKeyBytes;   // the 0.4 s of rate the encoder may hold
+    double bitsPerSecond;
+};
+
+class CameraRateRecording : public testing::TestWithParam<CameraCase> {};
+
+// The key frames are as large as a camera's, every other frame smaller, the
+// whole at the asked rate, and the header takes its size from the stream.
+TEST_P(CameraRateRecording, HasKeyFramesOfACamerasSizeAtItsRate) {
+    const CameraCase& c = GetParam();
+    const ReadBack back = readBack(kFixtures + "/" + c.recording);
+    ASSERT_EQ(back.frames.size(), c.frames);
+    EXPECT_EQ(back.width, c.width);
+    EXPECT_EQ(back.height, c.height);
+    EXPECT_EQ(codedSizeOf(back.frames, 0, 1), std::to_string(c.width) + "x" + std::to_string(c.height));
+
+    std::size_t keys = 0, smallestKey = SIZE_MAX, largestOther = 0, total = 0;
+    for (const StoredFrame& frame : back.frames) {
+        total += frame.bytes.size();
+        if (!frame.key) {
+            largestOther = std::max(largestOther, frame.bytes.size());
+            continue;
+        }
+        ++keys;
+        smallestKey = std::min(smallestKey, frame.bytes.size());
+        EXPECT_GE(frame.bytes.size(), c.smallestKeyBytes) << "key frame at " << frame.timeStamp << " ms";
+        EXPECT_LE(frame.bytes.size(), c.largestKeyBytes) << "key frame at " << frame.timeStamp << " ms";
+    }
+    EXPECT_EQ(keys, c.keyFrames);
+    EXPECT_LT(largestOther, smallestKey);
+    const double seconds = double(back.frames.size()) / 25.0;
+    EXPECT_NEAR(double(total) * 8 / seconds, c.bitsPerSecond, c.bitsPerSecond * 0.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Recmaker, CameraRateRecording,
+                         testing::Values(CameraCase{"Hd6Mbits", "hd.ifv", 1920, 1080, 30, 2, 150000, 300000, 6e6},
+                                         CameraCase{"Uhd12Mbits", "uhd.ifv", 3840, 2160, 15, 1, 250000, 600000, 12e6}),
+                         CaseName());
 
 // Two streams, 352x288 then 704x576: two segments, one per stream, each
 // starting with a key frame whose parameter sets give its own size, on one
@@ -112,6 +166,58 @@ INSTANTIATE_TEST_SUITE_P(
                     LayoutCase{"BreaksAtTheStartOrPastTheEndChangeNothing", 10, {0, 10, 25}, 0, {10}},
                     LayoutCase{"ThreeStreams", 30, {20, 10}, 0, {10, 10, 10}}),
     CaseName());
+
+// Lengths around 64 KiB and a camera's key frame, and the shortest
+// paddings: a few zero bytes and the shortest filler data unit.
+TEST(Recmaker, FramesPaddedToChosenLengthsAreStoredAtThemAndDecodeAlike) {
+    const auto units = patternUnits();
+    struct Padded {
+        std::uint32_t frame;
+        std::size_t length;
+        bool filler;  // ends in a filler data NAL unit
+    };
+    const std::vector<Padded> table{
+        {1, 65535, true},  {2, 65536, true}, {3, 65537, true}, {4, 300000, true}, {50, 300000, true},
+        {5, units[5].bytes.size() + 3, false}, {6, units[6].bytes.size() + 5, true},
+    };
+    ScratchDir dir;
+    const auto padded = dir.file("padded.ifv"), plain = dir.file("plain.ifv");
+    std::string options;
+    for (const Padded& p : table) options += " --frame-bytes " + std::to_string(p.frame) + ":" + std::to_string(p.length);
+    const std::string maker = std::string(HALVERA_RECMAKER) + " --h264 " + quote(kPatternStream);
+    ASSERT_EQ(run(maker + " -o " + quote(padded.string()) + options).status, 0);
+    ASSERT_EQ(run(maker + " -o " + quote(plain.string())).status, 0);
+
+    const ReadBack back = readBack(padded.string());
+    ASSERT_EQ(back.frames.size(), units.size());
+    for (std::uint32_t n = 0; n < units.size(); ++n) {
+        const auto entry = std::find_if(table.begin(), table.end(), [n](const Padded& p) { return p.frame == n; });
+        const std::vector<std::uint8_t>& stored = back.frames[n].bytes;
+        if (entry == table.end()) {
+            EXPECT_EQ(stored, units[n].bytes) << "frame " << n;
+            continue;
+        }
+        EXPECT_EQ(stored.size(), entry->length) << "frame " << n;
+        EXPECT_TRUE(std::equal(units[n].bytes.begin(), units[n].bytes.end(), stored.begin())) << "frame " << n;
+        const auto nals = h264dec::findNalUnits(stored);
+        ASSERT_FALSE(nals.empty());
+        EXPECT_EQ(h264dec::nalUnitType(stored, nals.back()) == kFillerData, entry->filler)
+            << "frame " << n;
+    }
+    const auto paddedPictures = projectPictures(padded.string());
+    EXPECT_EQ(paddedPictures.size(), units.size());
+    EXPECT_TRUE(paddedPictures == projectPictures(plain.string()));
+}
+
+TEST(Recmaker, AFrameLongerThanItsChosenLengthIsRefused) {
+    ScratchDir dir;
+    const auto output = dir.file("short.ifv");
+    const Ran ran = run(std::string(HALVERA_RECMAKER) + " --h264 " + quote(kPatternStream) + " -o " +
+                        quote(output.string()) + " --frame-bytes 0:100");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find("--frame-bytes 0: the unit is"), std::string::npos) << ran.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
 
 }  // namespace
 }  // namespace halvera::tools::test

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
-#include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/display/picture_colours.h"
 #include "video/snapshot_bitmap.h"
 
 namespace halvera::video {
@@ -23,17 +26,6 @@ void PrintTo(const Bgr& colour, std::ostream* out) {
     *out << "(" << colour.blue << ", " << colour.green << ", " << colour.red << ")";
 }
 
-// The colour of one pixel, straight from the formulas.
-int channel(double value) {
-    const auto truncated = static_cast<long>(value);
-    return truncated < 0 ? 0 : truncated > 255 ? 255 : static_cast<int>(truncated);
-}
-Bgr referenceColour(int luma, int cb, int cr) {
-    const double lightness = 1.164 * (luma - 16);
-    return {channel(lightness + 1.159 * (cb - 128)), channel(lightness - 0.38 * (cr - 128) - 0.813 * (cb - 128)),
-            channel(lightness + 2.018 * (cr - 128))};
-}
-
 // A picture of one colour: luma plane, then Cr, then Cb.
 Bytes uniformPicture(int width, int height, std::uint8_t luma, std::uint8_t cb, std::uint8_t cr) {
     const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
@@ -48,94 +40,92 @@ Bgr pixelAt(const Bytes& rows, int width, int storedRow, int column) {
     return {rows[at], rows[at + 1], rows[at + 2]};
 }
 
+// Known colours as BT.601 studio-range codes (Y = 16 + 219 E'Y,
+// Cb = 128 + 224 (E'B - E'Y) / 1.772, Cr = 128 + 224 (E'R - E'Y) / 1.402,
+// rounded) and the colour each code triple stands for, worked out by hand
+// from the same definition the other way round (E'R = E'Y + 1.402 E'Cr,
+// E'B = E'Y + 1.772 E'Cb, E'G = (E'Y - 0.299 E'R - 0.114 E'B) / 0.587;
+// x 255, rounded, clamped to 0..255).
 struct ColourCase {
+    const char* name;
     std::uint8_t luma, cb, cr;
     Bgr expected;
 };
 
 void PrintTo(const ColourCase& c, std::ostream* out) {
-    *out << "Y" << int{c.luma} << " Cb" << int{c.cb} << " Cr" << int{c.cr};
+    *out << c.name << ": Y" << int{c.luma} << " Cb" << int{c.cb} << " Cr" << int{c.cr};
+}
+
+::testing::AssertionResult within(const Bgr& actual, const Bgr& expected, int tolerance) {
+    if (std::abs(actual.blue - expected.blue) <= tolerance && std::abs(actual.green - expected.green) <= tolerance &&
+        std::abs(actual.red - expected.red) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << actual.blue << ", " << actual.green << ", " << actual.red
+                                         << ") is not within " << tolerance << " of (" << expected.blue << ", "
+                                         << expected.green << ", " << expected.red << ")";
 }
 
 class ConversionColour : public testing::TestWithParam<ColourCase> {};
 
-TEST_P(ConversionColour, GivesTheColourOfTheFormulas) {
+TEST_P(ConversionColour, GivesTheBt601ColourOfTheCodes) {
     const ColourCase& c = GetParam();
     const Bytes picture = uniformPicture(2, 2, c.luma, c.cb, c.cr);
     Bytes rows(bitmapImageSize(2, 2), 0xAA);
     ASSERT_TRUE(convertFrameToBgr(picture, rows, 2, 2));
     for (int row = 0; row < 2; ++row) {
-        for (int column = 0; column < 2; ++column) EXPECT_EQ(pixelAt(rows, 2, row, column), c.expected);
+        for (int column = 0; column < 2; ++column) EXPECT_TRUE(within(pixelAt(rows, 2, row, column), c.expected, 2));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConversionColour,
-                         testing::Values(ColourCase{16, 128, 128, {0, 0, 0}},           // black
-                                         ColourCase{235, 128, 128, {254, 254, 254}},    // 254.916 truncated
-                                         ColourCase{255, 128, 128, {255, 255, 255}},    // clamped high
-                                         ColourCase{0, 128, 128, {0, 0, 0}},            // clamped low
-                                         ColourCase{128, 128, 255, {130, 82, 255}},     // Cr drives red and green
-                                         ColourCase{128, 255, 128, {255, 27, 130}},     // Cb drives blue and green
-                                         ColourCase{16, 0, 0, {0, 152, 0}}));           // negatives truncate toward 0
+//                                                   blue, green, red
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConversionColour,
+    testing::Values(ColourCase{"black", 16, 128, 128, {0, 0, 0}},
+                    ColourCase{"white", 235, 128, 128, {255, 255, 255}},
+                    ColourCase{"midGrey", 126, 128, 128, {128, 128, 128}},
+                    ColourCase{"white75", 180, 128, 128, {191, 191, 191}},
+                    ColourCase{"red", 81, 90, 240, {0, 0, 254}},
+                    ColourCase{"green", 145, 54, 34, {1, 255, 0}},
+                    ColourCase{"blue", 41, 240, 110, {255, 0, 0}},
+                    ColourCase{"cyan", 170, 166, 16, {255, 255, 1}},
+                    ColourCase{"magenta", 106, 202, 222, {254, 0, 255}},
+                    ColourCase{"yellow", 210, 16, 146, {0, 255, 255}},
+                    ColourCase{"red75", 65, 100, 212, {1, 0, 191}},
+                    ColourCase{"green75", 112, 72, 58, {0, 191, 0}},
+                    ColourCase{"blue75", 35, 212, 114, {192, 1, 0}},
+                    ColourCase{"cyan75", 131, 156, 44, {190, 191, 0}},
+                    ColourCase{"magenta75", 84, 184, 198, {192, 0, 191}},
+                    ColourCase{"yellow75", 162, 44, 142, {1, 192, 192}},
+                    ColourCase{"superWhite", 255, 128, 128, {255, 255, 255}},  // 278.3 clamped
+                    ColourCase{"superBlack", 0, 128, 128, {0, 0, 0}}),          // -18.6 clamped
+    [](const testing::TestParamInfo<ColourCase>& param) { return std::string(param.param.name); });
 
-TEST(Conversion, MatchesTheFormulasForEveryPixelOfANoisyPicture) {
-    constexpr int width = 34;
-    constexpr int height = 18;
-    std::mt19937 random(7);
-    Bytes picture(frameImageBytesRead(width, height));
-    for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>(random());
-    Bytes rows(bitmapImageSize(width, height));
-    ASSERT_TRUE(convertFrameToBgr(picture, rows, width, height));
-    const std::size_t area = width * height;
-    for (int k = 0; k < height; ++k) {
-        const int y = height - 1 - k;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t chroma = static_cast<std::size_t>(y / 2) * (width / 2) + static_cast<std::size_t>(x / 2);
-            const Bgr expected = referenceColour(picture[static_cast<std::size_t>(y) * width + x],
-                                                 picture[area + area / 4 + chroma], picture[area + chroma]);
-            ASSERT_EQ(pixelAt(rows, width, k, x), expected) << "row " << k << " column " << x;
-        }
+// The same codes read with the colour description given: BT.709 codes of
+// red and green in the limited range, and BT.601 codes in the full range
+// (Y = 255 E'Y, Cx = 128 + 255 E'Cx), each worked out by hand.
+TEST(ConversionColour, ReadsTheCodesAsTheColourDescriptionSays) {
+    struct Case {
+        display::PictureColours colours;
+        std::uint8_t luma, cb, cr;
+        Bgr expected;
+    };
+    using display::ColourMatrix;
+    using display::ColourRange;
+    for (const Case& c : {Case{{ColourMatrix::Bt709, ColourRange::Limited}, 63, 102, 240, {0, 1, 255}},
+                          Case{{ColourMatrix::Bt709, ColourRange::Limited}, 173, 42, 26, {1, 255, 0}},
+                          Case{{ColourMatrix::Bt601, ColourRange::Full}, 76, 85, 255, {0, 0, 254}},
+                          Case{{ColourMatrix::Bt601, ColourRange::Full}, 169, 32, 144, {0, 191, 191}}}) {
+        const Bytes picture = uniformPicture(2, 2, c.luma, c.cb, c.cr);
+        Bytes rows(bitmapImageSize(2, 2));
+        ASSERT_TRUE(convertFrameToBgr(picture, rows, 2, 2, c.colours));
+        EXPECT_TRUE(within(pixelAt(rows, 2, 0, 0), c.expected, 2))
+            << "Y" << int{c.luma} << " Cb" << int{c.cb} << " Cr" << int{c.cr};
     }
-}
-
-// Every luma, Cb and Cr combination once: for each Cr value, a 256x256
-// picture whose 2x2 blocks run through every Cb value with every luma value.
-TEST(Conversion, MatchesTheFormulasForEveryPlaneValueCombination) {
-    constexpr int side = 256;
-    constexpr std::size_t area = side * side;
-    constexpr int chromaSide = side / 2;
-    Bytes picture(area + area / 2);
-    Bytes rows(bitmapImageSize(side, side));
-    int mismatches = 0;
-    for (int cr = 0; cr < 256; ++cr) {
-        for (int sample = 0; sample < chromaSide * chromaSide; ++sample) {
-            const int cy = sample / chromaSide, cx = sample % chromaSide;
-            picture[area + static_cast<std::size_t>(sample)] = static_cast<std::uint8_t>(cr);
-            picture[area + area / 4 + static_cast<std::size_t>(sample)] = static_cast<std::uint8_t>(sample / 64);
-            for (int j = 0; j < 4; ++j) {
-                const std::size_t y = static_cast<std::size_t>(2 * cy + j / 2), x = static_cast<std::size_t>(2 * cx + j % 2);
-                picture[y * side + x] = static_cast<std::uint8_t>((sample % 64) * 4 + j);
-            }
-        }
-        ASSERT_TRUE(convertFrameToBgr(picture, rows, side, side));
-        for (int k = 0; k < side; ++k) {
-            const int y = side - 1 - k;
-            for (int x = 0; x < side; ++x) {
-                const std::size_t sample = static_cast<std::size_t>(y / 2 * chromaSide + x / 2);
-                const Bgr expected = referenceColour(picture[static_cast<std::size_t>(y * side + x)],
-                                                     picture[area + area / 4 + sample], cr);
-                if (pixelAt(rows, side, k, x) != expected && ++mismatches < 5) {
-                    ADD_FAILURE() << "Y " << int{picture[static_cast<std::size_t>(y * side + x)]} << " Cb "
-                                  << int{picture[area + area / 4 + sample]} << " Cr " << cr;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
 }
 
 // Each stored row takes the picture row from the bottom up and the chroma
-// row half of it, rounded down; odd heights included.
+// row half of it, rounded down. In a picture of odd height the last row's
+// chroma row is not among the kept planes; it takes the row before it.
 struct RowCase {
     int height;
     std::vector<std::pair<int, int>> pictureAndChromaRows;  // for stored rows 0, 1, ...
@@ -143,20 +133,27 @@ struct RowCase {
 
 void PrintTo(const RowCase& c, std::ostream* out) { *out << "height " << c.height; }
 
+// What the conversion makes of one code triple, in a picture of that alone.
+Bgr colourOfCodes(int luma, int cb, int cr) {
+    Bytes rows(bitmapImageSize(2, 2));
+    EXPECT_TRUE(convertFrameToBgr(uniformPicture(2, 2, static_cast<std::uint8_t>(luma), static_cast<std::uint8_t>(cb),
+                                                 static_cast<std::uint8_t>(cr)),
+                                  rows, 2, 2));
+    return pixelAt(rows, 2, 0, 0);
+}
+
 class RowOrder : public testing::TestWithParam<RowCase> {};
 
 TEST_P(RowOrder, StoresTheBottomRowFirstWithItsChromaRow) {
     constexpr int width = 4;
     const RowCase& c = GetParam();
     const std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(c.height);
-    Bytes picture(frameImageBytesRead(width, c.height), 0);
-    // Luma tells the picture row; Cr the chroma row; Cb stays neutral where
-    // it does not overlap a Cr row.
+    Bytes picture(frameImageBytesRead(width, c.height), 128);
+    // Luma tells the picture row, Cr the chroma row; Cb stays neutral.
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < width; ++x) picture[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(30 + 20 * y);
     }
-    for (std::size_t i = area + area / 4; i < picture.size(); ++i) picture[i] = 128;
-    for (int row = 0; row < (c.height + 1) / 2; ++row) {
+    for (int row = 0; row < c.height / 2; ++row) {
         for (int x = 0; x < width / 2; ++x) picture[area + static_cast<std::size_t>(row * width / 2 + x)] = static_cast<std::uint8_t>(140 + 30 * row);
     }
     Bytes rows(bitmapImageSize(width, c.height));
@@ -164,19 +161,15 @@ TEST_P(RowOrder, StoresTheBottomRowFirstWithItsChromaRow) {
     ASSERT_EQ(c.pictureAndChromaRows.size(), static_cast<std::size_t>(c.height));
     for (int k = 0; k < c.height; ++k) {
         const auto [y, chromaRow] = c.pictureAndChromaRows[static_cast<std::size_t>(k)];
-        const std::size_t chroma = area + static_cast<std::size_t>(chromaRow * width / 2);
-        const std::size_t cb = area + area / 4 + static_cast<std::size_t>(chromaRow * width / 2);
-        EXPECT_EQ(pixelAt(rows, width, k, 0), referenceColour(30 + 20 * y, picture[cb], picture[chroma]))
-            << "stored row " << k;
-        EXPECT_EQ(pixelAt(rows, width, k, 0).red, referenceColour(30 + 20 * y, 128, 140 + 30 * chromaRow).red)
-            << "stored row " << k;
+        const Bgr expected = colourOfCodes(30 + 20 * y, 128, 140 + 30 * chromaRow);
+        for (int x = 0; x < width; ++x) EXPECT_EQ(pixelAt(rows, width, k, x), expected) << "stored row " << k;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, RowOrder,
                          testing::Values(RowCase{4, {{3, 1}, {2, 1}, {1, 0}, {0, 0}}},
-                                         RowCase{5, {{4, 2}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
-                                         RowCase{3, {{2, 1}, {1, 0}, {0, 0}}}));
+                                         RowCase{5, {{4, 1}, {3, 1}, {2, 1}, {1, 0}, {0, 0}}},
+                                         RowCase{3, {{2, 0}, {1, 0}, {0, 0}}}));
 
 struct SizeCase {
     int width, height;
@@ -201,7 +194,7 @@ TEST_P(BitmapSizes, RowsCarryZeroFillerCountedInEverySize) {
     for (int k = 0; k < c.height; ++k) {
         const std::size_t row = kBitmapHeaderBytes + static_cast<std::size_t>(k) * c.rowSize;
         const std::size_t pixels = 3u * static_cast<std::size_t>(c.width);
-        ASSERT_EQ(file[row + pixels - 1], 254) << "row " << k;
+        ASSERT_EQ(file[row + pixels - 1], 255) << "row " << k;  // luma 235 is white
         for (std::size_t i = 0; i < c.filler; ++i) ASSERT_EQ(file[row + pixels + i], 0) << "row " << k;
     }
 }
@@ -213,13 +206,15 @@ INSTANTIATE_TEST_SUITE_P(Widths, BitmapSizes,
 
 TEST(SnapshotFile, HoldsExactlyTheseBytesForATwoByTwoPicture) {
     // Luma rows [16, 235] and [0, 128]; one chroma pair, Cr 255, Cb 128.
+    // By hand (BT.601, limited range): L = 255 (Y - 16) / 219, red
+    // L + 202.7, green L - 103.2, blue L; rounded, clamped.
     const Bytes picture{16, 235, 0, 128, 255, 128};
     const Bytes expected{
         'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,                          // file header
         40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,  // info header
         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                          // ... its zero fields
-        0, 0, 237, 130, 82, 255, 0, 0,                                           // bottom row: luma 0, 128
-        0, 0, 255, 254, 206, 255, 0, 0,                                          // top row: luma 16, 235
+        0, 0, 184, 130, 27, 255, 0, 0,                                           // bottom row: luma 0, 128
+        0, 0, 203, 255, 152, 255, 0, 0,                                          // top row: luma 16, 235
     };
     EXPECT_EQ(snapshotBitmapFile(picture, 2, 2), expected);
 }

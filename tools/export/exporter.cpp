@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,7 +28,6 @@ using h264dec::PictureOrderParser;
 using h264dec::reorderTimes;
 using h264dec::UnitOrder;
 
-constexpr std::uint32_t kVideoBufferBytes = 4u << 20;
 constexpr std::uint32_t kAudioBufferBytes = 4096;
 // A frame's duration when the time to the next frame makes no sense.
 constexpr std::int64_t kFallbackDurationMs = 40;
@@ -55,6 +55,9 @@ struct Index {
     std::vector<Entry> audio;
     std::uint32_t unknownVideo = 0;  // frames in segments whose tables cannot be read
     std::uint32_t unknownAudio = 0;
+    // Bytes of the longest video frame that lies within the file; a frame
+    // that claims more cannot be read whole and is given no room.
+    std::uint32_t longestVideo = 0;
 };
 
 Index readIndex(CustomMp4File* file) {
@@ -65,8 +68,11 @@ Index readIndex(CustomMp4File* file) {
     const auto segments = custommp4::segmentViews(file);
     for (std::uint32_t s = 0; s < segments.size(); ++s) {
         if (custommp4::videoRecordsOf(file, s, video)) {
-            for (std::uint32_t r = 0; r < video.size(); ++r)
+            for (std::uint32_t r = 0; r < video.size(); ++r) {
                 index.video.push_back({videoBefore + r, video[r].timeStamp, video[r].frameType == custommp4::kKeyFrameType});
+                if (custommp4::rangeFitsInFile(file, video[r].payloadPosition, video[r].payloadLength))
+                    index.longestVideo = std::max(index.longestVideo, video[r].payloadLength);
+            }
         } else {
             index.unknownVideo += segments[s].videoCount;
         }
@@ -94,6 +100,15 @@ struct Clip {
     std::uint32_t closedGaps = 0;
     std::int64_t closedMs = 0;
 };
+
+std::string sizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+// Milliseconds as seconds with three decimals: "2.000".
+std::string secondsText(std::int64_t ms) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.3f", double(ms) / 1000.0);
+    return text;
+}
 
 std::uint32_t toRecordingTime(std::uint32_t start, double seconds) {
     const double ms = std::clamp(std::floor(seconds * 1000.0 + 0.5), 0.0, 4294967295.0);
@@ -232,7 +247,8 @@ struct Shared {
     const ExportOptions& options;
     std::ostream& messages;
     Container container = Container::Mp4;
-    std::vector<std::uint8_t> videoBuffer = std::vector<std::uint8_t>(kVideoBufferBytes);
+    // Holds the longest video frame of the recordings opened so far.
+    std::vector<std::uint8_t> videoBuffer{};
     std::array<std::uint8_t, kAudioBufferBytes> audioBuffer{};
 
     int fail(const std::string& text, int status = kExportFailed) const {
@@ -240,6 +256,9 @@ struct Shared {
         return status;
     }
     void warn(const std::string& text) const { messages << "halvera-export: " << text << "\n"; }
+    void makeRoomForVideoFrame(std::size_t bytes) {
+        if (bytes > videoBuffer.size()) videoBuffer.resize(bytes);
+    }
 };
 
 // One recording of the export: its clip, laid on the output's time line
@@ -277,6 +296,7 @@ private:
     bool writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error);
     bool writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error);
     void warn(const std::string& text) const { shared_.warn(prefix_ + text); }
+    std::uint32_t videoCapacity() const { return static_cast<std::uint32_t>(shared_.videoBuffer.size()); }
 
     Shared& shared_;
     std::string path_;
@@ -291,6 +311,13 @@ private:
     bool withSound_ = false;
     VoiceDecoderState voice_{};
     std::uint32_t videoWritten_ = 0;
+    // Where the stream's picture size changes, as its parameter sets say.
+    struct SizeChange {
+        std::size_t clipFrame = 0;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<SizeChange> sizeChanges_;
     std::uint32_t unreadableVideo_ = 0;
     std::uint32_t unreadableAudio_ = 0;
     std::uint32_t undecodableAudio_ = 0;
@@ -307,7 +334,7 @@ std::vector<std::uint8_t> Source::findParameterSets() {
         std::uint32_t time = 0, delta = 0;
         std::uint8_t type = 0;
         const std::uint32_t length = custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(),
-                                                                kVideoBufferBytes, &time, &delta, &type);
+                                                                videoCapacity(), &time, &delta, &type);
         auto sets = parameterSetsOf(std::span(shared_.videoBuffer.data(), length));
         if (!sets.empty()) return sets;
     }
@@ -318,7 +345,7 @@ std::uint32_t Source::readVideoFrame(const Entry& entry) {
     custommp4::setNextVideoFrame(recording_.file, entry.frame);
     std::uint32_t time = 0, delta = 0;
     std::uint8_t type = 0;
-    return custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(), kVideoBufferBytes, &time, &delta,
+    return custommp4_read_video_frame(recording_.file, shared_.videoBuffer.data(), videoCapacity(), &time, &delta,
                                       &type);
 }
 
@@ -332,10 +359,16 @@ std::uint32_t Source::orderPictures(const std::vector<std::uint8_t>& parameterSe
         if (length == 0) continue;
         ++readable;
         orders[i] = parser.parse(std::span(shared_.videoBuffer.data(), length));
-        if (width == 0 && orders[i].width > 0 && orders[i].height > 0) {
-            width = orders[i].width;
-            height = orders[i].height;
+        const UnitOrder& order = orders[i];
+        if (order.width <= 0 || order.height <= 0) continue;
+        if (width == 0) {
+            width = order.width;
+            height = order.height;
         }
+        const int lastWidth = sizeChanges_.empty() ? width : sizeChanges_.back().width;
+        const int lastHeight = sizeChanges_.empty() ? height : sizeChanges_.back().height;
+        if (order.width != lastWidth || order.height != lastHeight)
+            sizeChanges_.push_back({i, order.width, order.height});
     }
     std::vector<std::int64_t> decode(clip_.video.size()), show(clip_.video.size());
     for (std::size_t i = 0; i < clip_.video.size(); ++i) decode[i] = clip_.video[i].decodeMs;
@@ -365,6 +398,7 @@ int Source::prepare(bool joined) {
     }
     creationTime_ = custommp4::headerObjects(recording_.file).file.creationTime;
     index_ = readIndex(recording_.file);
+    shared_.makeRoomForVideoFrame(index_.longestVideo);
     withVideo_ = !index_.video.empty();
     withSound_ = !index_.audio.empty() && VOICE_DecReset(&voice_, VOICE_CODEC_IMA_ADPCM) == VOICE_OK;
     const Container container = shared_.container;
@@ -473,6 +507,14 @@ void Source::reportSkipped() const {
     if (clip_.closedGaps != 0)
         warn("closed " + std::to_string(clip_.closedGaps) + " gaps in the time line (" +
              std::to_string(clip_.closedMs / 1000) + " s in all) in both picture and sound");
+    if (!sizeChanges_.empty() && format_) {
+        const SizeChange& first = sizeChanges_.front();
+        const std::string times =
+            sizeChanges_.size() == 1 ? "" : " " + std::to_string(sizeChanges_.size()) + " times, first";
+        warn("the picture size changes" + times + " from " + sizeText(format_->width, format_->height) + " to " +
+             sizeText(first.width, first.height) + " at " +
+             secondsText(offsetMs + clip_.video[first.clipFrame].showMs) + " s; every picture keeps its own size");
+    }
 }
 
 class Export {

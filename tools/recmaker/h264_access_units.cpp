@@ -1,5 +1,8 @@
 #include "tools/recmaker/h264_access_units.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "platform/h264dec/nal_units.h"
 #include "platform/h264dec/picture_order.h"
 
@@ -8,6 +11,13 @@ namespace {
 
 using h264dec::NalUnit;
 using h264dec::NalUnitType;
+
+// Start code, NAL header and the RBSP stop bit's byte: the shortest filler
+// data NAL unit.
+constexpr std::size_t kShortestFiller = 5;
+constexpr std::uint8_t kFillerDataHeader = 12;  // nal_ref_idc 0, type 12
+constexpr std::uint8_t kFillerByte = 0xFF;
+constexpr std::uint8_t kStopBitByte = 0x80;
 
 bool isSlice(NalUnitType type) { return type == NalUnitType::SliceNonIdr || type == NalUnitType::SliceIdr; }
 
@@ -52,6 +62,22 @@ std::optional<PictureSize> codedPictureSize(const std::vector<AccessUnit>& units
             return PictureSize{static_cast<std::uint16_t>(order.width), static_cast<std::uint16_t>(order.height)};
     }
     return std::nullopt;
+}
+
+void padToLength(AccessUnit& unit, std::size_t length) {
+    std::vector<std::uint8_t>& bytes = unit.bytes;
+    if (bytes.size() > length)
+        throw std::invalid_argument("the unit is " + std::to_string(bytes.size()) + " bytes, longer than " +
+                                    std::to_string(length));
+    const std::size_t padding = length - bytes.size();
+    if (padding == 0) return;
+    if (padding < kShortestFiller) {
+        bytes.insert(bytes.end(), padding, 0);
+        return;
+    }
+    bytes.insert(bytes.end(), {0, 0, 1, kFillerDataHeader});
+    bytes.insert(bytes.end(), padding - kShortestFiller, kFillerByte);
+    bytes.push_back(kStopBitByte);
 }
 
 }  // namespace halvera::recmaker

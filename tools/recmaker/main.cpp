@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/voice/voice_codec.h"
@@ -23,6 +24,7 @@ constexpr std::string_view kUsage =
     "                        [--width W] [--height H] [--fps N] [--start-ms T]\n"
     "                        [--segment-frames N] [--audio-frame-size BYTES] [--creation-time SECONDS]\n"
     "                        [--skip-video-frames N] [--audio-hole FRAME:COUNT]... [--gap-at-ms T --gap-ms G]\n"
+    "                        [--frame-bytes FRAME:BYTES]...\n"
     "  --h264            H.264 Annex B stream; one access unit becomes one video frame. Repeatable:\n"
     "                    each further stream starts a new segment and follows on the time line, as\n"
     "                    when a recorder's settings (such as its picture size) change mid-recording\n"
@@ -38,6 +40,9 @@ constexpr std::string_view kUsage =
     "  --skip-video-frames  leave out the first N video frames (video starting between key frames)\n"
     "  --audio-hole      leave out COUNT voice frames from frame number FRAME (repeatable)\n"
     "  --gap-at-ms, --gap-ms  frames stamped at or after T are stamped G ms later (a gap in the time line)\n"
+    "  --frame-bytes     store access unit FRAME (counted from 0 over all streams, before\n"
+    "                    --skip-video-frames) as exactly BYTES bytes, padded with a filler data NAL\n"
+    "                    unit that decoders pass over (repeatable); fails when the unit is longer\n"
     "  -h, --help        print this help and exit; --version prints the version\n";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -53,11 +58,16 @@ std::uint32_t number(const std::string& text, const char* option) {
     return static_cast<std::uint32_t>(value);
 }
 
-// FRAME:COUNT of --audio-hole.
-AudioHole audioHole(const std::string& text) {
+// A:B of --audio-hole and --frame-bytes.
+std::pair<std::uint32_t, std::uint32_t> numberPair(const std::string& text, const char* option, const char* shape) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) throw std::runtime_error("--audio-hole takes FRAME:COUNT");
-    return {number(text.substr(0, colon), "--audio-hole"), number(text.substr(colon + 1), "--audio-hole")};
+    if (colon == std::string::npos) throw std::runtime_error(std::string(option) + " takes " + shape);
+    return {number(text.substr(0, colon), option), number(text.substr(colon + 1), option)};
+}
+
+AudioHole audioHole(const std::string& text) {
+    const auto [first, count] = numberPair(text, "--audio-hole", "FRAME:COUNT");
+    return {first, count};
 }
 
 // The access units of all streams in order; each stream after the first
@@ -70,6 +80,19 @@ std::vector<AccessUnit> readStreams(const std::vector<std::string>& paths, Recor
         units.insert(units.end(), std::make_move_iterator(stream.begin()), std::make_move_iterator(stream.end()));
     }
     return units;
+}
+
+void padFrames(std::vector<AccessUnit>& units, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& lengths) {
+    for (const auto& [frame, length] : lengths) {
+        if (frame >= units.size())
+            throw std::runtime_error("--frame-bytes " + std::to_string(frame) + ": the streams hold " +
+                                     std::to_string(units.size()) + " access units");
+        try {
+            padToLength(units[frame], length);
+        } catch (const std::invalid_argument& error) {
+            throw std::runtime_error("--frame-bytes " + std::to_string(frame) + ": " + error.what());
+        }
+    }
 }
 
 // Encodes PCM into voice frames of `frameSize` bytes (4 + 2 x payload length),
@@ -102,6 +125,7 @@ int run(int argc, char** argv) {
     std::string output, voicePath, pcmPath;
     std::vector<std::string> h264Paths;
     std::optional<std::uint16_t> width, height;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> frameLengths;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "-h" || option == "--help") {
@@ -129,6 +153,7 @@ int run(int argc, char** argv) {
         else if (option == "--audio-hole") plan.audioHoles.push_back(audioHole(value));
         else if (option == "--gap-at-ms") plan.gapAtMs = number(value, "--gap-at-ms");
         else if (option == "--gap-ms") plan.gapMs = number(value, "--gap-ms");
+        else if (option == "--frame-bytes") frameLengths.push_back(numberPair(value, "--frame-bytes", "FRAME:BYTES"));
         else throw std::runtime_error("unknown option " + std::string(option));
     }
     if (output.empty() || plan.framesPerSecond <= 0 || (!voicePath.empty() && !pcmPath.empty())) {
@@ -140,6 +165,7 @@ int run(int argc, char** argv) {
     const std::optional<PictureSize> coded = codedPictureSize(video);
     plan.width = width.value_or(coded ? coded->width : plan.width);
     plan.height = height.value_or(coded ? coded->height : plan.height);
+    padFrames(video, frameLengths);
     std::vector<std::vector<std::uint8_t>> audio;
     if (!voicePath.empty()) {
         const std::vector<std::uint8_t> frames = readFile(voicePath);
