@@ -16,7 +16,7 @@ void FrameImage::clear() {
     const std::lock_guard<std::mutex> hold(mutex_);
     if (capacity_ > 0) std::memset(data_.get(), 0, capacity_);
     bytes_ = 0;
-    colours_ = {};
+    kept_ = {};
 }
 
 bool FrameImage::reserve(std::size_t bytes) {
@@ -36,11 +36,12 @@ bool FrameImage::reserve(std::size_t bytes) {
     return true;
 }
 
-void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area,
-                       display::PictureColours colours) {
+void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::uint32_t width,
+                       std::uint32_t height, display::PictureColours colours) {
     const std::lock_guard<std::mutex> hold(mutex_);
     bytes_ = 0;
-    colours_ = colours;
+    kept_ = {width, height, colours};
+    const std::size_t area = std::size_t{width} * height;
     if (area > largestArea || luma == nullptr || cr == nullptr || cb == nullptr) return;
     const std::size_t total = 3 * area / 2;
     if (!reserve(total)) return;

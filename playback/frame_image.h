@@ -34,12 +34,13 @@ public:
 
     // Zero bytes throughout; no picture held.
     void clear();
-    // Copies the three planes of a picture of `area` luma pixels, growing the
-    // buffer when the picture needs more. A picture larger than the largest
-    // the decoder accepts, one whose buffer cannot be had, or one with a
-    // missing plane is not copied and leaves no picture held.
-    void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::size_t area,
-               display::PictureColours colours = {});
+    // Copies the three planes of a picture of `width` x `height` luma
+    // pixels, growing the buffer when the picture needs more. A picture
+    // larger than the largest the decoder accepts, one whose buffer cannot
+    // be had, or one with a missing plane is not copied and leaves no
+    // picture held.
+    void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::uint32_t width,
+               std::uint32_t height, display::PictureColours colours = {});
     // Bytes of the picture held; 0 when there is none.
     std::int32_t frameImageBytes() const { return bytes_.load(); }
     // Bytes the buffer holds now.
@@ -51,11 +52,18 @@ public:
         const std::lock_guard<std::mutex> hold(mutex_);
         return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())));
     }
-    // The same, as use(picture, colours).
+    // What is known of the picture held, beside its bytes: a picture is
+    // always read with its own size, also in a recording whose size changes.
+    struct Kept {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        display::PictureColours colours;
+    };
+    // The same, as use(picture, kept).
     template <class Use>
-    decltype(auto) readWithColours(Use&& use) const {
+    decltype(auto) readPicture(Use&& use) const {
         const std::lock_guard<std::mutex> hold(mutex_);
-        return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())), colours_);
+        return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())), kept_);
     }
 
 private:
@@ -66,7 +74,7 @@ private:
     std::unique_ptr<std::uint8_t[]> data_;
     std::size_t capacity_ = 0;
     std::atomic<std::int32_t> bytes_{0};
-    display::PictureColours colours_;  // of the picture held
+    Kept kept_;  // of the picture held
 };
 
 }  // namespace halvera::playback

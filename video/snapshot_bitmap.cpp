@@ -48,24 +48,25 @@ std::size_t pictureArea(std::int32_t width, std::int32_t height) {
 std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackContext& context) {
     if (context.playState.load() == PlayState::Playing) context.togglePause();
     if (context.playState.load() != PlayState::Paused || context.frameImage.frameImageBytes() == 0) return {};
-    const std::int32_t width = context.videoWidth.load();
-    const std::int32_t height = context.videoHeight.load();
-    if (width <= 0 || height <= 0 || pictureArea(width, height) > playback::FrameImage::largestArea) return {};
     try {
         // The picture is copied under the frame image's own lock, which the
         // video loop holds while it stores a picture: the copy is always one
-        // whole picture, even when the loop was storing a picture it decoded
-        // just before the pause took effect. Bytes past the kept picture
+        // whole picture with its own size, even when the loop was storing a
+        // picture it decoded just before the pause took effect, and in a
+        // recording whose picture size changes. Bytes past the kept picture
         // read as zero.
         std::vector<std::uint8_t> picture;
-        display::PictureColours colours;
-        context.frameImage.readWithColours(
-            [&picture, &colours](std::span<const std::uint8_t> kept, display::PictureColours keptColours) {
-                picture.assign(kept.begin(), kept.end());
-                colours = keptColours;
-            });
+        playback::FrameImage::Kept kept;
+        context.frameImage.readPicture([&picture, &kept](std::span<const std::uint8_t> bytes,
+                                                         const playback::FrameImage::Kept& keptNow) {
+            picture.assign(bytes.begin(), bytes.end());
+            kept = keptNow;
+        });
+        const auto width = static_cast<std::int32_t>(kept.width);
+        const auto height = static_cast<std::int32_t>(kept.height);
+        if (width <= 0 || height <= 0 || pictureArea(width, height) > playback::FrameImage::largestArea) return {};
         picture.resize(std::max(picture.size(), frameImageBytesRead(width, height)), 0);
-        std::vector<std::uint8_t> file = snapshotBitmapFile(picture, width, height, colours);
+        std::vector<std::uint8_t> file = snapshotBitmapFile(picture, width, height, kept.colours);
         if (file.empty()) return {};
         return file;
     } catch (const std::bad_alloc&) {

@@ -14,7 +14,7 @@ TEST(FrameImageTest, KeepsLumaThenCrThenCb) {
     FrameImage image;
     const std::size_t area = 352 * 288;
     const std::vector<std::uint8_t> luma(area, 1), cr(area / 4, 2), cb(area / 4, 3);
-    image.store(luma.data(), cr.data(), cb.data(), area);
+    image.store(luma.data(), cr.data(), cb.data(), 352, 288);
     EXPECT_EQ(image.frameImageBytes(), 152'064);
     image.read([&](std::span<const std::uint8_t> picture) {
         ASSERT_EQ(picture.size(), 152'064u);
@@ -47,7 +47,8 @@ TEST(FrameImageTest, GrowsToTheRunsPicture) {
         const std::size_t area = c.width * c.height;
         std::vector<std::uint8_t> luma(area), cr(area / 4, 2), cb(area / 4, 3);
         for (std::size_t i = 0; i < area; ++i) luma[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
-        image.store(luma.data(), cr.data(), cb.data(), area);
+        image.store(luma.data(), cr.data(), cb.data(), static_cast<std::uint32_t>(c.width),
+                    static_cast<std::uint32_t>(c.height));
         EXPECT_EQ(image.frameImageBytes(), static_cast<std::int32_t>(3 * area / 2)) << c.name;
         EXPECT_EQ(image.capacity(), c.capacityAfter) << c.name;
         image.read([&](std::span<const std::uint8_t> picture) {
@@ -57,7 +58,7 @@ TEST(FrameImageTest, GrowsToTheRunsPicture) {
             EXPECT_EQ(picture[3 * area / 2 - 1], 3) << c.name;
         });
         // A smaller picture after a larger one keeps the grown buffer.
-        image.store(luma.data(), cr.data(), cb.data(), 352 * 288);
+        image.store(luma.data(), cr.data(), cb.data(), 352, 288);
         EXPECT_EQ(image.frameImageBytes(), 152'064) << c.name;
         EXPECT_EQ(image.capacity(), c.capacityAfter) << c.name;
     }
@@ -66,10 +67,10 @@ TEST(FrameImageTest, GrowsToTheRunsPicture) {
 TEST(FrameImageTest, PictureLargerThanTheDecoderTakesIsNotKept) {
     FrameImage image;
     const std::vector<std::uint8_t> plane(64, 9);
-    image.store(plane.data(), plane.data(), plane.data(), 64);
+    image.store(plane.data(), plane.data(), plane.data(), 8, 8);
     ASSERT_EQ(image.frameImageBytes(), 96);
     // The size alone refuses it; no plane is read.
-    image.store(plane.data(), plane.data(), plane.data(), FrameImage::largestArea + 2);
+    image.store(plane.data(), plane.data(), plane.data(), 4096, 4097);
     EXPECT_EQ(image.frameImageBytes(), 0);
     EXPECT_EQ(image.capacity(), FrameImage::initialCapacity);
     image.read([](std::span<const std::uint8_t> picture) { EXPECT_TRUE(picture.empty()); });
@@ -78,7 +79,7 @@ TEST(FrameImageTest, PictureLargerThanTheDecoderTakesIsNotKept) {
 TEST(FrameImageTest, ClearLeavesNoPicture) {
     FrameImage image;
     const std::vector<std::uint8_t> plane(64, 9);
-    image.store(plane.data(), plane.data(), plane.data(), 64);
+    image.store(plane.data(), plane.data(), plane.data(), 8, 8);
     EXPECT_EQ(image.frameImageBytes(), 96);
     image.clear();
     EXPECT_EQ(image.frameImageBytes(), 0);
