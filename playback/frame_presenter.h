@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/display/picture_colours.h"
 #include "playback/playback_window.h"
 #include "playback/surface_format.h"
 
@@ -23,6 +24,9 @@ public:
     virtual int present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
                         const std::uint8_t* secondChroma) = 0;
     virtual void release() = 0;
+    // How the values of the pictures presented from now on read as colours
+    // (the description the stream signals); BT.601 limited range until set.
+    virtual void setColours(display::PictureColours) {}
 };
 
 }  // namespace halvera::playback

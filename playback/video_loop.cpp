@@ -44,8 +44,6 @@ public:
     // `frameCapacity`: bytes of the longest frame to be read (at least 1).
     VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder, std::uint32_t frameCapacity)
         : context_(context), file_(file), decoder_(decoder), origin_(custommp4_get_start_time(file)),
-          area_(static_cast<std::size_t>(context.videoWidth.load()) *
-                static_cast<std::size_t>(context.videoHeight.load())),
           frameBuffer_(frameCapacity, 0), timeLine_{0, context.clock().tickMs()} {
         // The run's time line starts at run time 0 now, picture or not.
         context_.positionMs = 0;
@@ -191,7 +189,12 @@ private:
         timeLine_ = {ownTime, decodeStart};
         tailEndMs_.reset();
         H264DecImageEnhance(decoder_, &picture_, kImageEnhanceStrength);
-        context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, area_);
+        // Shown and kept in the colours the stream signals, so that a
+        // snapshot holds what the screen shows.
+        const display::PictureColours colours =
+            display::coloursFromSignal(picture_.matrix_coefficients, picture_.full_range != 0);
+        context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, picture_.width, picture_.height, colours);
+        context_.presenter().setColours(colours);
         context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
         // The picture's time is when the presenter has it.
         const std::uint32_t now = clock.tickMs();
@@ -217,7 +220,6 @@ private:
         context_.presenter().release();
         context_.videoWidth = width;
         context_.videoHeight = height;
-        area_ = static_cast<std::size_t>(picture_.width) * picture_.height;
         hasPicture_ = false;
         presenting_ = context_.presenter().create(SurfaceFormat::Yv12, context_.window().pictureArea(), picture_.width,
                                                   picture_.height);
@@ -340,7 +342,6 @@ private:
     H264DecHandle decoder_;
     // The first segment's start: run time 0.
     std::uint32_t origin_;
-    std::size_t area_;
     std::vector<std::uint8_t> frameBuffer_;
     DecodedPicture picture_{};
     bool hasPicture_ = false;

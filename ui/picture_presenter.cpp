@@ -19,7 +19,7 @@ bool PicturePresenter::create(playback::SurfaceFormat format, playback::PictureH
 
 int PicturePresenter::present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
                               const std::uint8_t* secondChroma) {
-    return presenter_.present(luma, firstChroma, secondChroma);
+    return presenter_.present(luma, firstChroma, secondChroma, colours_);
 }
 
 void PicturePresenter::release() {

@@ -26,12 +26,14 @@ public:
     int present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
                 const std::uint8_t* secondChroma) override;
     void release() override;
+    void setColours(display::PictureColours colours) override { colours_ = colours; }
 
     video::VideoPresenter& videoPresenter() { return presenter_; }
 
 private:
     PictureArea& area_;
     video::VideoPresenter presenter_;
+    display::PictureColours colours_;  // video loop thread only
 };
 
 }  // namespace halvera::ui

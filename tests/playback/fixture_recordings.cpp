@@ -73,6 +73,12 @@ std::string recordingChangingSize() {
     });
 }
 
+std::string recordingSignallingBt709FullRange() {
+    return madeOnce("bt709-full.ifv", [] {
+        return planRecording({}, unitsOf(kFixtures / "pattern-bt709-full.264"), {});
+    });
+}
+
 std::string madeOnce(const std::string& name, const std::function<Recording()>& make) {
     static MadeRecordings made;
     const std::lock_guard<std::mutex> hold(made.mutex);

@@ -56,6 +56,8 @@ std::string recordingWithGroupsOf(std::uint32_t groupSeconds, std::uint32_t seco
 // frames; the header gives the first size.
 std::string recordingChangingSize();
 inline constexpr std::int32_t kSizeChangeMs = 2000;
+// Ten frames of a 352x288 stream that signals BT.709 colours in the full range.
+std::string recordingSignallingBt709FullRange();
 
 inline constexpr std::uint32_t kLateOriginMs = 3'600'000;
 inline constexpr std::uint32_t kSkippedFrames = 10;

@@ -56,6 +56,11 @@ public:
                              positionTickMs_ != nullptr ? positionTickMs_->load() : 0u, now_ ? now_() : 0u});
         return 1;
     }
+    void setColours(display::PictureColours colours) override {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        colours_ = colours;
+    }
+    display::PictureColours colours() const { return locked(colours_); }
     void release() override {
         const std::lock_guard<std::mutex> hold(mutex_);
         ++releases_;
@@ -101,6 +106,7 @@ private:
     std::function<std::uint32_t()> now_;
     std::atomic<bool> failCreate_{false};
     mutable std::mutex mutex_;
+    display::PictureColours colours_;
     int creates_ = 0;
     int releases_ = 0;
     bool live_ = false;

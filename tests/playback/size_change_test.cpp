@@ -1,8 +1,10 @@
-// A recording whose picture size changes between segments: every picture
-// is shown at its own size, the window fits each size, and the picture kept
-// for snapshots is the one on show.
+// What the video loop follows from picture to picture: a picture size that
+// changes between segments (every picture shown at its own size, the window
+// fitting each, the picture kept for snapshots the one on show), and the
+// colours the stream signals.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,17 @@ TEST_F(SizeChangeTest, ThePictureKeptForSnapshotsHasTheSizeOnShow) {
     EXPECT_EQ(context.videoWidth.load(), 352);
     EXPECT_EQ(context.frameImage.frameImageBytes(), 352 * 288 * 3 / 2);
     EXPECT_EQ(window.fits().back(), std::make_pair(352, 288));
+}
+
+// The colours a stream signals reach the screen and the picture kept for
+// snapshots alike.
+TEST_F(SizeChangeTest, TheColoursTheStreamSignalsReachTheScreenAndTheSnapshot) {
+    playHeld(recordingSignallingBt709FullRange());
+    const display::PictureColours expected{display::ColourMatrix::Bt709, display::ColourRange::Full};
+    EXPECT_EQ(presenter.colours(), expected);
+    const display::PictureColours kept =
+        context.frameImage.readPicture([](std::span<const std::uint8_t>, const FrameImage::Kept& k) { return k.colours; });
+    EXPECT_EQ(kept, expected);
 }
 
 }  // namespace
