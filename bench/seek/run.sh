@@ -33,4 +33,4 @@ awk '/^seek to/ { print $3 }' "$work/halvera" | while read -r place; do
 done | median >"$work/mpv"
 halvera=$(awk '/^halvera exact seek/ { sub(/,/, "", $13); print $13 }' "$work/halvera")
 printf "mpv --hr-seek=yes on the exported MP4: median %s ms beyond its start-up (%s ms); halvera / mpv %s\n" \
-  "$(cat "$work/mpv")" "$startup" "$(awk -v h="$halvera" -v m="$(cat "$work/mpv")" 'BEGIN { printf "%.2f", m > 0 ? h / m : 0 }')"
+  "$(cat "$work/mpv")" "$startup" "$(awk -v h="$halvera" -v m="$(cat "$work/mpv")" 'BEGIN { printf "%.2f", (m > 0 ? h / m : 0) }')"
