@@ -85,9 +85,21 @@ INSTANTIATE_TEST_SUITE_P(
                         writeText(d.file("text.ifv"), std::string(4000, 'x'));
                         return std::pair(d.file("text.ifv").string(), d.file("out.mp4"));
                     },
-                    "", "cannot read"},
+                    "", "text.ifv: it is not a recording: it does not begin with a recording's header"},
         FailureCase{"missing_recording", [](const ScratchDir& d) { return std::pair(d.file("none.ifv").string(), d.file("out.mkv")); },
-                    "", "cannot read"},
+                    "", "none.ifv: there is no such file"},
+        FailureCase{"recording_is_a_folder",
+                    [](const ScratchDir& d) {
+                        fs::create_directory(d.file("folder.ifv"));
+                        return std::pair(d.file("folder.ifv").string(), d.file("out.mp4"));
+                    },
+                    "", "folder.ifv: it is a folder, not a recording"},
+        FailureCase{"empty_recording",
+                    [](const ScratchDir& d) {
+                        writeText(d.file("empty.ifv"), "");
+                        return std::pair(d.file("empty.ifv").string(), d.file("out.mp4"));
+                    },
+                    "", "empty.ifv: it is empty (0 bytes), not a recording"},
         FailureCase{"no_video",
                     [](const ScratchDir& d) {
                         recmaker::Recording r;

@@ -17,7 +17,9 @@
 #include "tools/export/media_writer.h"
 #include "tools/export/sound_track.h"
 #include "tools/export/temporary_output.h"
-#include "tools/probe/container_messages.h"
+#include "tools/common/container_messages.h"
+#include "tools/common/recording_input.h"
+#include "tools/common/time_line_gaps.h"
 
 namespace halvera::exporter {
 namespace {
@@ -33,8 +35,9 @@ constexpr std::uint32_t kAudioBufferBytes = 4096;
 constexpr std::int64_t kFallbackDurationMs = 40;
 constexpr std::int64_t kLongestDurationMs = 10000;
 // Where neither stream has a frame for longer than this, the time line is
-// closed up: the frames after the gap follow those before it.
-constexpr std::int64_t kLongestPauseMs = 10000;
+// closed up: the frames after the gap follow those before it (the probe
+// lists the same gaps).
+using tools::kLongestPauseMs;
 // How far into the recording parameter sets are looked for when the first
 // exported unit carries none.
 constexpr std::uint32_t kParameterSetSearchFrames = 1000;
@@ -392,9 +395,7 @@ int Source::prepare(bool joined) {
     tools::ContainerMessages containerMessages;
     recording_.file = custommp4_open(path_.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (recording_.file == nullptr) {
-        const auto lines = containerMessages.finish();
-        return shared_.fail("cannot read " + path_ + ": not a recording, or not readable" +
-                            (lines.empty() ? std::string() : " (" + lines.front() + ")"));
+        return shared_.fail("cannot read " + path_ + ": " + tools::whyNotOpened(path_, containerMessages.finish()));
     }
     creationTime_ = custommp4::headerObjects(recording_.file).file.creationTime;
     index_ = readIndex(recording_.file);
