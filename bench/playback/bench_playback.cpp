@@ -21,25 +21,14 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "bench/audio/headless_playback.h"
 #include "playback/playback_context.h"
 
 namespace {
 
 using namespace halvera::playback;
+using halvera::bench::NullWindow;
 using Clock = std::chrono::steady_clock;
-
-class NullWindow final : public PlaybackWindow {
-public:
-    void showMessage(std::string text, std::string caption, MessageIcon) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    }
-    void fitToPicture(std::int32_t, std::int32_t) override {}
-    void repaint() override {}
-    PictureHandle pictureArea() override { return this; }
-    void setPlayButtonText(std::string_view) override {}
-    void setSliderPosition(int) override {}
-    void leaveFullScreen() override {}
-};
 
 class RgbConvertingPresenter final : public FramePresenter {
 public:

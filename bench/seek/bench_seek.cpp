@@ -14,28 +14,17 @@
 #include <thread>
 #include <vector>
 
+#include "bench/audio/headless_playback.h"
 #include "playback/playback_context.h"
 
 namespace {
 
 using namespace halvera::playback;
+using halvera::bench::NullWindow;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kBudgetMs = 250;
 constexpr std::int32_t kFrameMs = 40;
-
-class NullWindow final : public PlaybackWindow {
-public:
-    void showMessage(std::string text, std::string caption, MessageIcon) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    }
-    void fitToPicture(std::int32_t, std::int32_t) override {}
-    void repaint() override {}
-    PictureHandle pictureArea() override { return this; }
-    void setPlayButtonText(std::string_view) override {}
-    void setSliderPosition(int) override {}
-    void leaveFullScreen() override {}
-};
 
 // Notes when a picture at a chosen place reaches it.
 class WatchingPresenter final : public FramePresenter {
