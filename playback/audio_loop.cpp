@@ -218,15 +218,22 @@ private:
                 pause();
                 continue;
             }
-            // Without a picture to follow (before the first picture, after
-            // the last) the sound plays at once, at its own pace.
+            const std::uint32_t now = context_.clock().tickMs();
+            const bool waitedEnough = now - stepSince_ >= kPictureWaitMs;  // unsigned: wraps safely
+            // The video loop is still getting the run's first picture ready:
+            // sound started now would run ahead of it and have to start
+            // over, a gap just after it began.
+            if (context_.timeLineComing.load() && !waitedEnough) {
+                wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
+                continue;
+            }
+            // Without a picture to follow (a run whose video loop gave up,
+            // after the last picture) the sound plays at once, at its own pace.
             const std::optional<double> picture = pictureMs();
             if (!picture) {
                 startInStep(atMs);
                 return true;
             }
-            const std::uint32_t now = context_.clock().tickMs();
-            const bool waitedEnough = now - stepSince_ >= kPictureWaitMs;  // unsigned: wraps safely
             if (phase_ == SoundPhase::SettlingAfterSeek && std::abs(atMs - *picture) > kPictureNearMs) {
                 // After a seek the picture may still stand at the old place.
                 if (!waitedEnough) {

@@ -57,6 +57,7 @@ void PlaybackContext::play() {
         videoRunFlag = 1;
         audioRunFlag = 1;
         positionTickMs = 0;  // no picture of this run yet
+        timeLineComing = true;
     }
     const std::string path = recordingPath;
     runPath_ = path;

@@ -67,8 +67,13 @@ public:
     std::atomic<std::int32_t> durationMs{0};
     std::atomic<std::int32_t> positionMs{0};
     // The clock tick at which positionMs was last set by the video loop; 0
-    // until the run's first picture. The audio loop follows the picture by it.
+    // until the run's time line begins. The audio loop follows the picture by it.
     std::atomic<std::uint32_t> positionTickMs{0};
+    // True from the start of a run until the video loop has begun the run's
+    // time line (once its first frame has been through the decoder) or has
+    // given up before it: the sound waits for the picture rather than start
+    // alone a moment before it.
+    std::atomic<bool> timeLineComing{false};
     std::atomic<std::int32_t> videoWidth{0};
     std::atomic<std::int32_t> videoHeight{0};
     std::atomic<std::int32_t> hasAudio{0};

@@ -44,11 +44,7 @@ public:
     // `frameCapacity`: bytes of the longest frame to be read (at least 1).
     VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder, std::uint32_t frameCapacity)
         : context_(context), file_(file), decoder_(decoder), origin_(custommp4_get_start_time(file)),
-          frameBuffer_(frameCapacity, 0), timeLine_{0, context.clock().tickMs()} {
-        // The run's time line starts at run time 0 now, picture or not.
-        context_.positionMs = 0;
-        context_.positionTickMs = nonZeroTick(timeLine_.tick);
-    }
+          frameBuffer_(frameCapacity, 0), timeLine_{0, context.clock().tickMs()} {}
 
     void playFrames() {
         while (context_.videoRunFlag.load() != 0 && context_.positionMs.load() < context_.durationMs.load()) {
@@ -74,6 +70,7 @@ public:
             const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
             if (H264DecAU(decoder_, frameBuffer_.data(), bytes, timeStamp, &picture_, 0) != 0) {
+                beginTimeLine();
                 framesWithoutPicture_ = true;
                 continue;
             }
@@ -83,6 +80,24 @@ public:
     }
 
 private:
+    // The run's time line begins, picture or not, once the first frame
+    // has been through the decoder: a first picture slow to decode (a large
+    // key frame on a busy machine) must not leave the sound, which waits for
+    // the line, ahead of it. The line stood still until now.
+    void beginTimeLine() {
+        if (timeLineBegun_) return;
+        timeLineBegun_ = true;
+        timeLine_.tick = context_.clock().tickMs();
+        publishPosition(timeLine_.ms, timeLine_.tick);
+    }
+
+    // The picture's time line as the window and the sound see it.
+    void publishPosition(double ms, std::uint32_t tick) {
+        context_.positionMs = static_cast<std::int32_t>(ms);
+        context_.positionTickMs = nonZeroTick(tick);
+        context_.timeLineComing = false;
+    }
+
     bool runGoesOn() const {
         return context_.videoRunFlag.load() != 0 && context_.videoSeekRequest.load() == 0 &&
                context_.positionMs.load() < context_.durationMs.load();
@@ -184,8 +199,7 @@ private:
         }
 
         if (!followPictureSize()) return false;
-        context_.positionMs = static_cast<std::int32_t>(ownTime);
-        context_.positionTickMs = nonZeroTick(decodeStart);
+        publishPosition(ownTime, decodeStart);
         timeLine_ = {ownTime, decodeStart};
         tailEndMs_.reset();
         H264DecImageEnhance(decoder_, &picture_, kImageEnhanceStrength);
@@ -234,6 +248,10 @@ private:
     // which the picture came due (`now` when it already was); none when the
     // run ends or a seek comes first.
     std::optional<std::uint32_t> waitUntilDue(double ownTime, std::uint32_t now) {
+        if (!timeLineBegun_) {
+            beginTimeLine();
+            now = timeLine_.tick;
+        }
         for (;;) {
             if (context_.videoRunFlag.load() == 0 || context_.videoSeekRequest.load() != 0) return std::nullopt;
             if (context_.playState.load() == PlayState::Paused) {
@@ -243,8 +261,7 @@ private:
             }
             advanceTimeLine(now);
             if (timeLine_.ms >= ownTime) return now;
-            context_.positionMs = static_cast<std::int32_t>(timeLine_.ms);
-            context_.positionTickMs = nonZeroTick(now);
+            publishPosition(timeLine_.ms, now);
             const double leftMs = std::ceil((ownTime - timeLine_.ms) * context_.delayFactor.load());
             const auto step = static_cast<std::uint32_t>(std::min<double>(leftMs, kPictureDueStepMs));
             wait(LoopWait::PictureDue, now, std::max<std::uint32_t>(step, 1), &context_.videoSeekRequest);
@@ -319,8 +336,7 @@ private:
             context_.positionMs = duration;
             return;
         }
-        context_.positionTickMs = nonZeroTick(now);
-        context_.positionMs = static_cast<std::int32_t>(timeLine_.ms);
+        publishPosition(timeLine_.ms, now);
         const double leftMs = std::ceil((*tailEndMs_ - timeLine_.ms) * context_.delayFactor.load());
         const std::uint32_t step = static_cast<std::uint32_t>(std::min<double>(leftMs, kEmptyReadWaitMs));
         wait(LoopWait::EmptyRead, now, step, &context_.videoSeekRequest);
@@ -354,6 +370,8 @@ private:
         double ms = 0;
         std::uint32_t tick = 0;
     } timeLine_;
+    // The time line is published, from the first frame's decode on.
+    bool timeLineBegun_ = false;
     // Frames were read that gave no picture since the time line was last
     // set by a picture (or since the start or a seek): the next picture
     // waits for its own time.
@@ -402,10 +420,7 @@ void endRun(PlaybackContext& context) {
     context.window().repaint();
 }
 
-}  // namespace
-
-void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
-    display::tracePictureEvent("run");
+void playRecording(PlaybackContext& context, const std::string& recordingPath) {
     PlaybackWindow& window = context.window();
     CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) {
@@ -444,6 +459,15 @@ void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
     presenter.release();
     H264DecDestroy(decoder);
     endRun(context);
+}
+
+}  // namespace
+
+void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
+    display::tracePictureEvent("run");
+    playRecording(context, recordingPath);
+    // A run that ended before its time line began leaves no picture for the sound to wait for.
+    context.timeLineComing = false;
 }
 
 }  // namespace halvera::playback

@@ -125,5 +125,65 @@ INSTANTIATE_TEST_SUITE_P(Devices, AudioSyncTest,
                              return std::string(param.param.pace < 1 ? "OnePercentSlow" : "OnePercentFast");
                          });
 
+// ---- The start of a run ----
+
+// The video loop gets the run's first picture ready while the sound is
+// already decoded: its time line begins `timeLineAfterMs` into the run, or
+// never when the loop gives up first (at `givesUpAfterMs`).
+struct RunStart {
+    const char* name;
+    std::uint32_t timeLineAfterMs;
+    std::uint32_t givesUpAfterMs;  // 0: the time line comes
+};
+
+void PrintTo(const RunStart& start, std::ostream* out) { *out << start.name; }
+
+class SoundStartTest : public ::testing::TestWithParam<RunStart> {
+protected:
+    VirtualDevice device{1.0};
+    PlaybackContext* context = nullptr;
+    VirtualClock clock{context, device};
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    AudioLoop loop{device};
+    PlaybackContext ownContext{window, presenter, &clock, &loop};
+    PlaybackContext* const bound = context = &ownContext;
+};
+
+// Sound written before the picture's time line began ran ahead of the first
+// picture and had to start over: a hole just after the sound began.
+TEST_P(SoundStartTest, TheSoundStartsWithThePictureWithoutAGap) {
+    const RunStart& start = GetParam();
+    context->playState = PlayState::Playing;
+    context->audioRunFlag = 1;
+    context->timeLineComing = true;  // as a run starts
+    if (start.givesUpAfterMs == 0) {
+        clock.startPicture(0, start.timeLineAfterMs);
+        clock.script.push_back({start.timeLineAfterMs, [this] { clock.measuring = true; }});
+    } else {
+        clock.script.push_back({start.givesUpAfterMs, [this] { context->timeLineComing = false; }});
+    }
+    clock.script.push_back({6'000, [] {}});
+    loop.run(*context, twoMinuteRecording());
+
+    const double firstHeard = device.firstHeardMs.count(0) != 0 ? device.firstHeardMs.at(0) - kVirtualStartMs : -1;
+    std::printf("%s: first frame heard at %.0f ms, sound minus picture from %.1f to %.1f ms\n", start.name, firstHeard,
+                clock.earliestOffsetMs, clock.latestOffsetMs);
+    EXPECT_EQ(device.flushes, 0) << "the sound never had to start over";
+    EXPECT_EQ(device.underruns, 0);
+    EXPECT_EQ(device.silentSamples, 0);
+    const double expectedStart = start.givesUpAfterMs == 0 ? start.timeLineAfterMs : start.givesUpAfterMs;
+    EXPECT_NEAR(firstHeard, expectedStart, kFrameMs) << "the first frame is heard as the run's time line begins";
+    EXPECT_GE(clock.earliestOffsetMs, -kFrameMs) << start.name << " at " << clock.earliestAtMs;
+    EXPECT_LE(clock.latestOffsetMs, kFrameMs) << start.name;
+    EXPECT_GT(device.writes, 130) << "the sound played on to the end of the script";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TimeLines, SoundStartTest,
+    ::testing::Values(RunStart{"AtOnce", 0, 0}, RunStart{"AfterAFrame", 30, 0}, RunStart{"AfterThreeFrames", 120, 0},
+                      RunStart{"OnABusyMachine", 400, 0}, RunStart{"NeverTheVideoLoopGaveUp", 0, 70}),
+    [](const ::testing::TestParamInfo<RunStart>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace halvera::playback::test

@@ -215,10 +215,12 @@ private:
             if (now_ < shownAt + pendingDelayMs_) return;
             context_->positionTickMs = shownAt + pendingDelayMs_;
             context_->positionMs = stamp;
+            context_->timeLineComing = false;
             return;
         }
         context_->positionTickMs = shownAt;
         context_->positionMs = stamp;
+        context_->timeLineComing = false;  // as the video loop says once its time line has begun
     }
 
     static constexpr std::uint32_t kStartMs = kVirtualStartMs;

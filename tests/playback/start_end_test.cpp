@@ -91,5 +91,35 @@ TEST_F(StartEndTest, PresenterThatCannotBeMadeEndsTheRunSilently) {
     EXPECT_EQ(window.repaints(), 0);
 }
 
+// The sound waits for the run's time line while it is coming; every run
+// says when it has begun or will not come, so that no sound waits in vain.
+struct RunBeginning {
+    const char* name;
+    std::string (*recording)();
+    bool presenterFails;
+};
+
+void PrintTo(const RunBeginning& run, std::ostream* out) { *out << run.name; }
+
+class TimeLineComingTest : public EngineTest, public ::testing::WithParamInterface<RunBeginning> {};
+
+TEST_P(TimeLineComingTest, ThePlayingRunSaysWhenItsTimeLineBeginsOrWillNotCome) {
+    presenter.failCreate(GetParam().presenterFails);
+    context.recordingPath = GetParam().recording();
+    context.play();
+    EXPECT_TRUE(eventually([&] { return !context.timeLineComing.load(); })) << GetParam().name;
+    context.stop();
+    EXPECT_FALSE(context.timeLineComing.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TimeLineComingTest,
+    ::testing::Values(RunBeginning{"Plays", patternRecording, false},
+                      RunBeginning{"CannotBeOpened", [] { return std::string("/nonexistent/halvera/missing.ifv"); },
+                                   false},
+                      RunBeginning{"HasNoVideo", recordingWithoutVideo, false},
+                      RunBeginning{"HasNoPresenter", patternRecording, true}),
+    [](const ::testing::TestParamInfo<RunBeginning>& param) { return std::string(param.param.name); });
+
 }  // namespace
 }  // namespace halvera::playback::test
