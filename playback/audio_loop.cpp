@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "container/custommp4.h"
+#include "container/custommp4_file.h"
 #include "playback/audio_loop_limits.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
@@ -380,21 +381,15 @@ bool playsSound(CustomMp4File* file) {
 void AudioLoop::run(PlaybackContext& context, const std::string& recordingPath) {
     sink_.open();
     sink_.setFormat(kPcmBitsPerSample, kPcmSampleRate);
-    CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
-    if (file == nullptr) {
-        // The video loop of the same run opens the same file and tells the
-        // user: one failure, one box.
+    custommp4::OwnedFile file = custommp4::openForReading(recordingPath);
+    // A recording that cannot be opened is told by the video loop of the
+    // same run, which opens it too: one failure, one box.
+    if (file == nullptr || !playsSound(file.get())) {
         sink_.close();
         return;
     }
-    if (!playsSound(file)) {
-        custommp4_close(file);
-        sink_.close();
-        return;
-    }
-    AudioRun run(context, sink_, voiceKit_, file);
+    AudioRun run(context, sink_, voiceKit_, file.get());
     if (!run.resetDecoder()) {
-        custommp4_close(file);
         sink_.close();
         return;
     }
@@ -402,7 +397,7 @@ void AudioLoop::run(PlaybackContext& context, const std::string& recordingPath) 
 
     run.playFrames();
 
-    custommp4_close(file);
+    file.reset();  // the recording is closed before the output stops
     sink_.stop();
     sink_.close();
 }

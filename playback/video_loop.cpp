@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "container/custommp4.h"
+#include "container/custommp4_file.h"
 #include "container/custommp4_inspect.h"
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
+#include "platform/h264dec/h264dec_owner.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/playback_texts.h"
@@ -422,42 +424,39 @@ void endRun(PlaybackContext& context) {
 
 void playRecording(PlaybackContext& context, const std::string& recordingPath) {
     PlaybackWindow& window = context.window();
-    CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
+    custommp4::OwnedFile file = custommp4::openForReading(recordingPath);
     if (file == nullptr) {
         window.showMessage(openFailureText(recordingPath), std::string(kOpenFailureCaption), MessageIcon::Information);
         return;
     }
-    if (custommp4_get_video_frame_count(file) == 0) {
-        custommp4_close(file);
+    if (custommp4_get_video_frame_count(file.get()) == 0) {
+        file.reset();  // closed before the box, which waits for the user
         window.showMessage(std::string(kNoVideoText), std::string(kNoVideoCaption), MessageIcon::Information);
         return;
     }
-    takeRecordingFacts(context, file);
+    takeRecordingFacts(context, file.get());
     const auto width = static_cast<std::uint32_t>(context.videoWidth.load());
     const auto height = static_cast<std::uint32_t>(context.videoHeight.load());
     window.fitToPicture(context.videoWidth, context.videoHeight);
 
     FramePresenter& presenter = context.presenter();
-    if (!presenter.create(SurfaceFormat::Yv12, window.pictureArea(), width, height)) {
-        custommp4_close(file);
-        return;
-    }
+    if (!presenter.create(SurfaceFormat::Yv12, window.pictureArea(), width, height)) return;
     const DecoderAttributes attributes = H264DecAttributesFollowingSize(width, height);
-    H264DecHandle decoder = H264DecCreate(&attributes);
+    h264dec::OwnedDecoder decoder(H264DecCreate(&attributes));
     if (decoder == nullptr) {
-        custommp4_close(file);
+        file.reset();
         presenter.release();
         return;
     }
-    const std::uint32_t frameCapacity = frameCapacityFor(window, file);
+    const std::uint32_t frameCapacity = frameCapacityFor(window, file.get());
     context.playState = PlayState::Playing;
     context.frameImage.clear();
 
-    VideoRun(context, file, decoder, frameCapacity).playFrames();
+    VideoRun(context, file.get(), decoder.get(), frameCapacity).playFrames();
 
-    custommp4_close(file);
+    file.reset();
     presenter.release();
-    H264DecDestroy(decoder);
+    decoder.reset();
     endRun(context);
 }
 

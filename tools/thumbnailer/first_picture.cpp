@@ -2,26 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <utility>
 
 #include "container/custommp4.h"
+#include "container/custommp4_file.h"
 #include "container/custommp4_inspect.h"
 #include "platform/h264dec/h264dec.h"
+#include "platform/h264dec/h264dec_owner.h"
 #include "platform/h264dec/picture_order.h"
 
 namespace halvera::thumbnailer {
 namespace {
 
 constexpr std::uint32_t kMaxSide = 4096;
-
-struct FileCloser {
-    void operator()(CustomMp4File* file) const { custommp4_close(file); }
-};
-struct DecoderDestroyer {
-    void operator()(H264Decoder* decoder) const { H264DecDestroy(decoder); }
-};
 
 // Copies the decoded planes, cut to even sides so that the chroma planes
 // are exactly a quarter of the luma plane.
@@ -89,7 +83,7 @@ std::pair<std::uint32_t, std::uint32_t> pictureSize(CustomMp4File* file, const S
 
 PictureSearch firstPicture(const std::string& path, const SearchLimits& limits) {
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
-    std::unique_ptr<CustomMp4File, FileCloser> file(custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0));
+    custommp4::OwnedFile file = custommp4::openForReading(path);
     PictureSearch search;
     search.opened = file != nullptr;
     if (!file) return search;
@@ -100,7 +94,7 @@ PictureSearch firstPicture(const std::string& path, const SearchLimits& limits) 
     // The decoder's own attributes for the size, compared as it compares
     // every picture it makes (1080 lines are 67 whole macroblocks).
     const DecoderAttributes attributes = H264DecAttributesForSize(width, height);
-    std::unique_ptr<H264Decoder, DecoderDestroyer> decoder(H264DecCreate(&attributes));
+    h264dec::OwnedDecoder decoder(H264DecCreate(&attributes));
     if (!decoder) return search;
 
     std::optional<Picture>& picture = search.picture;
