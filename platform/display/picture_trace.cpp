@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/logging/log_categories.h"
+
 namespace halvera::display {
 namespace {
 
@@ -19,7 +21,7 @@ std::int64_t nowMicroseconds() {
 bool pictureTraceOn() {
     static const bool on = [] {
         const char* value = std::getenv("HALVERA_TRACE_PICTURES");
-        return value != nullptr && *value != '\0';
+        return (value != nullptr && *value != '\0') || logging::picture().isDebugEnabled();
     }();
     return on;
 }
