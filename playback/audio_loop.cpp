@@ -13,6 +13,7 @@
 #include "playback/playback_limits.h"
 #include "playback/playback_texts.h"
 #include "playback/sound_steering.h"
+#include "platform/logging/log_categories.h"
 
 namespace halvera::playback {
 namespace {
@@ -36,7 +37,7 @@ public:
     bool resetDecoder() { return voiceKit_.decReset(&decoderState_, kVoiceCodecImaAdpcm) == 0; }
 
     void playFrames() {
-        beginStep(SoundPhase::SettlingAfterSeek);
+        beginStep(SoundPhase::SettlingAfterSeek, "the run starts");
         while (context_.audioRunFlag.load() != 0) {
             takeSeekRequest();
             std::uint32_t timeStamp = 0;
@@ -84,13 +85,14 @@ private:
         // lands too.
         const std::int32_t request = context_.audioSeekRequest.exchange(0);
         if (request == 0) return;
+        qCDebug(logging::sound, "seek to %d ms", request == 1 ? 0 : request);
         // A place before the time line (Prev in its first tenth) moves nothing.
         if (request > 0)
             custommp4_seek_to_key_frame_at_or_before(
                 file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
         // The old place's sound still queued must not be heard.
         sink_.flush();
-        beginStep(SoundPhase::SettlingAfterSeek);
+        beginStep(SoundPhase::SettlingAfterSeek, "a seek");
     }
 
     // Decodes the first bytes of the frame buffer from a zero-filled input
@@ -155,8 +157,10 @@ private:
     // starts over in step with the picture, after the start or a seek
     // (`SettlingAfterSeek`), or after a resume or an underrun that left it
     // too far from the picture (`WaitingForPicture`).
-    void beginStep(SoundPhase waiting) {
+    void beginStep(SoundPhase waiting, const char* why) {
+        qCDebug(logging::sound, "the sound waits to start in step: %s", why);
         phase_ = waiting;
+        framesDropped_ = 0;
         stepSince_ = context_.clock().tickMs();
         // The device waits, silent, until a queue's worth is written, so
         // that the sound starts without a gap.
@@ -189,7 +193,8 @@ private:
             phase_ = SoundPhase::FollowingPicture;
             steering_.restart(stampRatio());
             if (std::abs(offsetMs) > kLateFrameMs) {
-                startOver();
+                qCDebug(logging::sound, "the picture appeared %+.0f ms off the sound playing alone", -offsetMs);
+                startOver("the picture appeared");
                 return false;
             }
         }
@@ -198,15 +203,17 @@ private:
         // only sound and picture drifting apart for good (a device that
         // stalled, a long underrun) ask for a jump.
         if (std::abs(steering_.smoothedOffsetMs()) <= kResyncOffsetMs) return true;
-        startOver();
+        qCDebug(logging::sound, "sound and picture %+.0f ms apart (smoothed), beyond %.0f ms",
+                steering_.smoothedOffsetMs(), kResyncOffsetMs);
+        startOver("sound and picture drifted apart");
         return false;
     }
 
     // Sound and picture too far apart: the sound starts over in step from
     // the frame at hand, dropping what is late as a seek would.
-    void startOver() {
+    void startOver(const char* why) {
         sink_.flush();
-        beginStep(SoundPhase::WaitingForPicture);
+        beginStep(SoundPhase::WaitingForPicture, why);
     }
 
     // True when the frame at run time `atMs` is to be written now; false
@@ -246,7 +253,10 @@ private:
             }
             // When written now, the frame is heard after what is still queued.
             const double early = atMs - (*picture + queuedMs());
-            if (early < -kLateFrameMs) return false;
+            if (early < -kLateFrameMs) {
+                ++framesDropped_;
+                return false;
+            }
             if (early >= 1) {
                 if (waitedEnough) {
                     startInStep(atMs);  // the picture does not come: the sound plays on alone
@@ -272,6 +282,9 @@ private:
     // as the first one written.
     void startInStep(double atMs) {
         phase_ = pictureMs() ? SoundPhase::FollowingPicture : SoundPhase::PlayingAlone;
+        qCDebug(logging::sound, "the sound starts at %.0f ms %s, after %u ms and %d frames dropped as late", atMs,
+                phase_ == SoundPhase::FollowingPicture ? "following the picture" : "alone, with no picture to follow",
+                context_.clock().tickMs() - stepSince_, framesDropped_);
         inStepSince_ = context_.clock().tickMs();
         writtenEndMs_ = atMs;
         steering_.restart(stampRatio());
@@ -337,8 +350,8 @@ private:
         // starts over in step.
         const std::optional<double> picture = pictureMs();
         if (inStep() && picture && std::abs(heardMs() - *picture) > kResyncOffsetMs) {
-            sink_.flush();
-            beginStep(SoundPhase::WaitingForPicture);
+            qCDebug(logging::sound, "resumed %+.0f ms off the picture", heardMs() - *picture);
+            startOver("a resume far from the picture");
         }
     }
 
@@ -367,6 +380,7 @@ private:
     // in step, so it is kept beside the phase rather than in it.
     bool holding_ = false;
     std::uint32_t stepSince_ = 0;
+    int framesDropped_ = 0;  // frames dropped as late since the step began
     std::uint32_t inStepSince_ = 0;
     double writtenEndMs_ = 0;  // run time at the end of what was written
     SoundSteering steering_;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <system_error>
 
+#include "platform/logging/log_categories.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
 #include "playback/tenth_jump.h"
@@ -61,6 +62,7 @@ void PlaybackContext::play() {
     }
     const std::string path = recordingPath;
     runPath_ = path;
+    qCDebug(logging::playback, "a run of %s starts", path.c_str());
     videoThread_ = startThread(kVideoThreadName, [this, path] { videoLoop(*this, path); });
     if (!audioThread_.joinable()) startAudioThread(path);
 }
@@ -70,6 +72,7 @@ void PlaybackContext::startAudioThread(const std::string& path) {
 }
 
 void PlaybackContext::stop() {
+    if (hasVideoThread() || hasAudioThread()) qCDebug(logging::playback, "the run stops");
     if (hasVideoThread()) {
         {
             const Hold hold(videoLock);
@@ -132,6 +135,7 @@ void PlaybackContext::stepFrame() {
 
 void PlaybackContext::requestSeek(std::int32_t timeMs) {
     if (!hasVideoThread() || !hasAudioThread()) return;
+    qCDebug(logging::playback, "seek asked for: %d ms", timeMs == 1 ? 0 : timeMs);
     {
         const Hold holdVideo(videoLock);
         const Hold holdAudio(audioLock);
@@ -145,6 +149,7 @@ void PlaybackContext::setRate(double newRate) {
     if (!isPlayingWithVideoThread()) return;
     if (newRate != 1.0) silenceSound();
     const double bounded = clampRate(newRate);
+    qCDebug(logging::playback, "rate %.2f%s", bounded, newRate == 1.0 ? "" : ": the sound is silenced");
     {
         const Hold hold(videoLock);
         rate = bounded;
@@ -176,6 +181,7 @@ void PlaybackContext::bringSoundBack() {
         const std::int32_t position = positionMs.load();
         audioSeekRequest = position > 1 ? position : 1;  // 1 asks for time 0
     }
+    qCDebug(logging::playback, "the sound comes back at %d ms", positionMs.load());
     startAudioThread(runPath_);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
 #include "platform/h264dec/h264dec_owner.h"
+#include "platform/logging/log_categories.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/playback_texts.h"
@@ -72,6 +73,8 @@ public:
             const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
             if (H264DecAU(decoder_, frameBuffer_.data(), bytes, timeStamp, &picture_, 0) != 0) {
+                qCDebug(logging::video, "the frame at %.0f ms gave no picture (before a key frame, damaged, or held back)",
+                        runTimeOf(timeStamp, origin_));
                 beginTimeLine();
                 framesWithoutPicture_ = true;
                 continue;
@@ -91,6 +94,7 @@ private:
         timeLineBegun_ = true;
         timeLine_.tick = context_.clock().tickMs();
         publishPosition(timeLine_.ms, timeLine_.tick);
+        qCDebug(logging::video, "the time line begins at %.0f ms", timeLine_.ms);
     }
 
     // The picture's time line as the window and the sound see it.
@@ -130,6 +134,8 @@ private:
         framesWithoutPicture_ = true;
         seekTarget_ = targetStamp;
         passedOver_ = false;
+        picturesPassedOver_ = 0;
+        qCDebug(logging::video, "seek to %u ms: decoding from the key frame at or before it", target);
     }
 
     // A picture came out of the decoder into picture_: shown at its own
@@ -139,8 +145,12 @@ private:
         if (seekTarget_ && picture_.timestamp < *seekTarget_) {
             takeSpacing(picture_.timestamp);
             passedOver_ = true;
+            ++picturesPassedOver_;
             return false;
         }
+        if (seekTarget_)
+            qCDebug(logging::video, "the seek landed on the picture at %.0f ms, %d pictures before it passed over",
+                    runTimeOf(picture_.timestamp, origin_), picturesPassedOver_);
         seekTarget_.reset();
         passedOver_ = false;
         return showPicture(decodeStart, stateAtStart);
@@ -153,6 +163,8 @@ private:
         if (!seekTarget_) return false;
         seekTarget_.reset();
         if (!passedOver_) return false;
+        qCDebug(logging::video, "no picture at or after the seek's place: the last one before it is shown, at %.0f ms",
+                runTimeOf(picture_.timestamp, origin_));
         passedOver_ = false;
         const PlayState stateAtStart = context_.playState.load();
         if (showPicture(context_.clock().tickMs(), stateAtStart) && pausedAfterFrame()) pause();
@@ -233,6 +245,8 @@ private:
         const auto width = static_cast<std::int32_t>(picture_.width);
         const auto height = static_cast<std::int32_t>(picture_.height);
         if (width == context_.videoWidth.load() && height == context_.videoHeight.load()) return presenting_;
+        qCDebug(logging::video, "the picture size changes from %dx%d to %dx%d", context_.videoWidth.load(),
+                context_.videoHeight.load(), width, height);
         context_.presenter().release();
         context_.videoWidth = width;
         context_.videoHeight = height;
@@ -391,6 +405,7 @@ private:
     // over; and whether one was (its planes are still in picture_).
     std::optional<std::int64_t> seekTarget_;
     bool passedOver_ = false;
+    int picturesPassedOver_ = 0;
 };
 
 void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
@@ -408,9 +423,11 @@ void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
 // told so once, at the start of the run.
 std::uint32_t frameCapacityFor(PlaybackWindow& window, CustomMp4File* file) {
     CustomMp4VideoFrameLengths lengths{};
-    if (custommp4_get_video_frame_lengths(file, &lengths) == 1 && lengths.over_bound != 0)
+    if (custommp4_get_video_frame_lengths(file, &lengths) == 1 && lengths.over_bound != 0) {
+        qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", lengths.over_bound);
         window.showMessage(oversizedFramesText(lengths.over_bound), std::string(kOversizedFramesCaption),
                            MessageIcon::Information);
+    }
     return custommp4::videoFrameBufferSize(file);
 }
 

@@ -1,0 +1,122 @@
+// What the logging categories say, asked for as a user would with
+// QT_LOGGING_RULES: a run's start, a seek and where it landed, and the sound
+// starting in step with the first picture and starting over when the
+// picture stalls; and nothing at all while the categories are off.
+#include <gtest/gtest.h>
+
+#include <QLoggingCategory>
+#include <QString>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "playback/audio_loop.h"
+#include "tests/playback/audio_virtual_time.h"
+#include "tests/playback/engine_fixture.h"
+#include "tests/playback/voice_recordings.h"
+
+namespace halvera::playback::test {
+namespace {
+
+// Collects the lines of the halvera.* categories while it lives; `on`
+// turns their debug lines on as QT_LOGGING_RULES would.
+class LogLines {
+public:
+    explicit LogLines(bool on) {
+        QLoggingCategory::setFilterRules(on ? QStringLiteral("halvera.*.debug=true")
+                                            : QStringLiteral("halvera.*.debug=false"));
+        current() = this;
+        previous_ = qInstallMessageHandler(&LogLines::take);
+    }
+    ~LogLines() {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    std::vector<std::string> lines() const {
+        const std::lock_guard hold(mutex_);
+        return lines_;
+    }
+    bool has(const std::string& text) const {
+        for (const std::string& line : lines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    static LogLines*& current() {
+        static LogLines* lines = nullptr;
+        return lines;
+    }
+    static void take(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        LogLines* self = current();
+        const std::string category = context.category != nullptr ? context.category : "";
+        if (self == nullptr || category.rfind("halvera.", 0) != 0) return;
+        const std::lock_guard hold(self->mutex_);
+        self->lines_.push_back(category + ": " + message.toStdString());
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+class LogLinesTest : public EngineTest {};
+
+TEST_F(LogLinesTest, ARunAndASeekSayWhereTheyLanded) {
+    const LogLines log(true);
+    playHeld(patternRecording());
+    context.requestSeek(1'020);
+    ASSERT_TRUE(testClock.passOneFrame());
+    ASSERT_TRUE(eventually([&] { return log.has("the seek landed"); })) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.playback: a run of " + context.recordingPath + " starts")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.video: the time line begins at 0 ms")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.playback: seek asked for: 1020 ms")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.video: the seek landed on the picture at 1040 ms")) << joined(log.lines());
+}
+
+TEST_F(LogLinesTest, NothingIsSaidWhileTheCategoriesAreOff) {
+    const LogLines log(false);
+    playHeld(patternRecording());
+    context.requestSeek(1'020);
+    ASSERT_TRUE(testClock.passOneFrame());
+    context.stop();
+    EXPECT_TRUE(log.lines().empty()) << joined(log.lines());
+}
+
+// The sound in virtual time: it starts with the first picture, then the
+// picture stalls for half a second and the sound starts over, saying why.
+TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
+    const LogLines log(true);
+    VirtualDevice device{1.0};
+    PlaybackContext* context = nullptr;
+    VirtualClock clock{context, device};
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    AudioLoop loop{device};
+    PlaybackContext ownContext{window, presenter, &clock, &loop};
+    context = &ownContext;
+    context->playState = PlayState::Playing;
+    context->audioRunFlag = 1;
+    context->timeLineComing = true;
+    clock.startPicture(0, 60);
+    clock.script.push_back({3'000, [&] { clock.pausePicture(); }});
+    clock.script.push_back({3'600, [&] { clock.startPicture(context->positionMs.load() + kFrameMs, 0); }});
+    clock.script.push_back({6'000, [] {}});
+    loop.run(*context, recordingWithNumberedVoice());
+
+    EXPECT_TRUE(log.has("halvera.sound: the sound waits to start in step: the run starts")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.sound: the sound starts at 0 ms following the picture")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.sound: the sound waits to start in step: sound and picture drifted apart"))
+        << joined(log.lines());
+    EXPECT_TRUE(log.has("(smoothed), beyond 120 ms")) << joined(log.lines());
+}
+
+}  // namespace
+}  // namespace halvera::playback::test
