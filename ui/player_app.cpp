@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "ui/command_line.h"
+#include "ui/diagnostics.h"
 #include "ui/player_window.h"
 #include "ui/quit_signals.h"
 
@@ -15,6 +16,7 @@ int PlayerApp::run(int& argc, char** argv) {
     QuitSignals quitSignals([] { QApplication::closeAllWindows(); });  // SIGINT, SIGTERM, SIGHUP
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
+    routeDiagnostics(asksForVerbose(arguments));
     window.setRecordingPath(recordingPathFromArguments(arguments));
     window.runModal();
     return quitSignals.exitStatus();

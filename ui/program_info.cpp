@@ -6,7 +6,7 @@ namespace halvera::ui {
 namespace {
 
 constexpr std::string_view kHelpText =
-    "usage: halvera [RECORDING.ifv]\n"
+    "usage: halvera [--verbose] [RECORDING.ifv]\n"
     "\n"
     "Plays a recording of a digital video recorder (an .ifv file). Without a\n"
     "recording the window opens idle; open one with Ctrl+O or by dropping it\n"
@@ -16,6 +16,8 @@ constexpr std::string_view kHelpText =
     "\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
+    "  --verbose  say on standard error what playback does (the halvera.*\n"
+    "             logging categories; QT_LOGGING_RULES chooses among them)\n"
     "\n"
     "Keys: Ctrl+P play/pause, Space single frame, Ctrl+S stop, Ctrl+O open,\n"
     "Ctrl+R / Ctrl+N previous / next tenth, 1 2 4 8 rates, Ctrl+L menu language.\n";
