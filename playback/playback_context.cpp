@@ -153,7 +153,6 @@ void PlaybackContext::setRate(double newRate) {
     {
         const Hold hold(videoLock);
         rate = bounded;
-        delayFactor = 1.0 / bounded;
     }
     if (newRate == 1.0) bringSoundBack();
 }

@@ -78,7 +78,8 @@ public:
     std::atomic<std::int32_t> videoHeight{0};
     std::atomic<std::int32_t> hasAudio{0};
     std::atomic<double> rate{1.0};
-    std::atomic<double> delayFactor{1.0};
+    // How much longer than its stamps say a frame waits: the rate's inverse.
+    double delayFactor() const { return 1.0 / rate.load(); }
     FrameImage frameImage;  // frameImage.frameImageBytes(): 0 while no picture is held
 
     // ---- For the loops. ----

@@ -229,7 +229,7 @@ private:
         context_.positionTickMs = nonZeroTick(now);
         hasPicture_ = true;
 
-        const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor.load());
+        const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor());
         const std::uint32_t elapsed = now - decodeStart;
         if (elapsed < delay)
             wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest, stateAtStart);
@@ -278,7 +278,7 @@ private:
             advanceTimeLine(now);
             if (timeLine_.ms >= ownTime) return now;
             publishPosition(timeLine_.ms, now);
-            const double leftMs = std::ceil((ownTime - timeLine_.ms) * context_.delayFactor.load());
+            const double leftMs = std::ceil((ownTime - timeLine_.ms) * context_.delayFactor());
             const auto step = static_cast<std::uint32_t>(std::min<double>(leftMs, kPictureDueStepMs));
             wait(LoopWait::PictureDue, now, std::max<std::uint32_t>(step, 1), &context_.videoSeekRequest);
             now = context_.clock().tickMs();
@@ -322,7 +322,7 @@ private:
         // does not count as a wrap-around of the counter.
         const auto passed = static_cast<std::int32_t>(now - timeLine_.tick);
         if (passed <= 0) return;
-        timeLine_.ms += static_cast<double>(passed) / context_.delayFactor.load();
+        timeLine_.ms += static_cast<double>(passed) / context_.delayFactor();
         timeLine_.tick = now;
     }
 
@@ -353,7 +353,7 @@ private:
             return;
         }
         publishPosition(timeLine_.ms, now);
-        const double leftMs = std::ceil((*tailEndMs_ - timeLine_.ms) * context_.delayFactor.load());
+        const double leftMs = std::ceil((*tailEndMs_ - timeLine_.ms) * context_.delayFactor());
         const std::uint32_t step = static_cast<std::uint32_t>(std::min<double>(leftMs, kEmptyReadWaitMs));
         wait(LoopWait::EmptyRead, now, step, &context_.videoSeekRequest);
     }
@@ -412,7 +412,6 @@ void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
     context.hasAudio = custommp4_has_audio(file);
     context.durationMs = static_cast<std::int32_t>(custommp4_get_duration(file));
     context.positionMs = 0;
-    context.delayFactor = 1.0;
     context.rate = 1.0;
     context.videoWidth = custommp4_get_width(file);
     context.videoHeight = custommp4_get_height(file);

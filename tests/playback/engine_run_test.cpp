@@ -47,7 +47,7 @@ TEST_F(EngineRunTest, PreparesWindowPresenterAndFields) {
     EXPECT_EQ(context.videoHeight.load(), 288);
     EXPECT_EQ(context.hasAudio.load(), 0);
     EXPECT_EQ(context.rate.load(), 1.0);
-    EXPECT_EQ(context.delayFactor.load(), 1.0);
+    EXPECT_EQ(context.delayFactor(), 1.0);
     EXPECT_TRUE(context.hasVideoThread());
     EXPECT_TRUE(context.hasAudioThread());
 }

@@ -61,7 +61,7 @@ TEST_P(RateTest, GivesTheFrameDelay) {
     playHeld(patternRecording());
     context.setRate(GetParam().rate);
     EXPECT_EQ(context.rate.load(), GetParam().rate);
-    EXPECT_EQ(context.delayFactor.load(), 1.0 / GetParam().rate);
+    EXPECT_EQ(context.delayFactor(), 1.0 / GetParam().rate);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 12; }));
     const std::vector<std::uint32_t> waits = testClock.waitsOf(LoopWait::FramePacing);

@@ -128,7 +128,7 @@ TEST_F(StateTableTest, RateCommandsWhilePlaying) {
         context.setRate(row.startRate);
         row.operation(context);
         EXPECT_EQ(context.rate.load(), row.rate);
-        EXPECT_EQ(context.delayFactor.load(), 1.0 / row.rate);
+        EXPECT_EQ(context.delayFactor(), 1.0 / row.rate);
     }
 }
 
