@@ -128,17 +128,7 @@ void PlayerWindow::initialise() {
     keys_ = std::make_unique<KeyPretranslator>(*this, [this](Command command) { dispatchCommand(command); });
     setWindowIcon(applicationIcon());
 
-    {
-        const Hold holdVideo(context_.videoLock);
-        const Hold holdAudio(context_.audioLock);
-        context_.videoRunFlag = 0;
-        context_.audioRunFlag = 0;
-        context_.playState = PlayState::Closed;
-        context_.videoSeekRequest = 0;
-        context_.audioSeekRequest = 0;
-        context_.durationMs = 0;
-        context_.positionMs = 0;
-    }
+    // The playback context starts Closed, with no run, seek, duration or position.
 
     const QSize client = clientSizePixels();
     savedClientRect_ = QRect(QPoint(0, 0), client);
@@ -146,7 +136,6 @@ void PlayerWindow::initialise() {
     basePictureHeight_ = pictureArea_->height();
     pictureWidthMargin_ = client.width() - pictureArea_->width();
 
-    context_.hasAudio = 0;
     fullScreen_ = false;
     topMost_ = false;
 
