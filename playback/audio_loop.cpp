@@ -358,7 +358,7 @@ private:
     // The wait ends early when the run flag drops, a seek is posted (unless
     // `seekRequest` is null) or the state changes.
     void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
-        const WaitCutShort cutShort{&context_.audioRunFlag, seekRequest, &context_.playState, context_.playState.load()};
+        const WaitCutShort cutShort{&context_.audioRunFlag, seekRequest, &context_.playState.watched(), context_.playState.load()};
         context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 

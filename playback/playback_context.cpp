@@ -77,7 +77,7 @@ void PlaybackContext::stop() {
         {
             const Hold hold(videoLock);
             videoRunFlag = 0;
-            playState = PlayState::Stopped;
+            playState.stop();
         }
         waker_.wake();
         videoThread_.join();
@@ -98,7 +98,7 @@ void PlaybackContext::closeRecording() {
     recordingPath.clear();
     {
         const Hold hold(videoLock);
-        playState = PlayState::Closed;
+        playState.close();
     }
     window_.setSliderPosition(0);
     window_.leaveFullScreen();
@@ -107,11 +107,9 @@ void PlaybackContext::closeRecording() {
 void PlaybackContext::togglePause() {
     if (!hasVideoThread()) return;
     const Hold hold(videoLock);
-    // Compare-and-swap, so that a run ending at this moment keeps Stopped.
-    PlayState seen = PlayState::Playing;
-    if (playState.compare_exchange_strong(seen, PlayState::Paused)) {
+    if (playState.pause()) {
         window_.setPlayButtonText(kPlayButtonPausedText);
-    } else if (seen == PlayState::Paused && playState.compare_exchange_strong(seen, PlayState::Playing)) {
+    } else if (playState.resume()) {
         window_.setPlayButtonText(kPlayButtonPlayingText);
     }
     waker_.wake();
@@ -121,14 +119,7 @@ void PlaybackContext::stepFrame() {
     if (!hasVideoThread()) return;
     {
         const Hold hold(videoLock);
-        // Compare-and-swap as in togglePause: only a run that is Playing,
-        // Paused or already stepping steps. A run that has ended (Stopped)
-        // or never started (Closed after a failed open) has no loop left to
-        // take Step back to Paused, so it keeps its state.
-        PlayState seen = playState.load();
-        while ((seen == PlayState::Playing || seen == PlayState::Paused || seen == PlayState::Step) &&
-               !playState.compare_exchange_weak(seen, PlayState::Step)) {
-        }
+        playState.step();
     }
     waker_.wake();
 }

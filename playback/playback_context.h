@@ -57,7 +57,7 @@ public:
 
     // ---- Fields. ----
     std::string recordingPath;  // window thread only; each run plays a copy taken by play
-    std::atomic<PlayState> playState{PlayState::Closed};
+    RunState playState;  // changed only through its named transitions
     std::atomic<std::int32_t> videoRunFlag{0};
     std::atomic<std::int32_t> audioRunFlag{0};
     std::recursive_mutex videoLock;

@@ -286,10 +286,7 @@ private:
     }
 
     // A single step ends in Paused; true when the loop is to pause now.
-    bool pausedAfterFrame() {
-        PlayState seen = PlayState::Step;
-        return context_.playState.compare_exchange_strong(seen, PlayState::Paused) || seen == PlayState::Paused;
-    }
+    bool pausedAfterFrame() { return context_.playState.endStep(); }
 
     // Shows the same picture every 40 ms until the state leaves Paused or
     // the run ends. The time line stands still meanwhile.
@@ -335,8 +332,7 @@ private:
         const PlayState state = context_.playState.load();
         if (state == PlayState::Paused || state == PlayState::Step) {
             // A step finds no further frame: the run stays paused on the last picture.
-            PlayState step = PlayState::Step;
-            context_.playState.compare_exchange_strong(step, PlayState::Paused);
+            context_.playState.endStep();
             pause();
             return;
         }
@@ -365,7 +361,7 @@ private:
     }
     void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest,
               PlayState seenState) {
-        const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState, seenState};
+        const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState.watched(), seenState};
         context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 
@@ -432,7 +428,7 @@ std::uint32_t frameCapacityFor(PlaybackWindow& window, CustomMp4File* file) {
 
 void endRun(PlaybackContext& context) {
     context.positionTickMs = 0;  // no picture time line to follow from here on
-    context.playState = PlayState::Stopped;
+    context.playState.endRun();
     context.durationMs = 0;
     context.positionMs = 0;
     context.window().repaint();
@@ -465,7 +461,7 @@ void playRecording(PlaybackContext& context, const std::string& recordingPath) {
         return;
     }
     const std::uint32_t frameCapacity = frameCapacityFor(window, file.get());
-    context.playState = PlayState::Playing;
+    context.playState.beginRun();
     context.frameImage.clear();
 
     VideoRun(context, file.get(), decoder.get(), frameCapacity).playFrames();

@@ -17,6 +17,7 @@
 #include "tests/playback/recording_window.h"
 #include "tests/playback/test_clock.h"
 #include "tests/playback/voice_recordings.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -53,7 +54,7 @@ protected:
     // Starts the loop as play does, with the state the video loop sets.
     void startLoop(const std::string& path, std::int32_t seekRequest = 0) {
         sink.watchRecording(path);
-        context.playState = PlayState::Playing;
+        putRunIn(context.playState, PlayState::Playing);
         context.audioSeekRequest = seekRequest;
         context.audioRunFlag = 1;
         thread = std::thread([this, path] {
@@ -63,7 +64,7 @@ protected:
     }
     // What stop does to the audio loop: the state first, then the run flag.
     void stopLoop() {
-        context.playState = PlayState::Stopped;
+        putRunIn(context.playState, PlayState::Stopped);
         context.waker().wake();
         context.audioRunFlag = 0;
         context.waker().wake();
@@ -245,7 +246,7 @@ TEST_F(AudioLoopTest, StopEndsTheLoopWithTheRecordingClosedBeforeTheOutputStops)
 TEST_F(AudioLoopTest, StepDoesNotHoldTheSoundBack) {
     startLoop(recordingWithNumberedVoice());
     ASSERT_TRUE(waitForWrites(2));
-    context.playState = PlayState::Step;
+    putRunIn(context.playState, PlayState::Step);
     context.waker().wake();
     const std::size_t written = sink.writeCount();
     EXPECT_TRUE(waitForWrites(written + 5));
@@ -263,7 +264,7 @@ std::chrono::nanoseconds threadCpuTime(std::thread& thread) {
 TEST_F(AudioLoopRealTimeTest, StopWhilePausedEndsTheLoopWithinAboutOnePause) {
     startLoop(recordingWithNumberedVoice());
     ASSERT_TRUE(waitForWrites(3));
-    context.playState = PlayState::Paused;
+    putRunIn(context.playState, PlayState::Paused);
     context.waker().wake();
     ASSERT_TRUE(waitForEvent("wait Pause 40"));
     const std::size_t writtenWhenPaused = sink.writeCount();

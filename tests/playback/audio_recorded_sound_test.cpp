@@ -21,6 +21,7 @@
 #include "tests/playback/recording_window.h"
 #include "tests/playback/voice_recordings.h"
 #include "tools/recmaker/recording_plan.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -64,7 +65,7 @@ std::string recordingOf(const std::string& name, const SoundShape& shape) {
 class RecordedSoundTest : public ::testing::Test {
 protected:
     void run(const std::string& path) {
-        context->playState = PlayState::Playing;
+        putRunIn(context->playState, PlayState::Playing);
         context->audioRunFlag = 1;
         loop.run(*context, path);
     }
@@ -162,7 +163,7 @@ TEST_P(SoundAfterPicturesTest, TheSoundPlaysOutToItsEnd) {
     int flushesAtEnd = -1;
     at(5'000, [this, &flushesAtEnd] {
         clock.endPicture();
-        context->playState = PlayState::Stopped;
+        putRunIn(context->playState, PlayState::Stopped);
         if (!GetParam().keepsTick) context->positionTickMs = 0;
         context->positionMs = 0;
         flushesAtEnd = device.flushes;

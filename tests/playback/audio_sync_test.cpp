@@ -22,6 +22,7 @@
 #include "tests/playback/recording_window.h"
 #include "tests/playback/voice_recordings.h"
 #include "tools/recmaker/recording_plan.h"
+#include "tests/support/run_state.h"
 
 
 namespace halvera::playback::test {
@@ -58,7 +59,7 @@ protected:
     // Runs the loop through the script; the offset is measured from one
     // second after each start, seek and resume on.
     void run() {
-        context->playState = PlayState::Playing;
+        putRunIn(context->playState, PlayState::Playing);
         context->audioRunFlag = 1;
         loop.run(*context, twoMinuteRecording());
     }
@@ -102,11 +103,11 @@ TEST_P(AudioSyncTest, ASeekAndAPauseStartInStepAgain) {
     measure(21'000, 40'000);
     // A pause of 3 s, then on.
     clock.script.push_back({40'000, [this] {
-                                context->playState = PlayState::Paused;
+                                putRunIn(context->playState, PlayState::Paused);
                                 clock.pausePicture();
                             }});
     clock.script.push_back({43'000, [this] {
-                                context->playState = PlayState::Playing;
+                                putRunIn(context->playState, PlayState::Playing);
                                 clock.resumePicture();
                             }});
     measure(44'000, 60'000);
@@ -154,7 +155,7 @@ protected:
 // picture and had to start over: a hole just after the sound began.
 TEST_P(SoundStartTest, TheSoundStartsWithThePictureWithoutAGap) {
     const RunStart& start = GetParam();
-    context->playState = PlayState::Playing;
+    putRunIn(context->playState, PlayState::Playing);
     context->audioRunFlag = 1;
     context->timeLineComing = true;  // as a run starts
     if (start.givesUpAfterMs == 0) {

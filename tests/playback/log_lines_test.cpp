@@ -14,6 +14,7 @@
 #include "tests/playback/audio_virtual_time.h"
 #include "tests/playback/engine_fixture.h"
 #include "tests/playback/voice_recordings.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -102,7 +103,7 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     AudioLoop loop{device};
     PlaybackContext ownContext{window, presenter, &clock, &loop};
     context = &ownContext;
-    context->playState = PlayState::Playing;
+    putRunIn(context->playState, PlayState::Playing);
     context->audioRunFlag = 1;
     context->timeLineComing = true;
     clock.startPicture(0, 60);

@@ -5,6 +5,7 @@
 #include "playback/playback_texts.h"
 #include "tests/playback/engine_fixture.h"
 #include "tests/playback/voice_recordings.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -77,7 +78,7 @@ TEST_F(StartEndTest, RecordingWithoutVideoShowsItsNotice) {
 
 TEST_F(StartEndTest, PresenterThatCannotBeMadeEndsTheRunSilently) {
     presenter.failCreate(true);
-    context.playState = PlayState::Paused;  // a state that neither the loop nor stop would set here
+    putRunIn(context.playState, PlayState::Paused);  // a state that neither the loop nor stop would set here
     context.recordingPath = patternRecording();
     context.play();
     ASSERT_TRUE(eventually([&] { return presenter.creates() == 1; }));

@@ -9,6 +9,7 @@
 
 #include "playback/rate_control.h"
 #include "tests/playback/engine_fixture.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -62,7 +63,7 @@ TEST_F(StateTableTest, EveryTransition) {
         SCOPED_TRACE(row.name + (row.runHeld ? " with a run from " : " without a run from ") +
                      std::to_string(static_cast<int>(row.from)));
         if (row.runHeld) playHeld(patternRecording());
-        context.playState = row.from;
+        putRunIn(context.playState, row.from);
         row.operation(context);
         EXPECT_EQ(context.playState.load(), row.to);
         context.stop();
@@ -72,7 +73,7 @@ TEST_F(StateTableTest, EveryTransition) {
 
 TEST_F(StateTableTest, PlayLeavesTheStateToTheLoop) {
     testClock.hold();
-    context.playState = PlayState::Stopped;
+    putRunIn(context.playState, PlayState::Stopped);
     context.recordingPath = patternRecording();
     context.play();
     EXPECT_NE(context.playState.load(), PlayState::Paused);
@@ -81,7 +82,7 @@ TEST_F(StateTableTest, PlayLeavesTheStateToTheLoop) {
 }
 
 TEST_F(StateTableTest, StopWithoutARunOnlyResetsTheSlider) {
-    context.playState = PlayState::Paused;
+    putRunIn(context.playState, PlayState::Paused);
     context.stop();
     EXPECT_EQ(context.playState.load(), PlayState::Paused);
     EXPECT_EQ(window.sliderPositions(), std::vector<int>{0});
@@ -135,7 +136,7 @@ TEST_F(StateTableTest, RateCommandsWhilePlaying) {
 TEST_F(StateTableTest, RateAndJumpCommandsDoNothingUnlessPlaying) {
     playHeld(patternRecording());
     for (const PlayState state : {PlayState::Paused, PlayState::Stopped, PlayState::Step}) {
-        context.playState = state;
+        putRunIn(context.playState, state);
         for (const RateRow& row : rateTable()) {
             SCOPED_TRACE(row.name + " in state " + std::to_string(static_cast<int>(state)));
             row.operation(context);

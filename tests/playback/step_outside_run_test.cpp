@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/playback/engine_fixture.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -58,7 +59,7 @@ TEST_P(StepOutsideRunTest, StepKeepsTheStateAndPlayStartsAgain) {
 TEST_F(StepOutsideRunTest, StepInsideARunStillSteps) {
     playHeld(patternRecording());
     for (const PlayState from : {PlayState::Playing, PlayState::Paused, PlayState::Step}) {
-        context.playState = from;
+        putRunIn(context.playState, from);
         context.stepFrame();
         EXPECT_EQ(context.playState.load(), PlayState::Step) << static_cast<int>(from);
     }

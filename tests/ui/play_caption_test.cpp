@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "tests/ui/window_fixture.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::ui::test {
 namespace {
@@ -68,12 +69,12 @@ TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
     // A press in Step does nothing. No loop runs now that could end the
     // step, so the press surely finds Step (a press racing a pending step
     // would find Paused as often as not).
-    w.context().playState = PlayState::Step;
+    putRunIn(w.context().playState, PlayState::Step);
     pressPlayPause(w, c.withPlayButton);
     EXPECT_EQ(w.context().playState.load(), PlayState::Step);
     EXPECT_FALSE(w.context().hasVideoThread()) << "no run started";
     EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
-    w.context().playState = PlayState::Stopped;
+    putRunIn(w.context().playState, PlayState::Stopped);
 }
 
 TEST_P(PlayCaptionTest, PlaysAgainAfterStop) {

@@ -11,6 +11,7 @@
 #include "tests/ui/window_fixture.h"
 #include "ui/file_info_text.h"
 #include "ui/position_scale.h"
+#include "tests/support/run_state.h"
 
 namespace halvera::ui::test {
 namespace {
@@ -96,9 +97,9 @@ TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
     EXPECT_FALSE(w.positionSlider().isEnabled());
     w.positionSlider().setValue(700);
     w.seekOnSliderRelease();
-    w.context().playState = PlayState::Step;  // as a step leaves it until its frame is shown
+    putRunIn(w.context().playState, PlayState::Step);  // as a step leaves it until its frame is shown
     w.seekOnSliderRelease();
-    w.context().playState = PlayState::Paused;
+    putRunIn(w.context().playState, PlayState::Paused);
     EXPECT_TRUE(seeks.empty());
 }
 
