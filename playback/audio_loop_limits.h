@@ -4,11 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "container/custommp4_limits.h"
+
 namespace halvera::playback {
 
 // Bytes of the buffer that receives one stored audio frame (its capacity
 // for the reader).
-inline constexpr std::uint32_t kAudioFrameBufferSize = 172;
+inline constexpr std::uint32_t kAudioFrameBufferSize = custommp4::kAudioFrameBufferSize;
 // Bytes of a frame handed to the voice decoder: the first bytes of the
 // frame buffer.
 inline constexpr std::size_t kVoiceFrameBytesDecoded = 168;
@@ -32,9 +34,7 @@ namespace halvera::playback {
 
 // ---- Keeping the sound in step with the picture. ----
 // Recorded sound per millisecond of time stamps: 321 samples every 40 ms.
-// A frame lasts its samples at this rate, whatever its delta says: a delta
-// also spans the frames lost after it.
-inline constexpr double kVoiceSamplesPerStampMs = 321.0 / 40.0;
+inline constexpr double kVoiceSamplesPerStampMs = custommp4::kVoiceSamplesPerStampMs;
 // The device's pace: 8000 samples a second.
 inline constexpr double kDeviceSamplesPerMs = 8.0;
 // Device samples per recorded sample when the device keeps the stamps' time.
@@ -77,8 +77,8 @@ inline constexpr std::uint32_t kAudioQueuePollMs = 5;
 // when it is early.
 inline constexpr double kResyncOffsetMs = 120;
 // Sound missing between two frames for this long or longer is a hole,
-// played as silence; less is the stamps' own unevenness.
-inline constexpr double kHoleMs = 20;
+// played as silence.
+inline constexpr double kHoleMs = custommp4::kSoundHoleMs;
 // A frame starting this much before the picture is dropped while getting in step.
 inline constexpr double kLateFrameMs = 40;
 // The picture counts as near the sound when it lies within this of it; after

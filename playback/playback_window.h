@@ -39,7 +39,8 @@ public:
 
     // ---- Called on the window thread, from the playback operations. ----
 
-    // The text of the Play button (control 1002).
+    // The caption of the button that plays and pauses (kPlayButtonPausedText
+    // or kPlayButtonPlayingText).
     virtual void setPlayButtonText(std::string_view text) = 0;
     // The position slider's thumb, with redraw.
     virtual void setSliderPosition(int position) = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
 # build, once under AddressSanitizer with UndefinedBehaviorSanitizer, and the
-# playback engine's, media graph's and sound tests once more under ThreadSanitizer.
+# playback engine's, media graph's and sound tests (label tsan) once more
+# under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,12 +27,12 @@ configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug \
   -DHALVERA_SANITIZE=address,undefined -DHALVERA_BUILD_BENCH=OFF
 ctest --test-dir build/asan --output-on-failure -j "$jobs"
 
+# Every test folder is configured, so that no program labelled tsan is
+# left out; target tsan_tests builds those programs alone.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -DHALVERA_TEST_FOLDERS="playback;mediagraph;audio;reliability"
-cmake --build build/tsan -j "$jobs" --target playback_tests playback_stress_tests reliability_engine_tests \
-  mediagraph_tests mediagraph_renderer_tests mediagraph_sink_tests audio_tests audio_loop_sound_tests audio_stalled_device_tests
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L engine
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" -R '^(mediagraph|audio)\.'
+  -DHALVERA_SANITIZE=thread -DHALVERA_BUILD_BENCH=OFF -UHALVERA_TEST_FOLDERS
+cmake --build build/tsan -j "$jobs" --target tsan_tests
+ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L tsan
 
 # Fuzzing, bounded: every committed seed and regression input, then about
 # 60 s of libFuzzer per target under AddressSanitizer and UBSan.

@@ -42,7 +42,7 @@ enum DecodeResult : std::int32_t {
     BadArguments = -1,
 };
 
-constexpr std::uint32_t kMacroblockSize = 16;
+constexpr std::uint32_t kMacroblockSize = H264DEC_MACROBLOCK_SIZE;
 // Pictures up to 4096 x 4096.
 constexpr std::uint32_t kMaxMacroblocks = 256;
 // Stamps kept for units that gave no picture yet. A decoder holds at most 16
@@ -218,11 +218,11 @@ extern "C" {
 
 DecoderAttributes H264DecAttributesForMacroblocks(uint32_t width_in_macroblocks, uint32_t height_in_macroblocks) {
     DecoderAttributes attributes{};
-    attributes.words[1] = 0;
-    attributes.words[2] = width_in_macroblocks;
-    attributes.words[3] = height_in_macroblocks;
-    attributes.words[4] = 16;
-    attributes.words[5] = 17;
+    attributes.words[H264DEC_WORD_RESERVED] = 0;
+    attributes.words[H264DEC_WORD_WIDTH_IN_MACROBLOCKS] = width_in_macroblocks;
+    attributes.words[H264DEC_WORD_HEIGHT_IN_MACROBLOCKS] = height_in_macroblocks;
+    attributes.words[H264DEC_WORD_MACROBLOCK_SIZE] = H264DEC_MACROBLOCK_SIZE;
+    attributes.words[H264DEC_WORD_FIXED_MARK] = H264DEC_FIXED_MARK;
     return attributes;
 }
 
@@ -232,19 +232,21 @@ DecoderAttributes H264DecAttributesForSize(uint32_t width, uint32_t height) {
 
 DecoderAttributes H264DecAttributesFollowingSize(uint32_t width, uint32_t height) {
     DecoderAttributes attributes = H264DecAttributesForSize(width, height);
-    attributes.words[6] = 1;
+    attributes.words[H264DEC_WORD_FOLLOWS_SIZE] = 1;
     return attributes;
 }
 
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
-    if (!attributes || attributes->words[2] > kMaxMacroblocks || attributes->words[3] > kMaxMacroblocks)
-        return nullptr;
+    if (!attributes) return nullptr;
+    const std::uint32_t widthInMacroblocks = attributes->words[H264DEC_WORD_WIDTH_IN_MACROBLOCKS];
+    const std::uint32_t heightInMacroblocks = attributes->words[H264DEC_WORD_HEIGHT_IN_MACROBLOCKS];
+    if (widthInMacroblocks > kMaxMacroblocks || heightInMacroblocks > kMaxMacroblocks) return nullptr;
     try {
         auto decoder = std::make_unique<H264Decoder>();
         if (!decoder->open()) return nullptr;
-        decoder->widthInMacroblocks = attributes->words[2];
-        decoder->heightInMacroblocks = attributes->words[3];
-        decoder->followsSize = attributes->words[6] == 1;
+        decoder->widthInMacroblocks = widthInMacroblocks;
+        decoder->heightInMacroblocks = heightInMacroblocks;
+        decoder->followsSize = attributes->words[H264DEC_WORD_FOLLOWS_SIZE] == 1;
         // Room for any picture of the given macroblock size, whatever its
         // exact width and height within the last macroblock.
         decoder->picture.reserve((decoder->widthInMacroblocks + 1) * kMacroblockSize,

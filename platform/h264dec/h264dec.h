@@ -17,12 +17,25 @@ extern "C" {
 /* Opaque decoder handle; null means that no decoder was made. */
 typedef struct H264Decoder* H264DecHandle;
 
-/* Eight words given at creation, made by H264DecAttributesForSize,
- * H264DecAttributesForMacroblocks or H264DecAttributesFollowingSize:
- * [1] 0, [2] width / 16, [3] height / 16, [4] 16, [5] 17; [6] 1 when the
- * caller follows the picture size, else 0; [0], [7] unused. */
+/* Where each attribute stands among the eight words given at creation. The
+ * words keep the layout of the decoder interface they stand for; code
+ * reaches them through these names. Words 0 and 7 are unused (0). */
+enum {
+    H264DEC_WORD_RESERVED = 1,               /* always 0 */
+    H264DEC_WORD_WIDTH_IN_MACROBLOCKS = 2,   /* picture width / 16 */
+    H264DEC_WORD_HEIGHT_IN_MACROBLOCKS = 3,  /* picture height / 16 */
+    H264DEC_WORD_MACROBLOCK_SIZE = 4,        /* always H264DEC_MACROBLOCK_SIZE */
+    H264DEC_WORD_FIXED_MARK = 5,             /* always H264DEC_FIXED_MARK */
+    H264DEC_WORD_FOLLOWS_SIZE = 6,           /* 1 when the caller follows the picture size, else 0 */
+    H264DEC_ATTRIBUTE_WORDS = 8
+};
+/* The fixed values of words 4 and 5; the decoder reads neither. */
+enum { H264DEC_MACROBLOCK_SIZE = 16, H264DEC_FIXED_MARK = 17 };
+
+/* Made by H264DecAttributesForSize, H264DecAttributesForMacroblocks or
+ * H264DecAttributesFollowingSize. */
 typedef struct DecoderAttributes {
-    uint32_t words[8];
+    uint32_t words[H264DEC_ATTRIBUTE_WORDS];
 } DecoderAttributes;
 
 /* Filled by the decoder. Callers read the three plane addresses; the

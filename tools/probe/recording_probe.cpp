@@ -210,17 +210,17 @@ private:
     }
 
     // Sound missing between consecutive sound frames, as the player finds
-    // it: a frame lasts its samples' time, and a frame that begins kHoleMs
+    // it: a frame lasts its samples' time, and a frame that begins kSoundHoleMs
     // or more after the one before ended follows a hole, which the player
     // fills with silence. A hole around a gap of the time line is the gap's.
     void findSoundHoles() {
         if (report_.samplesPerAudioFrame == 0) return;
-        const double frameMs = report_.samplesPerAudioFrame / playback::kVoiceSamplesPerStampMs;
+        const double frameMs = report_.samplesPerAudioFrame / custommp4::kVoiceSamplesPerStampMs;
         for (std::size_t k = 1; k < audioStamps_.size(); ++k) {
             const std::uint32_t before = audioStamps_[k - 1], next = audioStamps_[k];
             if (next <= before) continue;
             const double missingMs = (next - before) - frameMs;
-            if (missingMs < playback::kHoleMs) continue;
+            if (missingMs < custommp4::kSoundHoleMs) continue;
             const bool aroundGap = std::any_of(report_.gaps.begin(), report_.gaps.end(), [&](const TimeLineGap& gap) {
                 return gap.after >= before && gap.before <= next;
             });

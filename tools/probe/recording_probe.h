@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "container/custommp4_inspect.h"
-#include "playback/audio_loop_limits.h"
+#include "container/custommp4_limits.h"
 #include "tools/common/time_line_gaps.h"
 
 namespace halvera::tools {
@@ -19,7 +19,7 @@ namespace halvera::tools {
 // what the player's audio buffer holds.
 inline constexpr std::int64_t kReadLimit = CUSTOMMP4_MAX_DATA_POSITION;
 inline constexpr std::uint32_t kLongestVideoFrame = CUSTOMMP4_MAX_FRAME_LENGTH;
-inline constexpr std::uint32_t kPlayerAudioBuffer = playback::kAudioFrameBufferSize;
+inline constexpr std::uint32_t kPlayerAudioBuffer = custommp4::kAudioFrameBufferSize;
 // A duration further than this from the time of the last frame is reported.
 inline constexpr std::uint32_t kDurationSlackMs = 2000;
 
