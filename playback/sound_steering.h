@@ -18,9 +18,6 @@ public:
     // the stamps' time. The clock estimate and the pace reached are kept:
     // the device is the same after a seek or a jump.
     void restart(double stampRatio);
-    // A better estimate of the recorded rate; the pace follows it through
-    // the same limited steps.
-    void setStampRatio(double stampRatio) { stampRatio_ = stampRatio; }
     // One frame's measure of the sound heard minus the picture, `frameMs`
     // after the previous one; gives the pace for the next frame.
     double steer(double offsetMs, double frameMs);

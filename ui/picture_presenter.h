@@ -28,8 +28,6 @@ public:
     void release() override;
     void setColours(display::PictureColours colours) override { colours_ = colours; }
 
-    video::VideoPresenter& videoPresenter() { return presenter_; }
-
 private:
     PictureArea& area_;
     video::VideoPresenter presenter_;

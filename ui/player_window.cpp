@@ -381,14 +381,6 @@ void PlayerWindow::showBox(QMessageBox* box) {
     box->show();
 }
 
-std::vector<QMessageBox*> PlayerWindow::openMessageBoxes() const {
-    std::vector<QMessageBox*> open;
-    for (const QPointer<QMessageBox>& box : messageBoxes_) {
-        if (box && box->isVisible()) open.push_back(box.data());
-    }
-    return open;
-}
-
 // ---- What playback asks of the window; the loops' requests are posted to
 // the window's thread and never waited for. ----
 

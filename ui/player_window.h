@@ -76,25 +76,16 @@ public:
     void setSliderPosition(int position) override;
     void leaveFullScreen() override;
 
-    // ---- For inspection. ----
     playback::PlaybackContext& context() { return context_; }
-    PictureArea& pictureWidget() { return *pictureArea_; }
-    QSlider& positionSlider() { return *positionSlider_; }
-    QPushButton& button(Command id);
-    MenuLanguage menuLanguage() const { return menuLanguage_; }
-    bool isTopMost() const { return topMost_; }
-    bool isFullScreenMode() const { return fullScreen_; }
-    int baseWindowHeight() const { return baseWindowHeight_; }
-    int basePictureHeight() const { return basePictureHeight_; }
+    void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
+
+    // ---- Events that leave nothing on screen to look at. ----
     // The picture the window was last fitted to; none before the first fit.
     std::optional<QSize> fittedPicture() const { return fittedPicture_; }
-    void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
     // Told of every command before it runs.
     void setCommandObserver(std::function<void(Command)> observer) { observeCommand_ = std::move(observer); }
     // Told of every seek that a release of the slider's thumb posts.
     void setSeekObserver(std::function<void(std::int32_t)> observer) { observeSeek_ = std::move(observer); }
-    // The message boxes shown and not yet closed.
-    std::vector<QMessageBox*> openMessageBoxes() const;
 
 signals:
     void finished(int result);
@@ -113,6 +104,7 @@ protected:
 
 private:
     void buildControls();
+    QPushButton& button(Command id);
     void installMainMenu();
     void playPath(const QString& path);
     void showBox(QMessageBox* box);

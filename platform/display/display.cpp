@@ -14,7 +14,7 @@ bool isSurfaceSide(std::uint32_t pixels) { return pixels >= 1 && pixels <= kMaxS
 
 std::unique_ptr<Display> Display::create() {
     std::unique_ptr<Display> display(new (std::nothrow) Display);
-    if (display) DisplayDevice::instance().countDisplay();
+    if (display) DisplayDevice::instance().displayCreated();
     return display;
 }
 

@@ -23,7 +23,6 @@ public:
     // Binds the display object to the window it works for. The window must
     // be a registered picture window.
     DisplayResult setCooperativeWindow(WindowHandle window);
-    WindowHandle cooperativeWindow() const { return window_; }
 
     // The primary surface; needs a cooperative window first.
     DisplayResult createPrimarySurface(std::unique_ptr<PrimarySurface>& surface);

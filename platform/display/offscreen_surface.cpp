@@ -6,17 +6,17 @@ namespace halvera::display {
 
 OffscreenSurface::OffscreenSurface(PixelFormat format, std::uint32_t width, std::uint32_t height)
     : format_(format), width_(width), height_(height), memory_(format, width, height) {
-    DisplayDevice::instance().addSurface(*this);
+    DisplayDevice::instance().surfaceCreated(*this);
 }
 
-OffscreenSurface::~OffscreenSurface() { DisplayDevice::instance().removeSurface(*this); }
+OffscreenSurface::~OffscreenSurface() { DisplayDevice::instance().surfaceDestroyed(*this); }
 
 SurfaceDescription OffscreenSurface::contents() {
     return {width_, height_, memory_.pitch(), memory_.data(), format_, colours_};
 }
 
 DisplayResult OffscreenSurface::lock(SurfaceDescription& description) {
-    if (!DisplayDevice::instance().takeLockTurn()) return DisplayResult::Failed;
+    if (!DisplayDevice::instance().grantLock()) return DisplayResult::Failed;
     if (lost_) return DisplayResult::SurfaceLost;
     if (locked_.exchange(true)) return DisplayResult::SurfaceBusy;
     description = contents();
@@ -28,7 +28,7 @@ DisplayResult OffscreenSurface::unlock() {
 }
 
 DisplayResult OffscreenSurface::restore() {
-    if (!DisplayDevice::instance().takeRestoreTurn()) return DisplayResult::Failed;
+    if (!DisplayDevice::instance().grantRestore()) return DisplayResult::Failed;
     lost_ = false;
     return DisplayResult::Ok;
 }

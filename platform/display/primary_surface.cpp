@@ -35,7 +35,7 @@ DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& so
         return DisplayResult::InvalidRequest;
 
     const SurfaceDescription contents = source.contents();
-    DisplayDevice::instance().observeBlit(contents, source.bytes());
+    DisplayDevice::instance().blitting(contents, source.bytes());
     if (destination.width() == 0 || destination.height() == 0)
         return WindowRegistry::instance().contains(window_) ? DisplayResult::Ok : DisplayResult::Failed;
 

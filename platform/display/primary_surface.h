@@ -19,7 +19,6 @@ class PrimarySurface {
 public:
     // Pictures go to this window from now on; it must be a registered one.
     DisplayResult clipToWindow(WindowHandle window);
-    WindowHandle clipWindow() const { return window_; }
 
     // Shows all of `source` stretched to `destination`'s size (the client
     // rectangle of the window, from clientRect). The source rectangle must

@@ -6,7 +6,7 @@ namespace {
 constexpr ULONG versionBytes = sizeof(int32_t);
 }
 
-HRESULT PersistStream::IsDirty() { return dirty_ ? S_OK : S_FALSE; }
+HRESULT PersistStream::IsDirty() { return S_FALSE; }
 
 HRESULT PersistStream::Load(IStream* stream) {
     if (stream == nullptr) return E_POINTER;
@@ -15,20 +15,16 @@ HRESULT PersistStream::Load(IStream* stream) {
     HRESULT hr = stream->Read(&version, versionBytes, &read);
     if (FAILED(hr)) return hr;
     if (read != versionBytes) return E_FAIL;
-    loadedVersion_ = version;
     return ReadFromStream(stream);
 }
 
-HRESULT PersistStream::Save(IStream* stream, bool clearDirty) {
+HRESULT PersistStream::Save(IStream* stream, bool /*clearDirty*/) {
     if (stream == nullptr) return E_POINTER;
     const int32_t version = GetSoftwareVersion();
     ULONG written = 0;
     HRESULT hr = stream->Write(&version, versionBytes, &written);
     if (FAILED(hr)) return hr;
-    hr = WriteToStream(stream);
-    if (FAILED(hr)) return hr;
-    if (clearDirty) dirty_ = false;
-    return hr;
+    return WriteToStream(stream);
 }
 
 HRESULT PersistStream::GetSizeMax(uint64_t* size) {

@@ -1,5 +1,6 @@
 // Saving and loading a filter through a byte stream: a version number
-// followed by whatever the filter writes of its own.
+// followed by whatever the filter writes of its own. Nothing changes a
+// filter's saved part after it is made, so it is never dirty.
 #pragma once
 
 #include "platform/mediagraph/filter_interfaces.h"
@@ -13,9 +14,6 @@ public:
     HRESULT Save(IStream* stream, bool clearDirty) override;
     HRESULT GetSizeMax(uint64_t* size) override;
 
-    void setDirty(bool dirty) { dirty_ = dirty; }
-    int32_t loadedVersion() const { return loadedVersion_; }
-
 protected:
     ~PersistStream() = default;
 
@@ -24,10 +22,6 @@ protected:
     virtual HRESULT WriteToStream(IStream*) { return S_OK; }
     virtual HRESULT ReadFromStream(IStream*) { return S_OK; }
     virtual uint64_t SizeMax() { return 0; }
-
-private:
-    bool dirty_ = false;
-    int32_t loadedVersion_ = 0;
 };
 
 }  // namespace halvera::mediagraph

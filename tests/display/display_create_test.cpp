@@ -20,7 +20,12 @@ TEST(DisplayCreate, CooperatesOnlyWithRegisteredWindows) {
     ASSERT_EQ(display->createPrimarySurface(primary), DisplayResult::Ok);
     EXPECT_EQ(primary->clipToWindow(kInvalidWindow), DisplayResult::InvalidRequest);
     EXPECT_EQ(primary->clipToWindow(window.handle()), DisplayResult::Ok);
-    EXPECT_EQ(primary->clipWindow(), window.handle());
+
+    // Pictures go to that window.
+    std::unique_ptr<OffscreenSurface> source;
+    ASSERT_EQ(display->createOffscreenSurface(PixelFormat::Yv12, 2, 2, source), DisplayResult::Ok);
+    EXPECT_EQ(primary->blit(Rect{0, 0, 10, 10}, *source, Rect{0, 0, 2, 2}), DisplayResult::Ok);
+    EXPECT_EQ(window.pictureCount(), 1);
 }
 
 TEST(DisplayCreate, OffscreenSurfacesNeedAFormatAndASizeWithinLimits) {

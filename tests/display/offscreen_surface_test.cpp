@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "platform/display/display.h"
-#include "platform/display/display_device.h"
+#include "tests/display/faulty_display.h"
 
 namespace halvera::display {
 namespace {
@@ -54,8 +54,7 @@ protected:
         display_ = Display::create();
         ASSERT_EQ(display_->createOffscreenSurface(PixelFormat::Yv12, 16, 16, surface_), DisplayResult::Ok);
     }
-    void TearDown() override { DisplayDevice::instance().clearFaults(); }
-
+    test::FaultyDisplay device_;  // first made, last gone
     std::unique_ptr<Display> display_;
     std::unique_ptr<OffscreenSurface> surface_;
     SurfaceDescription description_;
@@ -70,7 +69,7 @@ TEST_F(OffscreenSurfaceState, ASecondLockWaitsForTheUnlock) {
 }
 
 TEST_F(OffscreenSurfaceState, ALostSurfaceLocksAgainOnceRestored) {
-    DisplayDevice::instance().loseAllSurfaces();
+    device_.loseAllSurfaces();
     EXPECT_TRUE(surface_->isLost());
     EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceLost);
     EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceLost);
@@ -79,14 +78,14 @@ TEST_F(OffscreenSurfaceState, ALostSurfaceLocksAgainOnceRestored) {
 }
 
 TEST_F(OffscreenSurfaceState, PlannedFailuresHitOnlyTheNextCalls) {
-    DisplayDevice::instance().failNextLocks(2);
+    device_.failNextLocks(2);
     EXPECT_EQ(surface_->lock(description_), DisplayResult::Failed);
     EXPECT_EQ(surface_->lock(description_), DisplayResult::Failed);
     EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
     ASSERT_EQ(surface_->unlock(), DisplayResult::Ok);
 
     surface_->markLost();
-    DisplayDevice::instance().failNextRestores(1);
+    device_.failNextRestores(1);
     EXPECT_EQ(surface_->restore(), DisplayResult::Failed);
     EXPECT_EQ(surface_->lock(description_), DisplayResult::SurfaceLost);
     EXPECT_EQ(surface_->restore(), DisplayResult::Ok);
@@ -94,12 +93,12 @@ TEST_F(OffscreenSurfaceState, PlannedFailuresHitOnlyTheNextCalls) {
 }
 
 TEST_F(OffscreenSurfaceState, LocksAndRestoresAreCounted) {
-    const DisplayCounts before = DisplayDevice::instance().counts();
+    const test::DisplayCounts before = device_.counts();
     surface_->markLost();
     EXPECT_NE(surface_->lock(description_), DisplayResult::Ok);
     surface_->restore();
     EXPECT_EQ(surface_->lock(description_), DisplayResult::Ok);
-    const DisplayCounts after = DisplayDevice::instance().counts();
+    const test::DisplayCounts after = device_.counts();
     EXPECT_EQ(after.locks - before.locks, 2u);
     EXPECT_EQ(after.restores - before.restores, 1u);
 }

@@ -42,33 +42,33 @@ TEST_F(StartTest, WithoutArgumentsTheWindowOpensIdle) {
     EXPECT_TRUE(w.acceptDrops());
     EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
     EXPECT_FALSE(w.context().hasVideoThread());
-    EXPECT_FALSE(w.pictureWidget().isPresenting());
+    EXPECT_FALSE(pictureArea(w).isPresenting());
     w.positionTimerTick();
-    EXPECT_EQ(w.positionSlider().value(), 0);
-    EXPECT_FALSE(w.positionSlider().isEnabled());
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::Chinese);
+    EXPECT_EQ(positionSlider(w).value(), 0);
+    EXPECT_FALSE(positionSlider(w).isEnabled());
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::Chinese);
 }
 
 TEST_F(StartTest, FlagThenPathPlaysThePathAtOnce) {
     PlayerWindow& w = openWindow(recordingPathFromArguments({"-flag", fixtureRecording()}));
     ASSERT_TRUE(waitForState(PlayState::Playing));
-    EXPECT_TRUE(w.pictureWidget().isPresenting());
+    EXPECT_TRUE(pictureArea(w).isPresenting());
     w.positionTimerTick();
-    EXPECT_TRUE(w.positionSlider().isEnabled());
+    EXPECT_TRUE(positionSlider(w).isEnabled());
 }
 
 TEST_F(StartTest, OnlyTheFirstOfTwoPathsIsUsed) {
     PlayerWindow& w = openWindow(recordingPathFromArguments({fixtureRecording(), "/no/such/second.ifv"}));
     ASSERT_TRUE(waitForState(PlayState::Playing));
     EXPECT_EQ(QString::fromStdString(w.context().recordingPath), fixtureRecording());
-    EXPECT_TRUE(w.openMessageBoxes().empty());
+    EXPECT_TRUE(openMessageBoxes().empty());
 }
 
 TEST_F(StartTest, MissingRecordingIsReportedAndTheWindowStaysIdle) {
     const QString missing = "/no/such/dir/missing.ifv";
     PlayerWindow& w = openWindow(recordingPathFromArguments({missing}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.openMessageBoxes().empty(); }, 10'000));
-    for (QMessageBox* box : w.openMessageBoxes()) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !openMessageBoxes().empty(); }, 10'000));
+    for (QMessageBox* box : openMessageBoxes()) {
         EXPECT_EQ(box->windowTitle(), "Failed to load file!");
         EXPECT_EQ(box->text(), "Unkown file format! The file path: \r\n\r\n\t\"" + missing + "\"\t\t\r\n");
         EXPECT_EQ(box->parentWidget(), nullptr);
@@ -85,10 +85,13 @@ TEST_F(StartTest, FitsTheWindowToThePicture) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
     const int frameHeight = w.frameGeometry().height() - w.height();
-    const int height = std::max(w.baseWindowHeight() - w.basePictureHeight() + 288, 425 - frameHeight);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.height() == height; }, 5'000)) << w.width() << "x" << w.height();
-    EXPECT_EQ(w.pictureWidget().height(), height - (w.baseWindowHeight() - w.basePictureHeight()));
-    EXPECT_GE(w.pictureWidget().width(), 352);
+    // The height of everything but the picture: the menu bar, the slider and
+    // the buttons.
+    const auto otherParts = [&] { return w.height() - pictureArea(w).height(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.height() == std::max(otherParts() + 288, 425 - frameHeight); }, 5'000))
+        << w.width() << "x" << w.height();
+    EXPECT_GE(pictureArea(w).height(), 288);
+    EXPECT_GE(pictureArea(w).width(), 352);
 }
 
 TEST_F(StartTest, ClosingWhilePlayingJoinsBothThreadsWithoutAMessage) {

@@ -73,7 +73,7 @@ class KeyTest : public WindowTest {};
 
 TEST_F(KeyTest, EveryAcceleratorReachesItsCommandFromWindowAndControls) {
     PlayerWindow& w = openWindow();
-    QWidget* receivers[] = {&w, &w.positionSlider(), &w.button(Command::PlayButton), &w.pictureWidget()};
+    QWidget* receivers[] = {&w, &positionSlider(w), &button(w, Command::PlayButton), &pictureArea(w)};
     for (QWidget* receiver : receivers) {
         for (const KeyCase& key : kAccelerators) {
             commands.clear();
@@ -87,7 +87,7 @@ TEST_F(KeyTest, EveryAcceleratorReachesItsCommandFromWindowAndControls) {
 
 TEST_F(KeyTest, FilteredKeysDoNothingAlsoWithTheSliderFocused) {
     PlayerWindow& w = openWindow();
-    QSlider& slider = w.positionSlider();
+    QSlider& slider = positionSlider(w);
     slider.setEnabled(true);
     slider.setFocus();
     for (const QuietKeyCase& key : kQuietKeys) {
@@ -101,7 +101,7 @@ TEST_F(KeyTest, FilteredKeysDoNothingAlsoWithTheSliderFocused) {
 
 TEST_F(KeyTest, EnterAndSpaceDoNotPressAFocusedButton) {
     PlayerWindow& w = openWindow();
-    QPushButton& stop = w.button(Command::StopButton);
+    QPushButton& stop = button(w, Command::StopButton);
     stop.setFocus();
     int clicks = 0;
     QObject::connect(&stop, &QPushButton::clicked, [&] { ++clicks; });
@@ -119,7 +119,7 @@ TEST_F(KeyTest, EscNeverClosesTheWindow) {
     PlayerWindow& w = openWindow();
     bool finished = false;
     QObject::connect(&w, &PlayerWindow::finished, [&] { finished = true; });
-    for (QWidget* receiver : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&w.button(Command::PlayButton))}) {
+    for (QWidget* receiver : {static_cast<QWidget*>(&w), static_cast<QWidget*>(&button(w, Command::PlayButton))}) {
         QTest::keyClick(receiver, Qt::Key_Escape);
         QTest::keyClick(receiver, Qt::Key_Return);
     }
@@ -145,7 +145,7 @@ TEST_F(KeyTest, MuteChangesNothing) {
     QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
     EXPECT_EQ(w.context().playState.load(), playback::PlayState::Playing);
     EXPECT_EQ(w.context().rate.load(), 1.0);
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::Chinese);
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::Chinese);
     EXPECT_FALSE(PlayerCommands::hasHandler(commandNumber(Command::Mute)));
 }
 

@@ -121,17 +121,17 @@ protected:
 
 TEST_F(MenuTest, StartsWithTheChineseMainMenu) {
     PlayerWindow& w = openWindow();
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::Chinese);
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::Chinese);
     expectPopups(*w.menuBar(), kChineseMain);
 }
 
 TEST_F(MenuTest, LanguageSwitchesToEnglishAndTwoSwitchesBringChineseBack) {
     PlayerWindow& w = openWindow();
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::English);
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::English);
     expectPopups(*w.menuBar(), kEnglishMain);
     QTest::keyClick(&w, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::Chinese);
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::Chinese);
     expectPopups(*w.menuBar(), kChineseMain);
 }
 
@@ -142,8 +142,8 @@ TEST_F(MenuTest, ContextMenuOverThePictureInTheCurrentLanguage) {
         const Texts& texts;
     } cases[] = {{MenuLanguage::Chinese, kChineseContext}, {MenuLanguage::English, kEnglishContext}};
     for (const auto& c : cases) {
-        if (w.menuLanguage() != c.language) w.switchLanguage();
-        QMenu* menu = rightClick(w.pictureWidget(), {10, 10});
+        if (menuLanguage(w) != c.language) w.switchLanguage();
+        QMenu* menu = rightClick(pictureArea(w), {10, 10});
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(textsOf(*menu), c.texts);
         closePopup(menu);
@@ -152,16 +152,16 @@ TEST_F(MenuTest, ContextMenuOverThePictureInTheCurrentLanguage) {
 
 TEST_F(MenuTest, NoContextMenuOverTheSliderOrAButton) {
     PlayerWindow& w = openWindow();
-    EXPECT_EQ(rightClick(w.positionSlider(), {5, 5}), nullptr);
-    EXPECT_EQ(rightClick(w.button(Command::PlayButton), {5, 5}), nullptr);
-    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, {10, 10}, w.pictureWidget().mapToGlobal(QPoint(10, 10)));
-    QApplication::sendEvent(&w.pictureWidget(), &fromKeyboard);
+    EXPECT_EQ(rightClick(positionSlider(w), {5, 5}), nullptr);
+    EXPECT_EQ(rightClick(button(w, Command::PlayButton), {5, 5}), nullptr);
+    QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, {10, 10}, pictureArea(w).mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&pictureArea(w), &fromKeyboard);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 TEST_F(MenuTest, ContextMenuItemSendsItsCommand) {
     PlayerWindow& w = openWindow();
-    QMenu* menu = rightClick(w.pictureWidget(), {10, 10});
+    QMenu* menu = rightClick(pictureArea(w), {10, 10});
     ASSERT_NE(menu, nullptr);
     menu->actions().at(4)->trigger();  // Stop
     closePopup(menu);
@@ -171,11 +171,11 @@ TEST_F(MenuTest, ContextMenuItemSendsItsCommand) {
 TEST_F(MenuTest, TopMostCheckMarkFollowsTheSettingInEveryMenu) {
     PlayerWindow& w = openWindow();
     QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
-    ASSERT_TRUE(w.isTopMost());
+    ASSERT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(topMostItem(*w.menuBar())->isChecked());
     w.switchLanguage();
     EXPECT_TRUE(topMostItem(*w.menuBar())->isChecked());
-    QMenu* menu = rightClick(w.pictureWidget(), {10, 10});
+    QMenu* menu = rightClick(pictureArea(w), {10, 10});
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(topMostItem(*menu)->isChecked());
     closePopup(menu);
@@ -191,7 +191,7 @@ TEST_F(MenuTest, ButtonsKeepTheirEnglishCaptionsInBothLanguages) {
         {Command::StepButton, "Step"}, {Command::MapButton, "Map"},
     };
     for (int round = 0; round < 2; ++round) {
-        for (const auto& [id, caption] : captions) EXPECT_EQ(w.button(id).text(), caption);
+        for (const auto& [id, caption] : captions) EXPECT_EQ(button(w, id).text(), caption);
         w.switchLanguage();
     }
 }

@@ -28,7 +28,7 @@ class PlayCaptionTest : public WindowTest, public testing::WithParamInterface<Ca
 protected:
     void pressPlayPause(PlayerWindow& w, bool withPlayButton) {
         if (withPlayButton) {
-            QTest::mouseClick(&w.button(Command::PlayButton), Qt::LeftButton);
+            QTest::mouseClick(&button(w, Command::PlayButton), Qt::LeftButton);
         } else {
             QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
         }
@@ -39,15 +39,15 @@ TEST_P(PlayCaptionTest, PauseAndResumeSetTheirCaptions) {
     const CaptionCase& c = GetParam();
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
-    EXPECT_EQ(w.button(Command::PlayButton).text(), "Play");
+    EXPECT_EQ(button(w, Command::PlayButton).text(), "Play");
 
     pressPlayPause(w, c.withPlayButton);
     EXPECT_EQ(w.context().playState.load(), PlayState::Paused);
-    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+    EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
 
     pressPlayPause(w, c.withPlayButton);
     EXPECT_EQ(w.context().playState.load(), PlayState::Playing);
-    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterResume);
+    EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterResume);
 }
 
 TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
@@ -60,11 +60,11 @@ TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
     // A step shows one frame and pauses again; the caption stays.
     w.context().stepFrame();
     EXPECT_TRUE(waitForState(PlayState::Paused));
-    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+    EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
 
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(w.context().playState.load(), PlayState::Stopped);
-    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+    EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
 
     // A press in Step does nothing. No loop runs now that could end the
     // step, so the press surely finds Step (a press racing a pending step
@@ -73,7 +73,7 @@ TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
     pressPlayPause(w, c.withPlayButton);
     EXPECT_EQ(w.context().playState.load(), PlayState::Step);
     EXPECT_FALSE(w.context().hasVideoThread()) << "no run started";
-    EXPECT_EQ(w.button(Command::PlayButton).text(), c.afterPause);
+    EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
     putRunIn(w.context().playState, PlayState::Stopped);
 }
 

@@ -83,10 +83,10 @@ protected:
 TEST_F(SliderTest, ReleaseWhilePlayingSeeksToTheThumbsTime) {
     PlayerWindow& w = playingWindow();
     const std::int32_t duration = w.context().durationMs.load();
-    w.positionSlider().setValue(500);
+    positionSlider(w).setValue(500);
     w.seekOnSliderRelease();
     ASSERT_EQ(seeks, std::vector<std::int32_t>{duration / 2});
-    EXPECT_EQ(w.positionSlider().value(), 500);
+    EXPECT_EQ(positionSlider(w).value(), 500);
 }
 
 TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
@@ -94,8 +94,8 @@ TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
     w.positionTimerTick();
-    EXPECT_FALSE(w.positionSlider().isEnabled());
-    w.positionSlider().setValue(700);
+    EXPECT_FALSE(positionSlider(w).isEnabled());
+    positionSlider(w).setValue(700);
     w.seekOnSliderRelease();
     putRunIn(w.context().playState, PlayState::Step);  // as a step leaves it until its frame is shown
     w.seekOnSliderRelease();
@@ -108,7 +108,7 @@ TEST_F(SliderTest, TickMovesAThumbNobodyHoldsToThePlaybackPosition) {
     PlayerWindow& w = playingWindow();
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);  // the position stands still
     ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
-    QSlider& slider = w.positionSlider();
+    QSlider& slider = positionSlider(w);
     slider.setValue(900);
     w.positionTimerTick();
     EXPECT_EQ(slider.value(), thumbForPosition(w.context().durationMs.load(), w.context().positionMs.load()));
@@ -120,7 +120,7 @@ TEST_F(SliderTest, TickMovesAThumbNobodyHoldsToThePlaybackPosition) {
 TEST_F(SliderTest, ThumbHeldAcrossATickSeeksWhereItIsDropped) {
     PlayerWindow& w = playingWindow();
     w.positionTimerTick();
-    QSlider& slider = w.positionSlider();
+    QSlider& slider = positionSlider(w);
     ASSERT_TRUE(slider.isEnabled());
     ASSERT_LT(slider.value(), 500);  // this early in the run
 

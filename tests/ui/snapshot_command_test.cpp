@@ -128,7 +128,7 @@ TEST_F(SnapshotCommand, SavesOneDecodedPictureOfThePlayingRecordingAndResumes) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(stateDuringDialog, PlayState::Paused);
     EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
-    EXPECT_EQ(window->button(Command::PlayButton).text(), QStringLiteral("Play"));  // paused and resumed
+    EXPECT_EQ(button(*window, Command::PlayButton).text(), QStringLiteral("Play"));  // paused and resumed
 
     const Bytes file = readFile(path("shot.bmp"));
     ASSERT_EQ(file.size(), 304'182u);
@@ -324,7 +324,7 @@ TEST_P(SnapshotRoute, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
             QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
             break;
         case Route::MapButton:
-            window->button(Command::MapButton).click();
+            button(*window, Command::MapButton).click();
             break;
         case Route::MenuItem:
             window->dispatchCommand(Command::Snapshot);

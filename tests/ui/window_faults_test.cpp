@@ -59,16 +59,16 @@ private:
 
 class WindowFaultsTest : public WindowTest {
 protected:
-    bool failureBoxesShown(PlayerWindow& w, std::size_t count = 1) {
-        return QTest::qWaitFor([&] { return w.openMessageBoxes().size() >= count; }, 10'000);
+    static bool failureBoxesShown(std::size_t count = 1) {
+        return QTest::qWaitFor([&] { return openMessageBoxes().size() >= count; }, 10'000);
     }
-    static std::vector<QString> captionsOfBoxes(PlayerWindow& w) {
+    static std::vector<QString> captionsOfBoxes() {
         std::vector<QString> captions;
-        for (QMessageBox* box : w.openMessageBoxes()) captions.push_back(box->windowTitle());
+        for (QMessageBox* box : openMessageBoxes()) captions.push_back(box->windowTitle());
         return captions;
     }
-    static bool showsFileInfo(PlayerWindow& w) {
-        for (const QString& caption : captionsOfBoxes(w)) {
+    static bool showsFileInfo() {
+        for (const QString& caption : captionsOfBoxes()) {
             if (caption == "File Info") return true;
         }
         return false;
@@ -79,34 +79,34 @@ TEST_F(WindowFaultsTest, FileInfoShowsNothingAfterAFailedOpen) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
     w.showFileInfo();
-    ASSERT_TRUE(showsFileInfo(w));  // the recording that plays
-    for (QMessageBox* box : w.openMessageBoxes()) box->close();
+    ASSERT_TRUE(showsFileInfo());  // the recording that plays
+    for (QMessageBox* box : openMessageBoxes()) box->close();
     QTest::qWait(0);
 
     w.setRecordingChooser([](QWidget&) { return std::optional<QString>(kMissing); });
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
-    ASSERT_TRUE(failureBoxesShown(w));
+    ASSERT_TRUE(failureBoxesShown());
     ASSERT_EQ(w.context().playState.load(), PlayState::Closed);
     ASSERT_TRUE(w.context().hasVideoThread());
     w.showFileInfo();
-    EXPECT_FALSE(showsFileInfo(w));
+    EXPECT_FALSE(showsFileInfo());
 }
 
 TEST_F(WindowFaultsTest, WindowStaysUsableWhileAFailureBoxShows) {
     PlayerWindow& w = openWindow(kMissing);
-    ASSERT_TRUE(failureBoxesShown(w));
+    ASSERT_TRUE(failureBoxesShown());
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
-    for (QMessageBox* box : w.openMessageBoxes()) {
+    for (QMessageBox* box : openMessageBoxes()) {
         EXPECT_EQ(box->windowModality(), Qt::NonModal);
         EXPECT_EQ(box->parentWidget(), nullptr);
     }
     // A key through the window system reaches the window.
     QTest::keyClick(w.windowHandle(), Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::English);
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::English);
 
     // Closing the window ends its run, and the boxes go with the window.
     std::vector<QPointer<QMessageBox>> boxes;
-    for (QMessageBox* box : w.openMessageBoxes()) boxes.emplace_back(box);
+    for (QMessageBox* box : openMessageBoxes()) boxes.emplace_back(box);
     bool finished = false;
     QObject::connect(&w, &PlayerWindow::finished, [&] { finished = true; });
     w.close();
@@ -123,7 +123,7 @@ TEST_P(SliderButtonTest, OnlyTheLeftButtonMovesTheThumbAndSeeks) {
     std::vector<std::int32_t> seeks;
     w.setSeekObserver([&](std::int32_t target) { seeks.push_back(target); });
     w.positionTimerTick();
-    QSlider& slider = w.positionSlider();
+    QSlider& slider = positionSlider(w);
     ASSERT_TRUE(slider.isEnabled());
     slider.setValue(0);
     const QPoint nearTheEnd(slider.width() - 3, slider.height() / 2);
@@ -167,14 +167,14 @@ TEST_F(WindowFaultsTest, ARecordingWhoseDurationLiesAfterItsLastFrameEndsAndTheS
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().playState.load() == PlayState::Stopped; }, 30'000));
     EXPECT_EQ(w.context().durationMs.load(), 0);
     EXPECT_EQ(w.context().positionMs.load(), 0);
-    w.positionSlider().setValue(700);
+    positionSlider(w).setValue(700);
     w.positionTimerTick();
-    EXPECT_EQ(w.positionSlider().value(), 0);
+    EXPECT_EQ(positionSlider(w).value(), 0);
 }
 
 TEST_F(WindowFaultsTest, SpaceAfterAFailedOpenThenPlayAsksForARecording) {
     PlayerWindow& w = openWindow(kMissing);
-    ASSERT_TRUE(failureBoxesShown(w));
+    ASSERT_TRUE(failureBoxesShown());
     QTest::keyClick(&w, Qt::Key_Space);
     EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
     int asked = 0;
@@ -182,7 +182,7 @@ TEST_F(WindowFaultsTest, SpaceAfterAFailedOpenThenPlayAsksForARecording) {
         ++asked;
         return std::optional<QString>();
     });
-    QTest::mouseClick(&w.button(Command::PlayButton), Qt::LeftButton);
+    QTest::mouseClick(&button(w, Command::PlayButton), Qt::LeftButton);
     EXPECT_EQ(asked, 1);
 }
 
@@ -197,15 +197,15 @@ int captionWidth(const QPushButton& button) {
 TEST_F(WindowFaultsTest, EveryCaptionFitsItsButton) {
     PlayerWindow& w = openWindow();
     for (const ButtonTemplate& place : buttonTemplates()) {
-        QPushButton& button = w.button(place.id);
-        EXPECT_EQ(button.size(), toPixels(place.place).size()) << place.caption;  // sizes kept
+        QPushButton& shown = button(w, place.id);
+        EXPECT_EQ(shown.size(), toPixels(place.place).size()) << place.caption;  // sizes kept
         QStringList captions{QString::fromUtf8(place.caption.data(), static_cast<qsizetype>(place.caption.size()))};
         if (place.id == Command::PlayButton) captions << "Pause" << "||" << ">";
-        const QFontMetrics metrics(button.font());
+        const QFontMetrics metrics(shown.font());
         for (const QString& caption : captions) {
-            EXPECT_LE(metrics.horizontalAdvance(caption), captionWidth(button)) << caption.toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(caption), captionWidth(shown)) << caption.toStdString();
         }
-        EXPECT_GE(QFontInfo(button.font()).pixelSize(), 8);  // still readable
+        EXPECT_GE(QFontInfo(shown.font()).pixelSize(), 8);  // still readable
     }
 }
 
@@ -226,12 +226,12 @@ TEST(CommandLineIfv, AnArgumentEndingInIfvIsAlwaysAPath) {
 
 TEST_F(WindowFaultsTest, MissingIfvAtTheRootIsReportedInOneBox) {
     PlayerWindow& w = openWindow(recordingPathFromArguments({"/nonexistent.ifv"}));
-    ASSERT_TRUE(failureBoxesShown(w));
+    ASSERT_TRUE(failureBoxesShown());
     // Once both playback threads are over and what they posted has been
     // handled, the one failure has one box.
     w.context().stop();
     QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(captionsOfBoxes(w), std::vector<QString>{"Failed to load file!"});
+    EXPECT_EQ(captionsOfBoxes(), std::vector<QString>{"Failed to load file!"});
 }
 
 }  // namespace

@@ -141,8 +141,8 @@ protected:
         const auto onScreen = [&](QWidget& control) {
             return available.contains(QRect(control.mapToGlobal(QPoint(0, 0)), control.size()));
         };
-        EXPECT_TRUE(onScreen(w.positionSlider()));
-        for (const ButtonTemplate& b : buttonTemplates()) EXPECT_TRUE(onScreen(w.button(b.id))) << b.caption;
+        EXPECT_TRUE(onScreen(positionSlider(w)));
+        for (const ButtonTemplate& b : buttonTemplates()) EXPECT_TRUE(onScreen(button(w, b.id))) << b.caption;
     }
 };
 
@@ -152,7 +152,7 @@ TEST_F(WindowFitTest, PictureLargerThanTheScreenGetsTheLargestWindowOfItsProport
     ASSERT_LT(available.width(), 1920) << "the test needs a screen narrower than the picture";
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().width() == available.width(); }, 5'000))
         << w.frameGeometry().width();
-    const QSize picture = w.pictureWidget().size();
+    const QSize picture = pictureArea(w).size();
     EXPECT_NEAR(picture.width() * 1080.0 / 1920.0, picture.height(), 1.0);
     EXPECT_LT(picture.width(), 1920);
     expectControlsOnScreen(w);
@@ -165,14 +165,14 @@ TEST_F(WindowFitTest, TinyPictureKeepsTheMinimumAndIsStretchedOverIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameGeometry().size() == QSize(355, 425); }, 5'000))
         << w.frameGeometry().width() << "x" << w.frameGeometry().height();
     EXPECT_EQ(w.size(), w.minimumSize());
-    const QSize picture = w.pictureWidget().size();
+    const QSize picture = pictureArea(w).size();
     EXPECT_GT(picture.width(), 176);
     EXPECT_GT(picture.height(), 144);
     // Every button keeps its place and size, the menu bar all its menus.
     for (const ButtonTemplate& b : buttonTemplates()) {
-        const QRect button = w.button(b.id).geometry();
-        EXPECT_EQ(button.size(), toPixels(b.place).size()) << b.caption;
-        EXPECT_LE(button.right(), w.centralWidget()->width()) << b.caption;
+        const QRect place = button(w, b.id).geometry();
+        EXPECT_EQ(place.size(), toPixels(b.place).size()) << b.caption;
+        EXPECT_LE(place.right(), w.centralWidget()->width()) << b.caption;
     }
     auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
     ASSERT_NE(bar, nullptr);

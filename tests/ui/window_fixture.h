@@ -1,5 +1,6 @@
 // A real player window, initialised and shown, whose commands are recorded
-// and whose open dialog answers "cancelled".
+// and whose open dialog answers "cancelled"; and its parts as a user finds
+// them on screen.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,23 @@
 
 #include "playback/play_state.h"
 #include "ui/command_ids.h"
+#include "ui/menu_language.h"
 #include "ui/player_window.h"
 
+class QMessageBox;
+class QPushButton;
+class QSlider;
+
 namespace halvera::ui::test {
+
+PictureArea& pictureArea(PlayerWindow& w);
+QSlider& positionSlider(PlayerWindow& w);
+// The button under the slider that sends `id`.
+QPushButton& button(PlayerWindow& w, Command id);
+// The language the main menu bar speaks; the window must show its menu bar.
+MenuLanguage menuLanguage(PlayerWindow& w);
+// The message boxes on screen.
+std::vector<QMessageBox*> openMessageBoxes();
 
 // The fixture recording: 352x288, 10 s of a moving test pattern.
 QString fixtureRecording();

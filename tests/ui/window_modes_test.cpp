@@ -80,6 +80,10 @@ protected:
         return w.windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
                w.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
     }
+    // Full screen as it shows: no frame and no menu bar.
+    static bool inFullScreen(PlayerWindow& w) {
+        return w.menuWidget() == nullptr && w.windowFlags().testFlag(Qt::FramelessWindowHint);
+    }
     static QString firstMenuTitle(PlayerWindow& w) {
         auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
         return bar != nullptr && !bar->actions().isEmpty() ? bar->actions().front()->text() : QString();
@@ -118,10 +122,10 @@ TEST_F(WindowModesTest, LeavingFullScreenRestoresTheMaximisedWindow) {
     const QRect maximised = w.geometry();
 
     press(w, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(w.isFullScreenMode());
+    ASSERT_TRUE(inFullScreen(w));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.geometry() == w.screen()->geometry(); }, 5'000));
     press(w, Qt::Key_Escape);
-    ASSERT_FALSE(w.isFullScreenMode());
+    ASSERT_FALSE(inFullScreen(w));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.isMaximized() && w.geometry() == maximised; }, 5'000))
         << w.geometry().width() << "x" << w.geometry().height();
     EXPECT_FALSE(w.windowState().testFlag(Qt::WindowFullScreen));
@@ -140,9 +144,9 @@ TEST_F(WindowModesTest, BackgroundAroundThePictureHasTheButtonFaceColour) {
     w.setPalette(palette);
     QWidget& client = *w.centralWidget();
     const QImage shot = client.grab().toImage();
-    const QRect picture = w.pictureWidget().geometry();
-    const QRect slider = w.positionSlider().geometry();
-    const QRect play = w.button(Command::PlayButton).geometry();
+    const QRect picture = pictureArea(w).geometry();
+    const QRect slider = positionSlider(w).geometry();
+    const QRect play = button(w, Command::PlayButton).geometry();
     // Between the picture and the slider, left of the first button, below
     // the buttons, right of the last button.
     const QPoint around[] = {
@@ -171,7 +175,7 @@ class FullScreenTest : public WindowModesTest, public testing::WithParamInterfac
 TEST_P(FullScreenTest, EnteredAndLeftWithEverythingPutBack) {
     const FullScreenCase& c = GetParam();
     PlayerWindow& w = playingWindow();
-    if (c.language != w.menuLanguage()) press(w, Qt::Key_L, Qt::ControlModifier);
+    if (c.language != menuLanguage(w)) press(w, Qt::Key_L, Qt::ControlModifier);
     if (c.topMost) press(w, Qt::Key_T, Qt::ControlModifier);
     if (c.paused) press(w, Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(w.context().playState.load(), c.paused ? PlayState::Paused : PlayState::Playing);
@@ -181,22 +185,22 @@ TEST_P(FullScreenTest, EnteredAndLeftWithEverythingPutBack) {
     const WId nativeWindow = w.winId();
 
     press(w, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(w.isFullScreenMode());
+    ASSERT_TRUE(inFullScreen(w));
     const QRect screen = w.screen()->geometry();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.geometry() == screen; }, 5'000)) << w.geometry().width();
     EXPECT_EQ(w.menuWidget(), nullptr);
-    EXPECT_FALSE(w.positionSlider().isVisible());
-    for (const ButtonTemplate& b : buttonTemplates()) EXPECT_TRUE(w.button(b.id).isVisible());
-    EXPECT_EQ(w.pictureWidget().geometry(), QRect(QPoint(0, 0), screen.size()));
+    EXPECT_FALSE(positionSlider(w).isVisible());
+    for (const ButtonTemplate& b : buttonTemplates()) EXPECT_TRUE(button(w, b.id).isVisible());
+    EXPECT_EQ(pictureArea(w).geometry(), QRect(QPoint(0, 0), screen.size()));
     EXPECT_TRUE(staysOnTop(w));  // top-most while in full screen, whatever the setting
 
     press(w, Qt::Key_Escape);
-    ASSERT_FALSE(w.isFullScreenMode());
+    ASSERT_FALSE(inFullScreen(w));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.geometry() == before; }, 5'000));
     EXPECT_EQ(w.geometry(), before);
     EXPECT_EQ(firstMenuTitle(w), title);
-    EXPECT_EQ(w.menuLanguage(), c.language);
-    EXPECT_TRUE(w.positionSlider().isVisible());
+    EXPECT_EQ(menuLanguage(w), c.language);
+    EXPECT_TRUE(positionSlider(w).isVisible());
     EXPECT_EQ(staysOnTop(w), c.topMost);
     auto* bar = qobject_cast<QMenuBar*>(w.menuWidget());
     ASSERT_NE(bar, nullptr);
@@ -204,7 +208,7 @@ TEST_P(FullScreenTest, EnteredAndLeftWithEverythingPutBack) {
     ASSERT_NE(topMostItem, nullptr);
     EXPECT_EQ(topMostItem->isChecked(), c.topMost);
     EXPECT_EQ(w.winId(), nativeWindow);  // the same native window throughout
-    EXPECT_LT(w.pictureWidget().height(), before.height());  // laid out again under the menu
+    EXPECT_LT(pictureArea(w).height(), before.height());  // laid out again under the menu
 }
 
 const FullScreenCase kFullScreenCases[] = {
@@ -221,14 +225,14 @@ INSTANTIATE_TEST_SUITE_P(Modes, FullScreenTest, testing::ValuesIn(kFullScreenCas
 TEST_F(WindowModesTest, FullScreenRefusedWithoutAPlayingOrPausedRun) {
     PlayerWindow& w = openWindow();
     press(w, Qt::Key_Return, Qt::ControlModifier);  // Closed
-    EXPECT_FALSE(w.isFullScreenMode());
+    EXPECT_FALSE(inFullScreen(w));
     window.reset();
     PlayerWindow& stopped = playingWindow();
     press(stopped, Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(stopped.context().playState.load(), PlayState::Stopped);
     const QRect before = stopped.geometry();
     press(stopped, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_FALSE(stopped.isFullScreenMode());
+    EXPECT_FALSE(inFullScreen(stopped));
     EXPECT_NE(stopped.menuWidget(), nullptr);
     EXPECT_EQ(stopped.geometry(), before);
 }
@@ -238,11 +242,11 @@ TEST_F(WindowModesTest, EscOutsideFullScreenDoesNothing) {
     const QRect before = w.geometry();
     QWidget* bar = w.menuWidget();
     press(w, Qt::Key_Escape);
-    EXPECT_FALSE(w.isFullScreenMode());
+    EXPECT_FALSE(inFullScreen(w));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.geometry(), before);
     EXPECT_EQ(w.menuWidget(), bar);
-    EXPECT_TRUE(w.positionSlider().isVisible());
+    EXPECT_TRUE(positionSlider(w).isVisible());
     EXPECT_FALSE(staysOnTop(w));
 }
 
@@ -250,28 +254,28 @@ TEST_F(WindowModesTest, CloseAndTheEndOfARunLeaveFullScreen) {
     PlayerWindow& w = playingWindow();
     const QRect before = w.geometry();
     press(w, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(w.isFullScreenMode());
+    ASSERT_TRUE(inFullScreen(w));
     press(w, Qt::Key_C, Qt::ControlModifier);  // closeRecording
-    EXPECT_FALSE(w.isFullScreenMode());
+    EXPECT_FALSE(inFullScreen(w));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.geometry() == before; }, 5'000));
     EXPECT_NE(w.menuWidget(), nullptr);
 
     window.reset();
     PlayerWindow& ended = playingWindow();
     press(ended, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(ended.isFullScreenMode());
+    ASSERT_TRUE(inFullScreen(ended));
     press(ended, Qt::Key_S, Qt::ControlModifier);  // Stopped, as at the end of the recording
-    EXPECT_TRUE(ended.isFullScreenMode());
+    EXPECT_TRUE(inFullScreen(ended));
     ended.positionTimerTick();
-    EXPECT_FALSE(ended.isFullScreenMode());
-    EXPECT_TRUE(ended.positionSlider().isVisible());
+    EXPECT_FALSE(inFullScreen(ended));
+    EXPECT_TRUE(positionSlider(ended).isVisible());
     EXPECT_FALSE(staysOnTop(ended));
 }
 
 TEST_F(WindowModesTest, WindowClosedInFullScreenEndsCleanly) {
     PlayerWindow& w = playingWindow();
     press(w, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_TRUE(w.isFullScreenMode());
+    ASSERT_TRUE(inFullScreen(w));
     bool finished = false;
     QObject::connect(&w, &PlayerWindow::finished, [&] { finished = true; });
     w.close();
@@ -303,7 +307,7 @@ TEST_F(WindowModesTest, TopMostChangesOnlyTheStackingAndKeepsTheFocus) {
     for (const bool expected : {true, false, true}) {
         press(w, Qt::Key_T, Qt::ControlModifier);
         EXPECT_EQ(watcher.hidesOrNewWindows, 0);
-        EXPECT_EQ(w.isTopMost(), expected);
+        EXPECT_EQ(findCommandItem(*w.menuWidget(), Command::TopMost)->isChecked(), expected);
         EXPECT_EQ(staysOnTop(w), expected);
         EXPECT_EQ(w.winId(), nativeWindow);
         EXPECT_EQ(w.windowHandle(), handle);
@@ -312,7 +316,7 @@ TEST_F(WindowModesTest, TopMostChangesOnlyTheStackingAndKeepsTheFocus) {
     }
     // The next key reaches the window: Ctrl+L switches the language.
     QTest::keyClick(handle, Qt::Key_L, Qt::ControlModifier);
-    EXPECT_EQ(w.menuLanguage(), MenuLanguage::English);
+    EXPECT_EQ(menuLanguage(w), MenuLanguage::English);
     w.removeEventFilter(&watcher);
 }
 

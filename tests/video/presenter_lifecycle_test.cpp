@@ -6,15 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display/display_device.h"
 #include "tests/display/capturing_window.h"
+#include "tests/display/faulty_display.h"
 #include "tests/display/test_colours.h"
 #include "video/video_presenter.h"
 
 namespace halvera::video {
 namespace {
-
-using display::DisplayDevice;
 
 const test::BandPicture& greenPicture() {
     static const test::BandPicture picture = test::makeBands(16, 8, {test::kGreen});
@@ -27,11 +25,12 @@ int presentGreen(VideoPresenter& presenter) {
 }
 
 TEST(PresenterCreate, AWindowOfZeroOrAllOnesFailsBeforeAnythingIsMade) {
+    test::FaultyDisplay device;
     for (const display::WindowHandle window : {0u, 0xFFFFFFFFu}) {
-        const std::uint64_t displays = DisplayDevice::instance().counts().displaysCreated;
+        const std::uint64_t displays = device.counts().displaysCreated;
         VideoPresenter presenter;
         EXPECT_FALSE(presenter.create(SurfaceFormat::Yv12, window, 16, 8)) << window;
-        EXPECT_EQ(DisplayDevice::instance().counts().displaysCreated, displays) << window;
+        EXPECT_EQ(device.counts().displaysCreated, displays) << window;
         EXPECT_FALSE(presenter.isReady());
         EXPECT_EQ(presentGreen(presenter), 1);
     }
@@ -71,15 +70,16 @@ TEST(PresenterCreate, MakesSurfacesInEachFormat) {
 }
 
 TEST(PresenterPresent, AMissingPlaneShowsNothingAndGivesOne) {
+    test::FaultyDisplay device;
     test::CapturingWindow window(QSize(16, 16));
     VideoPresenter presenter;
     ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     const test::BandPicture& p = greenPicture();
-    const std::uint64_t blits = DisplayDevice::instance().counts().blits;
+    const std::uint64_t blits = device.counts().blits;
     EXPECT_EQ(presenter.present(nullptr, p.cr.data(), p.cb.data()), 1);
     EXPECT_EQ(presenter.present(p.luma.data(), nullptr, p.cb.data()), 1);
     EXPECT_EQ(presenter.present(p.luma.data(), p.cr.data(), nullptr), 1);
-    EXPECT_EQ(DisplayDevice::instance().counts().blits, blits);
+    EXPECT_EQ(device.counts().blits, blits);
     EXPECT_EQ(window.pictureCount(), 0);
 }
 
@@ -100,6 +100,7 @@ TEST(PresenterPresent, ThePictureFillsTheWholeClientAreaWhateverItsShape) {
 // The paused picture is presented every 40 ms: once on screen, it is not
 // converted and painted again until something changes.
 TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
+    test::FaultyDisplay device;
     test::CapturingWindow window(QSize(32, 16));
     VideoPresenter presenter;
     ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
@@ -118,7 +119,7 @@ TEST(PresenterPresent, ThePictureOnScreenIsShownAgainOnlyWhenSomethingChanged) {
         {"and again", [] {}, greenPicture(), 1},
         {"another picture", [] {}, blue, 2},
         {"same picture, window resized", [&] { window.resize(QSize(40, 20)); }, blue, 3},
-        {"same picture, surface lost", [] { DisplayDevice::instance().loseAllSurfaces(); }, blue, 4},
+        {"same picture, surface lost", [&] { device.loseAllSurfaces(); }, blue, 4},
         {"same picture once more", [] {}, blue, 4},
         {"only the last chroma byte differs", [] {}, blueButLastByte, 5},
     };

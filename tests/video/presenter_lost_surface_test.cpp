@@ -4,16 +4,15 @@
 
 #include <ostream>
 
-#include "platform/display/display_device.h"
 #include "tests/display/capturing_window.h"
+#include "tests/display/faulty_display.h"
 #include "tests/display/test_colours.h"
 #include "video/video_presenter.h"
 
 namespace halvera::video {
 namespace {
 
-using display::DisplayCounts;
-using display::DisplayDevice;
+using test::DisplayCounts;
 
 struct FaultCase {
     const char* name;
@@ -28,7 +27,7 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class PresenterFaults : public ::testing::TestWithParam<FaultCase> {
 protected:
-    void TearDown() override { DisplayDevice::instance().clearFaults(); }
+    test::FaultyDisplay device_;
 };
 
 TEST_P(PresenterFaults, RestoresOnceRetriesOnceAndTriesAgainNextTime) {
@@ -38,12 +37,12 @@ TEST_P(PresenterFaults, RestoresOnceRetriesOnceAndTriesAgainNextTime) {
     ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 8));
     const test::BandPicture picture = test::makeBands(16, 8, {test::kBlue});
 
-    if (c.surfaceLost) DisplayDevice::instance().loseAllSurfaces();
-    DisplayDevice::instance().failNextLocks(c.lockFailures);
-    DisplayDevice::instance().failNextRestores(c.restoreFailures);
-    const DisplayCounts before = DisplayDevice::instance().counts();
+    if (c.surfaceLost) device_.loseAllSurfaces();
+    device_.failNextLocks(c.lockFailures);
+    device_.failNextRestores(c.restoreFailures);
+    const DisplayCounts before = device_.counts();
     EXPECT_EQ(presenter.present(picture.luma.data(), picture.cr.data(), picture.cb.data()), c.result);
-    const DisplayCounts after = DisplayDevice::instance().counts();
+    const DisplayCounts after = device_.counts();
     EXPECT_EQ(after.locks - before.locks, c.locks);
     EXPECT_EQ(after.restores - before.restores, c.restores);
     EXPECT_EQ(window.pictureCount(), static_cast<int>(c.pictures));
@@ -64,20 +63,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FaultCase>& param) { return std::string(param.param.name); });
 
 TEST(PresenterFaultsAfterRetry, AStillLostSurfaceIsRestoredAgainOnTheNextCall) {
+    test::FaultyDisplay device;
     test::CapturingWindow window(QSize(16, 16));
     VideoPresenter presenter;
     ASSERT_TRUE(presenter.create(SurfaceFormat::Yv12, window.handle(), 16, 16));
     const test::BandPicture picture = test::makeBands(16, 16, {test::kRed});
-    DisplayDevice::instance().loseAllSurfaces();
-    DisplayDevice::instance().failNextRestores(2);
-    const DisplayCounts before = DisplayDevice::instance().counts();
+    device.loseAllSurfaces();
+    device.failNextRestores(2);
+    const DisplayCounts before = device.counts();
     EXPECT_EQ(presenter.present(picture.luma.data(), picture.cr.data(), picture.cb.data()), 0);
     EXPECT_EQ(presenter.present(picture.luma.data(), picture.cr.data(), picture.cb.data()), 0);
     EXPECT_EQ(presenter.present(picture.luma.data(), picture.cr.data(), picture.cb.data()), 1);
-    const DisplayCounts after = DisplayDevice::instance().counts();
+    const DisplayCounts after = device.counts();
     EXPECT_EQ(after.restores - before.restores, 3u);
     EXPECT_EQ(after.locks - before.locks, 6u);
-    DisplayDevice::instance().clearFaults();
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <vector>
 
-#include "platform/display/display_device.h"
 #include "tests/display/capturing_window.h"
+#include "tests/display/faulty_display.h"
 #include "video/video_presenter.h"
 
 namespace halvera::video {
@@ -46,14 +46,13 @@ struct SurfaceCapture {
 class PresenterPlanes : public ::testing::TestWithParam<PlaneCase> {
 protected:
     void SetUp() override {
-        display::DisplayDevice::instance().setBlitObserver(
+        device_.setBlitObserver(
             [this](const display::SurfaceDescription& description, std::span<const std::uint8_t> memory) {
                 captures_.push_back({description, Bytes(memory.begin(), memory.end())});
             });
     }
-    void TearDown() override { display::DisplayDevice::instance().clearFaults(); }
-
     std::vector<SurfaceCapture> captures_;
+    test::FaultyDisplay device_;  // gone before what it reports to
 };
 
 TEST_P(PresenterPlanes, CopiesEveryPlaneRowToItsPlaceAndNothingElse) {
