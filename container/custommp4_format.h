@@ -58,9 +58,6 @@ inline void storeU16(std::uint8_t* p, std::uint16_t v) {
 inline void storeU32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
-inline bool hasGuid(const std::uint8_t* p, const Guid& guid) {
-    return std::memcmp(p, guid.data(), guid.size()) == 0;
-}
 inline void storeGuid(std::uint8_t* p, const Guid& guid) { std::memcpy(p, guid.data(), guid.size()); }
 
 // ---- header objects: parsed fields and their raw bytes ----
