@@ -16,6 +16,7 @@
 #include "playback/audio_loop_limits.h"
 #include "playback/playback_context.h"
 #include "tests/playback/audio_virtual_time.h"
+#include "tests/playback/virtual_sound_run.h"
 #include "tests/playback/fixture_recordings.h"
 #include "tests/playback/recording_presenter.h"
 #include "tests/playback/recording_window.h"
@@ -62,7 +63,7 @@ std::string recordingOf(const std::string& name, const SoundShape& shape) {
     });
 }
 
-class RecordedSoundTest : public ::testing::Test {
+class RecordedSoundTest : public ::testing::Test, protected VirtualSoundRun {
 protected:
     void run(const std::string& path) {
         putRunIn(context->playState, PlayState::Playing);
@@ -85,15 +86,6 @@ protected:
         EXPECT_GE(clock.earliestOffsetMs, -kFrameMs) << what << " at " << clock.earliestAtMs;
         EXPECT_LE(clock.latestOffsetMs, kFrameMs) << what;
     }
-
-    VirtualDevice device{1.0};
-    PlaybackContext* context = nullptr;
-    VirtualClock clock{context, device};
-    RecordingWindow window;
-    RecordingPresenter presenter;
-    AudioLoop loop{device};
-    PlaybackContext ownContext{window, presenter, &clock, &loop};
-    PlaybackContext* const bound = context = &ownContext;
 };
 
 // ---- Holes in the sound ----

@@ -17,6 +17,7 @@
 #include "playback/audio_loop.h"
 #include "playback/playback_context.h"
 #include "tests/playback/audio_virtual_time.h"
+#include "tests/playback/virtual_sound_run.h"
 #include "tests/playback/fixture_recordings.h"
 #include "tests/playback/recording_presenter.h"
 #include "tests/playback/recording_window.h"
@@ -54,8 +55,10 @@ struct Pace {
 
 void PrintTo(const Pace& pace, std::ostream* out) { *out << pace.name; }
 
-class AudioSyncTest : public ::testing::TestWithParam<Pace> {
+class AudioSyncTest : public ::testing::TestWithParam<Pace>, protected VirtualSoundRun {
 protected:
+    AudioSyncTest() : VirtualSoundRun(GetParam().pace) {}
+
     // Runs the loop through the script; the offset is measured from one
     // second after each start, seek and resume on.
     void run() {
@@ -68,15 +71,6 @@ protected:
         clock.script.push_back({fromMs, [this] { clock.measuring = true; }});
         clock.script.push_back({untilMs, [this] { clock.measuring = false; }});
     }
-
-    VirtualDevice device{GetParam().pace};
-    PlaybackContext* context = nullptr;
-    VirtualClock clock{context, device};
-    RecordingWindow window;
-    RecordingPresenter presenter;
-    AudioLoop loop{device};
-    PlaybackContext ownContext{window, presenter, &clock, &loop};
-    PlaybackContext* const bound = context = &ownContext;
 };
 
 TEST_P(AudioSyncTest, TheStampHeardStaysWithinOneFrameOfThePictureOverALongRun) {
@@ -139,17 +133,7 @@ struct RunStart {
 
 void PrintTo(const RunStart& start, std::ostream* out) { *out << start.name; }
 
-class SoundStartTest : public ::testing::TestWithParam<RunStart> {
-protected:
-    VirtualDevice device{1.0};
-    PlaybackContext* context = nullptr;
-    VirtualClock clock{context, device};
-    RecordingWindow window;
-    RecordingPresenter presenter;
-    AudioLoop loop{device};
-    PlaybackContext ownContext{window, presenter, &clock, &loop};
-    PlaybackContext* const bound = context = &ownContext;
-};
+class SoundStartTest : public ::testing::TestWithParam<RunStart>, protected VirtualSoundRun {};
 
 // Sound written before the picture's time line began ran ahead of the first
 // picture and had to start over: a hole just after the sound began.

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/audio_loop.h"
-#include "tests/playback/audio_virtual_time.h"
+#include "tests/playback/virtual_sound_run.h"
 #include "tests/playback/engine_fixture.h"
 #include "tests/playback/voice_recordings.h"
 #include "tests/support/run_state.h"
@@ -95,14 +94,9 @@ TEST_F(LogLinesTest, NothingIsSaidWhileTheCategoriesAreOff) {
 // picture stalls for half a second and the sound starts over, saying why.
 TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     const LogLines log(true);
-    VirtualDevice device{1.0};
-    PlaybackContext* context = nullptr;
-    VirtualClock clock{context, device};
-    RecordingWindow window;
-    RecordingPresenter presenter;
-    AudioLoop loop{device};
-    PlaybackContext ownContext{window, presenter, &clock, &loop};
-    context = &ownContext;
+    VirtualSoundRun run;
+    VirtualClock& clock = run.clock;
+    PlaybackContext* const context = run.context;
     putRunIn(context->playState, PlayState::Playing);
     context->audioRunFlag = 1;
     context->timeLineComing = true;
@@ -110,7 +104,7 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     clock.script.push_back({3'000, [&] { clock.pausePicture(); }});
     clock.script.push_back({3'600, [&] { clock.startPicture(context->positionMs.load() + kFrameMs, 0); }});
     clock.script.push_back({6'000, [] {}});
-    loop.run(*context, recordingWithNumberedVoice());
+    run.loop.run(*context, recordingWithNumberedVoice());
 
     EXPECT_TRUE(log.has("halvera.sound: the sound waits to start in step: the run starts")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.sound: the sound starts at 0 ms following the picture")) << joined(log.lines());
