@@ -1,16 +1,31 @@
-// What a window offers to the display layer: the size of its client area
-// and a way to take a finished picture. Both may be called from any thread.
+// What a window offers to the display layer: the size of its client area,
+// where in it a picture goes, and a way to take a finished picture. All may
+// be called from any thread.
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace halvera::display {
+
+// Where a picture is placed in the client area and which part of it shows.
+struct PictureView {
+    QRect area;    // in client pixels; the client outside it is black
+    QRect source;  // in the picture's own pixels
+};
 
 class PictureTarget {
 public:
     virtual ~PictureTarget() = default;
     virtual QSize clientSize() const = 0;
+    // The view of a picture of `pictureSize` whose samples are
+    // `sampleAspect` times as wide as they are high (1 for square ones).
+    // The whole picture over the whole client unless the window says other.
+    virtual PictureView pictureView(QSize pictureSize, double sampleAspect) const {
+        static_cast<void>(sampleAspect);
+        return {QRect(QPoint(0, 0), clientSize()), QRect(QPoint(0, 0), pictureSize)};
+    }
     // Takes a picture of exactly the client size; shows it later, on the
     // window's own thread.
     virtual void showPicture(QImage picture) = 0;
