@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,8 +45,8 @@ public:
     }
 
 private:
-    static LogLines*& current() {
-        static LogLines* lines = nullptr;
+    static std::atomic<LogLines*>& current() {
+        static std::atomic<LogLines*> lines{nullptr};
         return lines;
     }
     static void take(QtMsgType, const QMessageLogContext& context, const QString& message) {
@@ -79,6 +80,7 @@ TEST_F(LogLinesTest, ARunAndASeekSayWhereTheyLanded) {
     EXPECT_TRUE(log.has("halvera.video: the time line begins at 0 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.playback: seek asked for: 1020 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.video: the seek landed on the picture at 1040 ms")) << joined(log.lines());
+    context.stop();  // no loop logs while the lines are put away
 }
 
 TEST_F(LogLinesTest, NothingIsSaidWhileTheCategoriesAreOff) {
