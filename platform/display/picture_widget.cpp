@@ -2,14 +2,30 @@
 
 #include <QEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QWheelEvent>
+#include <cmath>
 #include <utility>
 
 #include "platform/display/picture_trace.h"
 #include "platform/display/window_registry.h"
 
 namespace halvera::display {
+namespace {
+
+// A wheel notch is 120 eighths of a degree.
+constexpr double kWheelNotch = 120.0;
+
+// The overview: a dark veil over the picture's outline, the part on screen
+// framed in white.
+const QColor kOverviewVeil(0, 0, 0, 150);
+const QColor kOverviewOutline(255, 255, 255, 120);
+const QColor kOverviewShownFill(255, 255, 255, 60);
+const QColor kOverviewShownFrame(255, 255, 255);
+
+}  // namespace
 
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -21,6 +37,146 @@ PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
 PictureWidget::~PictureWidget() { WindowRegistry::instance().remove(handle_); }
 
 QSize PictureWidget::clientSize() const { return {clientWidth_.load(), clientHeight_.load()}; }
+
+PictureView PictureWidget::pictureView(QSize pictureSize, double sampleAspect) const {
+    std::lock_guard lock(viewMutex_);
+    // A picture of another size is another recording: it starts whole.
+    if (pictureSize != viewPicture_) zoom_.reset();
+    viewPicture_ = pictureSize;
+    viewAspect_ = sampleAspect;
+    return zoom_.view({pictureSize, sampleAspect, clientSize(), stretched_});
+}
+
+std::optional<ViewFrame> PictureWidget::currentFrame() const {
+    std::lock_guard lock(viewMutex_);
+    if (viewPicture_.isEmpty()) return std::nullopt;
+    return ViewFrame{viewPicture_, viewAspect_, clientSize(), stretched_};
+}
+
+void PictureWidget::zoomIn() {
+    if (const std::optional<ViewFrame> frame = currentFrame()) {
+        std::lock_guard lock(viewMutex_);
+        zoom_.zoomAtCentre(*frame, kZoomStep);
+    }
+    followView();
+}
+
+void PictureWidget::zoomOut() {
+    if (const std::optional<ViewFrame> frame = currentFrame()) {
+        std::lock_guard lock(viewMutex_);
+        zoom_.zoomAtCentre(*frame, 1.0 / kZoomStep);
+    }
+    followView();
+}
+
+void PictureWidget::showWholePicture() {
+    {
+        std::lock_guard lock(viewMutex_);
+        zoom_.reset();
+    }
+    followView();
+}
+
+void PictureWidget::setStretched(bool stretched) {
+    {
+        std::lock_guard lock(viewMutex_);
+        stretched_ = stretched;
+    }
+    followView();
+}
+
+bool PictureWidget::isStretched() const {
+    std::lock_guard lock(viewMutex_);
+    return stretched_;
+}
+
+double PictureWidget::zoom() const {
+    std::lock_guard lock(viewMutex_);
+    return zoom_.zoom();
+}
+
+std::optional<Overview> PictureWidget::overview() const {
+    const std::optional<ViewFrame> frame = currentFrame();
+    if (!frame) return std::nullopt;
+    std::lock_guard lock(viewMutex_);
+    return overviewOf(*frame, zoom_);
+}
+
+void PictureWidget::followView() {
+    if (!dragFrom_) {
+        if (zoom() > kLeastZoom)
+            setCursor(Qt::OpenHandCursor);
+        else
+            unsetCursor();
+    }
+    update();
+    emit viewChanged();
+}
+
+void PictureWidget::wheelEvent(QWheelEvent* event) {
+    const int notches = event->angleDelta().y();
+    const std::optional<ViewFrame> frame = currentFrame();
+    if (notches == 0 || !frame) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    {
+        std::lock_guard lock(viewMutex_);
+        zoom_.zoomAt(*frame, event->position(), std::pow(kZoomStep, notches / kWheelNotch));
+    }
+    followView();
+}
+
+void PictureWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || zoom() <= kLeastZoom) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    dragFrom_ = event->position().toPoint();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void PictureWidget::mouseMoveEvent(QMouseEvent* event) {
+    const std::optional<ViewFrame> frame = currentFrame();
+    if (!dragFrom_ || !event->buttons().testFlag(Qt::LeftButton) || !frame) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint at = event->position().toPoint();
+    {
+        std::lock_guard lock(viewMutex_);
+        zoom_.panBy(*frame, QPointF(at - *dragFrom_));
+    }
+    dragFrom_ = at;
+    followView();
+}
+
+void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !dragFrom_) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    dragFrom_.reset();
+    followView();
+}
+
+void PictureWidget::paintOverview(QPainter& painter) const {
+    const std::optional<Overview> shown = overview();
+    if (!shown) return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(shown->picture, kOverviewVeil);
+    painter.setPen(kOverviewOutline);
+    painter.drawRect(shown->picture.adjusted(0, 0, -1, -1));
+    painter.fillRect(shown->shown, kOverviewShownFill);
+    painter.setPen(kOverviewShownFrame);
+    painter.drawRect(shown->shown.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
 
 void PictureWidget::showPicture(QImage picture) {
     {
@@ -68,6 +224,7 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), picture);
+    paintOverview(painter);
     tracePictureEvent("paint", serial);
 }
 

@@ -1,15 +1,22 @@
 // The picture area of the main window. The display layer hands it finished
 // pictures from any thread; it paints the latest one stretched over its
 // whole area on the GUI thread, or black when it has none.
+// It also says where a picture goes (in its own proportions unless it is
+// stretched) and which part of it shows: the mouse wheel zooms at the
+// pointer, a drag with the left button pans, and an overview in the corner
+// shows the part on screen while zoomed in.
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/display/picture_target.h"
+#include "platform/display/picture_view_geometry.h"
 #include "platform/display/window_handle.h"
 
 namespace halvera::display {
@@ -28,15 +35,45 @@ public:
     void clearPicture();
 
     QSize clientSize() const override;
+    PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
     void showPicture(QImage picture) override;
+
+    // ---- The view, on the GUI thread. ----
+    // One zoom step in or out at the middle of the area.
+    void zoomIn();
+    void zoomOut();
+    // Back to the whole picture.
+    void showWholePicture();
+    // The picture over the whole area as designed, or in its own proportions.
+    void setStretched(bool stretched);
+    bool isStretched() const;
+    double zoom() const;
+    // The overview as it is drawn now; none unless zoomed in.
+    std::optional<Overview> overview() const;
+
+signals:
+    // The zoom, the pan or the stretch has changed: the picture held is to
+    // be shown again with the new view.
+    void viewChanged();
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // Draws the overview over what has been painted, while zoomed in.
+    void paintOverview(QPainter& painter) const;
 
 private:
     void scheduleRepaint();
+    // The frame of the last picture a view was asked for; none before one.
+    std::optional<ViewFrame> currentFrame() const;
+    // Follows a change of the view: cursor, repaint, viewChanged.
+    void followView();
 
     mutable std::mutex pictureMutex_;
     QImage picture_;
@@ -45,6 +82,14 @@ private:
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
     WindowHandle handle_ = kNoWindow;
+
+    // The view: read by the display layer's thread, changed on the GUI thread.
+    mutable std::mutex viewMutex_;
+    mutable PictureZoom zoom_;
+    mutable QSize viewPicture_;  // the picture of the last view asked for
+    mutable double viewAspect_ = 1.0;
+    bool stretched_ = false;
+    std::optional<QPoint> dragFrom_;  // while the left button pans
 };
 
 }  // namespace halvera::display
