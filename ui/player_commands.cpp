@@ -53,6 +53,10 @@ constexpr std::array kCommandTable{
     CommandBinding{Command::PlayButton, [](PlayerCommands& c) { c.playButton(); }},
     CommandBinding{Command::SlowButton, [](PlayerCommands& c) { c.context().slower(); }},
     CommandBinding{Command::FastButton, [](PlayerCommands& c) { c.context().faster(); }},
+    CommandBinding{Command::ZoomIn, [](PlayerCommands& c) { c.window().picture().zoomIn(); }},
+    CommandBinding{Command::ZoomOut, [](PlayerCommands& c) { c.window().picture().zoomOut(); }},
+    CommandBinding{Command::WholePicture, [](PlayerCommands& c) { c.window().picture().showWholePicture(); }},
+    CommandBinding{Command::StretchPicture, [](PlayerCommands& c) { c.window().toggleStretch(); }},
 };
 
 const CommandBinding* bindingOf(std::uint16_t number) {
