@@ -36,10 +36,11 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
 constexpr bool kShift = true;
 constexpr bool kAlt = true;
 
-constexpr std::array<Accelerator, 4> kReviewAccelerators{{
+constexpr std::array<Accelerator, 5> kReviewAccelerators{{
     {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
     {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
     {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
+    {letterKey('S'), kPlain, Command::SaveView, !kShift, !kAlt},
     {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
 }};
 

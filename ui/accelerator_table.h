@@ -21,7 +21,7 @@ struct Accelerator {
 };
 
 std::span<const Accelerator> acceleratorTable();
-// The review menu's keys (mpv's for the zoom).
+// The review menu's keys (mpv's for the zoom and for the screenshot).
 std::span<const Accelerator> reviewAcceleratorTable();
 
 // The command of a key pressed with the given modifiers, if any.

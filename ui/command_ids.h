@@ -39,6 +39,7 @@ enum class Command : std::uint16_t {
     ZoomOut = 32802,
     WholePicture = 32803,
     StretchPicture = 32804,
+    SaveView = 32805,
     PlayButton = 1002,
     StopButton = 1020,
     SlowButton = 1021,

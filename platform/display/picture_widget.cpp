@@ -95,6 +95,12 @@ double PictureWidget::zoom() const {
     return zoom_.zoom();
 }
 
+QRect PictureWidget::shownSource(QSize picture) const {
+    std::lock_guard lock(viewMutex_);
+    if (picture != viewPicture_) return QRect(QPoint(0, 0), picture);
+    return zoom_.view({picture, viewAspect_, clientSize(), stretched_}).source;
+}
+
 std::optional<Overview> PictureWidget::overview() const {
     const std::optional<ViewFrame> frame = currentFrame();
     if (!frame) return std::nullopt;

@@ -48,6 +48,9 @@ public:
     void setStretched(bool stretched);
     bool isStretched() const;
     double zoom() const;
+    // The part of a picture of `picture`'s size on screen now, in its own
+    // pixels; the whole picture for a size no view was asked for.
+    QRect shownSource(QSize picture) const;
     // The overview as it is drawn now; none unless zoomed in.
     std::optional<Overview> overview() const;
 

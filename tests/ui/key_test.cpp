@@ -44,6 +44,7 @@ const KeyCase kAccelerators[] = {
     {"Alt+-", Qt::Key_Minus, Qt::AltModifier, Command::ZoomOut},
     {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, Command::WholePicture},
     {"Shift+A", Qt::Key_A, Qt::ShiftModifier, Command::StretchPicture},
+    {"S", Qt::Key_S, Qt::NoModifier, Command::SaveView},
 };
 
 struct QuietKeyCase {

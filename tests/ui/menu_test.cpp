@@ -38,7 +38,7 @@ const std::vector<PopupCase> kEnglishMain = {
     {"Help[&H]", {"Copyright[&A]"}},
     {"Review[&V]",
      {"Zoom In[&Z]\t   Alt+=", "Zoom Out[&O]\t   Alt+-", "Whole Picture[&W]\t   Alt+Backspace", kSeparator,
-      "Stretch to Fill[&S]\t   Shift+A"}},
+      "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A"}},
 };
 
 const std::vector<PopupCase> kChineseMain = {
@@ -55,7 +55,7 @@ const std::vector<PopupCase> kChineseMain = {
     {"帮助[&H]", {"版本信息[&A]"}},
     {"回看[&V]",
      {"放大[&Z]\t   Alt+=", "缩小[&O]\t   Alt+-", "整幅画面[&W]\t   Alt+Backspace", kSeparator,
-      "拉伸填满[&S]\t   Shift+A"}},
+      "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A"}},
 };
 
 const Texts kEnglishContext = {
