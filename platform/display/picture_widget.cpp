@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <utility>
 
@@ -22,10 +23,11 @@ PictureWidget::~PictureWidget() { WindowRegistry::instance().remove(handle_); }
 
 QSize PictureWidget::clientSize() const { return {clientWidth_.load(), clientHeight_.load()}; }
 
-void PictureWidget::showPicture(QImage picture) {
+void PictureWidget::showPicture(QImage picture, QRect area) {
     {
         std::lock_guard lock(pictureMutex_);
         picture_ = std::move(picture);
+        pictureArea_ = area;
         ++pictureSerial_;
         tracePictureEvent("blit", pictureSerial_);
     }
@@ -55,10 +57,12 @@ bool PictureWidget::event(QEvent* event) {
 
 void PictureWidget::paintEvent(QPaintEvent*) {
     QImage picture;
+    QRect area;
     std::int64_t serial = 0;
     {
         std::lock_guard lock(pictureMutex_);
         picture = picture_;
+        area = pictureArea_;
         serial = pictureSerial_;
     }
     QPainter painter(this);
@@ -66,8 +70,11 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), picture);
+    // The picture was made at its area's size: drawn as it is, a copy of
+    // its rows. Only the client around it is painted black.
+    const QRect placed(area.topLeft(), picture.size());
+    for (const QRect& around : QRegion(rect()).subtracted(placed)) painter.fillRect(around, Qt::black);
+    painter.drawImage(placed.topLeft(), picture);
     tracePictureEvent("paint", serial);
 }
 

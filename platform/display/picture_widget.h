@@ -1,6 +1,7 @@
 // The picture area of the main window. The display layer hands it finished
-// pictures from any thread; it paints the latest one stretched over its
-// whole area on the GUI thread, or black when it has none.
+// pictures from any thread, each made at the size of the area it goes to;
+// it paints the latest one there unscaled on the GUI thread, black around
+// it, or black all over when it has none.
 #pragma once
 
 #include <QImage>
@@ -28,7 +29,7 @@ public:
     void clearPicture();
 
     QSize clientSize() const override;
-    void showPicture(QImage picture) override;
+    void showPicture(QImage picture, QRect area) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -40,6 +41,7 @@ private:
 
     mutable std::mutex pictureMutex_;
     QImage picture_;
+    QRect pictureArea_;
     std::int64_t pictureSerial_ = 0;  // pictures shown so far
     std::atomic<bool> repaintAsked_{false};
     std::atomic<int> clientWidth_{0};
