@@ -26,9 +26,10 @@ public:
         static_cast<void>(sampleAspect);
         return {QRect(QPoint(0, 0), clientSize()), QRect(QPoint(0, 0), pictureSize)};
     }
-    // Takes a picture of exactly the client size; shows it later, on the
-    // window's own thread.
-    virtual void showPicture(QImage picture) = 0;
+    // Takes a picture of exactly `area`'s size, the area of the view it was
+    // made for, to be painted there unscaled with black around it; shows it
+    // later, on the window's own thread.
+    virtual void showPicture(QImage picture, QRect area) = 0;
 };
 
 }  // namespace halvera::display

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <cmath>
@@ -184,10 +185,11 @@ void PictureWidget::paintOverview(QPainter& painter) const {
     painter.restore();
 }
 
-void PictureWidget::showPicture(QImage picture) {
+void PictureWidget::showPicture(QImage picture, QRect area) {
     {
         std::lock_guard lock(pictureMutex_);
         picture_ = std::move(picture);
+        pictureArea_ = area;
         ++pictureSerial_;
         tracePictureEvent("blit", pictureSerial_);
     }
@@ -217,10 +219,12 @@ bool PictureWidget::event(QEvent* event) {
 
 void PictureWidget::paintEvent(QPaintEvent*) {
     QImage picture;
+    QRect area;
     std::int64_t serial = 0;
     {
         std::lock_guard lock(pictureMutex_);
         picture = picture_;
+        area = pictureArea_;
         serial = pictureSerial_;
     }
     QPainter painter(this);
@@ -228,8 +232,11 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(rect(), picture);
+    // The picture was made at its area's size: drawn as it is, a copy of
+    // its rows. Only the client around it is painted black.
+    const QRect placed(area.topLeft(), picture.size());
+    for (const QRect& around : QRegion(rect()).subtracted(placed)) painter.fillRect(around, Qt::black);
+    painter.drawImage(placed.topLeft(), picture);
     paintOverview(painter);
     tracePictureEvent("paint", serial);
 }

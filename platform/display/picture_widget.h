@@ -1,6 +1,7 @@
 // The picture area of the main window. The display layer hands it finished
-// pictures from any thread; it paints the latest one stretched over its
-// whole area on the GUI thread, or black when it has none.
+// pictures from any thread, each made at the size of the area it goes to;
+// it paints the latest one there unscaled on the GUI thread, black around
+// it, or black all over when it has none.
 // It also says where a picture goes (in its own proportions unless it is
 // stretched) and which part of it shows: the mouse wheel zooms at the
 // pointer, a drag with the left button pans, and an overview in the corner
@@ -36,7 +37,7 @@ public:
 
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
-    void showPicture(QImage picture) override;
+    void showPicture(QImage picture, QRect area) override;
 
     // ---- The view, on the GUI thread. ----
     // One zoom step in or out at the middle of the area.
@@ -80,6 +81,7 @@ private:
 
     mutable std::mutex pictureMutex_;
     QImage picture_;
+    QRect pictureArea_;
     std::int64_t pictureSerial_ = 0;  // pictures shown so far
     std::atomic<bool> repaintAsked_{false};
     std::atomic<int> clientWidth_{0};

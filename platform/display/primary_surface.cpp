@@ -1,5 +1,7 @@
 #include "platform/display/primary_surface.h"
 
+#include <algorithm>
+
 #include "platform/display/display_device.h"
 #include "platform/display/window_registry.h"
 
@@ -26,6 +28,11 @@ QImage& PrimarySurface::nextPicture(int width, int height) {
     return picture;
 }
 
+std::optional<PictureView> PrimarySurface::viewOf(const OffscreenSurface& source) const {
+    const QSize pictureSize(static_cast<int>(source.width()), static_cast<int>(source.height()));
+    return WindowRegistry::instance().pictureView(window_, pictureSize, source.sampleAspect());
+}
+
 DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& source, const Rect& sourceRect) {
     if (window_ == kNoWindow) return DisplayResult::Failed;
     if (source.isLost()) return DisplayResult::SurfaceLost;
@@ -38,10 +45,29 @@ DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& so
     DisplayDevice::instance().blitting(contents, source.bytes());
     if (destination.width() == 0 || destination.height() == 0)
         return WindowRegistry::instance().contains(window_) ? DisplayResult::Ok : DisplayResult::Failed;
+    const std::optional<PictureView> view = viewOf(source);
+    if (!view) return DisplayResult::Failed;
+    const QRect client(0, 0, destination.width(), destination.height());
+    const QRect area = view->area & client;
+    if (area.isEmpty() || view->source.isEmpty()) return DisplayResult::Ok;
 
-    QImage& picture = nextPicture(destination.width(), destination.height());
-    if (picture.isNull() || !converter_.convert(contents, picture)) return DisplayResult::Failed;
-    return WindowRegistry::instance().deliver(window_, picture) ? DisplayResult::Ok : DisplayResult::Failed;
+    // The part of the picture that the area shows, when the view reaches
+    // beyond the client.
+    QRect part = view->source;
+    if (area != view->area) {
+        const double xScale = double(view->source.width()) / view->area.width();
+        const double yScale = double(view->source.height()) / view->area.height();
+        part = QRect(QPoint(view->source.left() + int((area.left() - view->area.left()) * xScale),
+                            view->source.top() + int((area.top() - view->area.top()) * yScale)),
+                     QSize(std::max(1, int(area.width() * xScale + 0.5)), std::max(1, int(area.height() * yScale + 0.5))));
+    }
+    QImage& picture = nextPicture(area.width(), area.height());
+    if (picture.isNull()) return DisplayResult::Failed;
+    const PicturePlanes& attached = source.attached();
+    const bool converted = attached.hasPlanes() ? converter_.convert(attached, source.colours(), part, picture)
+                                                : converter_.convert(contents, part, picture);
+    if (!converted) return DisplayResult::Failed;
+    return WindowRegistry::instance().deliver(window_, picture, area) ? DisplayResult::Ok : DisplayResult::Failed;
 }
 
 }  // namespace halvera::display

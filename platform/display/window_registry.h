@@ -23,8 +23,10 @@ public:
 
     bool contains(WindowHandle window) const;
     std::optional<QSize> clientSize(WindowHandle window) const;
+    // The window's view of a picture (PictureTarget::pictureView).
+    std::optional<PictureView> pictureView(WindowHandle window, QSize pictureSize, double sampleAspect) const;
     // False when no such window exists (any more).
-    bool deliver(WindowHandle window, QImage picture);
+    bool deliver(WindowHandle window, QImage picture, QRect area);
 
 private:
     mutable std::mutex mutex_;

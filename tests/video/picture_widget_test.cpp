@@ -1,6 +1,7 @@
 // The presenter, called from a thread of its own as the video loop calls it,
-// shows its pictures stretched over the whole picture widget, which paints
-// them on the GUI thread.
+// shows its pictures in the picture widget, which paints them on the GUI
+// thread: stretched over its whole area when asked to, else in their own
+// proportions with black around them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -72,6 +73,7 @@ void expectBandsAcross(const QImage& shown) {
 
 TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
     display::PictureWidget widget;
+    widget.setStretched(true);
     widget.resize(200, 100);
     widget.show();
     PaintCounter counter;
@@ -102,6 +104,38 @@ TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
     widget.clearPicture();
     ASSERT_TRUE(waitForPaint(counter, paints));
     EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 20), Qt::black, 0));
+    std::thread([&] { presenter.release(); }).join();
+}
+
+TEST(PictureWidget, KeepsThePicturesProportionsOnBlackUnlessStretched) {
+    display::PictureWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    VideoPresenter presenter;
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // 4:1
+    bool created = false;
+    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
+    ASSERT_TRUE(created);
+    int paints = counter.paints;
+    int result = 0;
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_EQ(result, 1);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    // 200 x 50 in the middle, black above and below.
+    const QImage shown = widget.grab().toImage();
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(100, 10), Qt::black, 0));
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(100, 90), Qt::black, 0));
+    expectBandsAcross(shown.copy(0, 26, 200, 48));
+
+    paints = counter.paints;
+    widget.setStretched(true);
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    expectBandsAcross(widget.grab().toImage().copy(0, 2, 200, 96));
     std::thread([&] { presenter.release(); }).join();
 }
 
