@@ -30,6 +30,11 @@ public:
     // made for, to be painted there unscaled with black around it; shows it
     // later, on the window's own thread.
     virtual void showPicture(QImage picture, QRect area) = 0;
+    // The size of the small picture of the whole picture that the window
+    // shows beside a zoomed view; empty while it shows none.
+    virtual QSize overviewSize() const { return {}; }
+    // Takes that small picture, of exactly overviewSize().
+    virtual void showOverview(QImage overview) { static_cast<void>(overview); }
 };
 
 }  // namespace halvera::display

@@ -19,9 +19,11 @@ namespace {
 // A wheel notch is 120 eighths of a degree.
 constexpr double kWheelNotch = 120.0;
 
-// The overview: a dark veil over the picture's outline, the part on screen
-// framed in white.
+// The overview: the whole picture made small, shaded but for the part on
+// screen, which is framed in white; a dark veil until the small picture
+// has come.
 const QColor kOverviewVeil(0, 0, 0, 150);
+const QColor kOverviewShade(0, 0, 0, 120);
 const QColor kOverviewOutline(255, 255, 255, 120);
 const QColor kOverviewShownFill(255, 255, 255, 60);
 const QColor kOverviewShownFrame(255, 255, 255);
@@ -102,6 +104,16 @@ QRect PictureWidget::shownSource(QSize picture) const {
     return zoom_.view({picture, viewAspect_, clientSize(), stretched_}).source;
 }
 
+QSize PictureWidget::overviewSize() const {
+    const std::optional<Overview> shown = overview();
+    return shown ? shown->picture.size() : QSize();
+}
+
+void PictureWidget::showOverview(QImage overview) {
+    std::lock_guard lock(pictureMutex_);
+    overviewPicture_ = std::move(overview);
+}
+
 std::optional<Overview> PictureWidget::overview() const {
     const std::optional<ViewFrame> frame = currentFrame();
     if (!frame) return std::nullopt;
@@ -174,12 +186,25 @@ void PictureWidget::mouseReleaseEvent(QMouseEvent* event) {
 void PictureWidget::paintOverview(QPainter& painter) const {
     const std::optional<Overview> shown = overview();
     if (!shown) return;
+    QImage small;
+    {
+        std::lock_guard lock(pictureMutex_);
+        small = overviewPicture_;
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(shown->picture, kOverviewVeil);
+    if (small.size() == shown->picture.size()) {
+        // The whole picture, darkened but for the part on screen.
+        painter.drawImage(shown->picture.topLeft(), small);
+        for (const QRect& around : QRegion(shown->picture).subtracted(shown->shown))
+            painter.fillRect(around, kOverviewShade);
+    } else {
+        // No small picture of this size yet: the outline alone.
+        painter.fillRect(shown->picture, kOverviewVeil);
+        painter.fillRect(shown->shown, kOverviewShownFill);
+    }
     painter.setPen(kOverviewOutline);
     painter.drawRect(shown->picture.adjusted(0, 0, -1, -1));
-    painter.fillRect(shown->shown, kOverviewShownFill);
     painter.setPen(kOverviewShownFrame);
     painter.drawRect(shown->shown.adjusted(0, 0, -1, -1));
     painter.restore();

@@ -38,6 +38,8 @@ public:
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
     void showPicture(QImage picture, QRect area) override;
+    QSize overviewSize() const override;
+    void showOverview(QImage overview) override;
 
     // ---- The view, on the GUI thread. ----
     // One zoom step in or out at the middle of the area.
@@ -82,6 +84,7 @@ private:
     mutable std::mutex pictureMutex_;
     QImage picture_;
     QRect pictureArea_;
+    QImage overviewPicture_;  // the whole picture, small, for the overview
     std::int64_t pictureSerial_ = 0;  // pictures shown so far
     std::atomic<bool> repaintAsked_{false};
     std::atomic<int> clientWidth_{0};

@@ -67,7 +67,21 @@ DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& so
     const bool converted = attached.hasPlanes() ? converter_.convert(attached, source.colours(), part, picture)
                                                 : converter_.convert(contents, part, picture);
     if (!converted) return DisplayResult::Failed;
+    deliverOverview(source, contents);  // first, so that the picture's repaint shows it
     return WindowRegistry::instance().deliver(window_, picture, area) ? DisplayResult::Ok : DisplayResult::Failed;
+}
+
+void PrimarySurface::deliverOverview(const OffscreenSurface& source, const SurfaceDescription& contents) {
+    const QSize size = WindowRegistry::instance().overviewSize(window_);
+    if (size.isEmpty()) return;
+    QImage overview = StretchConverter::makeTarget(size.width(), size.height());
+    if (overview.isNull()) return;
+    const QRect whole(0, 0, static_cast<int>(source.width()), static_cast<int>(source.height()));
+    const PicturePlanes& attached = source.attached();
+    const bool converted = attached.hasPlanes()
+                               ? overviewConverter_.convert(attached, source.colours(), whole, overview)
+                               : overviewConverter_.convert(contents, whole, overview);
+    if (converted) WindowRegistry::instance().deliverOverview(window_, std::move(overview));
 }
 
 }  // namespace halvera::display

@@ -36,9 +36,13 @@ public:
 
 private:
     QImage& nextPicture(int width, int height);
+    // While the window shows an overview beside a zoomed view: the whole
+    // picture, made small for it.
+    void deliverOverview(const OffscreenSurface& source, const SurfaceDescription& contents);
 
     WindowHandle window_ = kNoWindow;
     StretchConverter converter_;
+    StretchConverter overviewConverter_;  // a scaler of its own: another size
     // Pictures are made in turn in one of two images; an image that the
     // window still holds is not written to but replaced.
     std::array<QImage, 2> pictures_;

@@ -51,4 +51,18 @@ bool WindowRegistry::deliver(WindowHandle window, QImage picture, QRect area) {
     return true;
 }
 
+QSize WindowRegistry::overviewSize(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto found = targets_.find(window);
+    return found == targets_.end() ? QSize() : found->second->overviewSize();
+}
+
+bool WindowRegistry::deliverOverview(WindowHandle window, QImage overview) {
+    std::lock_guard lock(mutex_);
+    const auto found = targets_.find(window);
+    if (found == targets_.end()) return false;
+    found->second->showOverview(std::move(overview));
+    return true;
+}
+
 }  // namespace halvera::display

@@ -27,6 +27,10 @@ public:
     std::optional<PictureView> pictureView(WindowHandle window, QSize pictureSize, double sampleAspect) const;
     // False when no such window exists (any more).
     bool deliver(WindowHandle window, QImage picture, QRect area);
+    // The window's overview size (empty for none or for a window gone), and
+    // the delivery of its overview picture.
+    QSize overviewSize(WindowHandle window) const;
+    bool deliverOverview(WindowHandle window, QImage overview);
 
 private:
     mutable std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/display/picture_widget.h"
@@ -136,6 +137,48 @@ TEST(PictureWidget, KeepsThePicturesProportionsOnBlackUnlessStretched) {
     presentFromVideoThread(presenter, picture, result);
     ASSERT_TRUE(waitForPaint(counter, paints));
     expectBandsAcross(widget.grab().toImage().copy(0, 2, 200, 96));
+    std::thread([&] { presenter.release(); }).join();
+}
+
+TEST(PictureWidget, AZoomedViewShowsTheWholePictureSmallInItsOverview) {
+    display::PictureWidget widget;
+    widget.resize(400, 200);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    VideoPresenter presenter;
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // red, green, blue, white
+    bool created = false;
+    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
+    ASSERT_TRUE(created);
+    int result = 0;
+    int paints = counter.paints;
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    for (int i = 0; i < 4; ++i) widget.zoomIn();  // twice the size, at the middle: green and blue on screen
+    paints = counter.paints;
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+
+    const std::optional<display::Overview> overview = widget.overview();
+    ASSERT_TRUE(overview.has_value());
+    const QImage shown = widget.grab().toImage();
+    const QRect small = overview->picture;
+    // The red and white bands outside the part on screen, shaded; the
+    // green and blue ones in it, as they are.
+    const QColor red = shown.pixelColor(small.left() + small.width() / 8, small.center().y());
+    const QColor white = shown.pixelColor(small.right() - small.width() / 8, small.center().y());
+    EXPECT_GT(red.red(), red.green() + 60);
+    EXPECT_GT(red.red(), red.blue() + 60);
+    EXPECT_LT(red.red(), 200);
+    EXPECT_GT(white.red(), 80);
+    EXPECT_LT(white.red(), 200);
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(small.left() + small.width() * 3 / 8, small.center().y()),
+                                 test::kGreen.rgb));
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(small.left() + small.width() * 5 / 8, small.center().y()),
+                                 test::kBlue.rgb));
     std::thread([&] { presenter.release(); }).join();
 }
 
