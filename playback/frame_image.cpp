@@ -46,21 +46,21 @@ void FrameImage::copyPlanes(const std::uint8_t* luma, std::int32_t lumaPitch, co
     const std::size_t area = std::size_t{width} * height;
     const std::size_t chroma = area / 4;
     // Each plane as one run of bytes when its rows follow each other, row by
-    // row otherwise; chroma rows of width / 2 bytes, as many as fill a
-    // quarter of the area.
+    // row otherwise. The chroma planes hold width / 2 by height / 2 samples;
+    // a picture of odd size leaves the rest of its quarter of the area zero,
+    // as the decoder's packed planes have it.
     const auto copyPlane = [](std::uint8_t* to, const std::uint8_t* from, std::int32_t pitch, std::size_t rowBytes,
-                              std::size_t bytes) {
-        if (rowBytes == 0) return;
+                              std::size_t rows, std::size_t bytes) {
         if (static_cast<std::size_t>(pitch) == rowBytes) {
-            std::memcpy(to, from, bytes);
-            return;
+            std::memcpy(to, from, rowBytes * rows);
+        } else {
+            for (std::size_t row = 0; row < rows; ++row, from += pitch) std::memcpy(to + row * rowBytes, from, rowBytes);
         }
-        for (std::size_t at = 0; at < bytes; at += rowBytes, from += pitch)
-            std::memcpy(to + at, from, std::min(rowBytes, bytes - at));
+        std::memset(to + rowBytes * rows, 0, bytes - rowBytes * rows);
     };
-    copyPlane(data_.get(), luma, lumaPitch, width, area);
-    copyPlane(data_.get() + area, cr, chromaPitch, width / 2, chroma);
-    copyPlane(data_.get() + area + chroma, cb, chromaPitch, width / 2, chroma);
+    copyPlane(data_.get(), luma, lumaPitch, width, height, area);
+    copyPlane(data_.get() + area, cr, chromaPitch, width / 2, height / 2, chroma);
+    copyPlane(data_.get() + area + chroma, cb, chromaPitch, width / 2, height / 2, chroma);
 }
 
 void FrameImage::store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::uint32_t width,

@@ -76,6 +76,7 @@ QImage StretchConverter::makeTarget(int width, int height) {
 StretchConverter::~StretchConverter() {
     sws_freeContext(scaler_);
     sws_freeContext(stretcher_);
+    sws_freeContext(colourer_);
 }
 
 bool StretchConverter::convert(const SurfaceDescription& source, QImage& target) {
@@ -137,26 +138,77 @@ bool StretchConverter::convertPart(const SourcePlanes& whole, QSize wholeSize, c
 }
 
 bool StretchConverter::convertScaled(const SourcePlanes& planes, QSize size, QImage& target) {
-    // libswscale's bilinear path converts and scales each row once, in a
-    // fraction of the time of an exact conversion followed by a stretch.
-    const StretcherShape shape{size, target.size(), planes.format};
-    if (!(shape == stretcherShape_)) stretcherColours_.reset();
+    // A 4:2:0 picture is scaled as 4:2:0 planes first and then converted by
+    // libswscale's direct converter: together a fraction of the time of an
+    // exact conversion followed by a stretch, and less than libswscale's
+    // general path doing both. Both steps want an even width and height
+    // (to an odd width the general path is six times slower): an odd
+    // target is made one pixel larger, into its spare bytes and its spare
+    // row, and the last column or row is left out of it.
+    QSize scaled = target.size();
+    if (scaled.width() % 2 != 0 && target.bytesPerLine() >= qsizetype{scaled.width() + 1} * 4)
+        scaled.rwidth() += 1;
+    if (planes.format != AV_PIX_FMT_YUV420P) return convertScaledInOnePass(planes, size, scaled, target);
+    scaled.rheight() += scaled.height() % 2;
+
+    // libswscale writes whole blocks of pixels: the scaled planes' rows are
+    // padded, and each plane has a spare row.
+    constexpr int kRowAlignment = 64;
+    const auto aligned = [](int bytes) { return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment; };
+    const int lumaPitch = aligned(scaled.width()), chromaPitch = aligned(scaled.width() / 2);
+    const std::size_t lumaBytes = std::size_t(lumaPitch) * std::size_t(scaled.height() + 1);
+    const std::size_t chromaBytes = std::size_t(chromaPitch) * std::size_t(scaled.height() / 2 + 1);
+    const StretcherShape shape{size, scaled, planes.format};
+    if (!(shape == stretcherShape_)) {
+        stretcherColours_.reset();
+        scaledPlanes_.resize(lumaBytes + 2 * chromaBytes);
+    }
     stretcherShape_ = shape;
-    stretcher_ = sws_getCachedContext(stretcher_, size.width(), size.height(), planes.format, target.width(),
-                                      target.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!stretcher_) {
+    stretcher_ = sws_getCachedContext(stretcher_, size.width(), size.height(), AV_PIX_FMT_YUV420P, scaled.width(),
+                                      scaled.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    colourer_ = sws_getCachedContext(colourer_, scaled.width(), scaled.height(), AV_PIX_FMT_YUV420P, scaled.width(),
+                                     scaled.height(), AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!stretcher_ || !colourer_) {
         stretcherShape_ = {};
         return false;
     }
     // A context made anew by sws_getCachedContext has libswscale's defaults.
     if (stretcherColours_ != planes.colours) {
-        if (planes.format != AV_PIX_FMT_RGB32 && !setSourceColours(stretcher_, planes.colours)) return false;
+        if (!setSourceColours(colourer_, planes.colours)) return false;
+        stretcherColours_ = planes.colours;
+    }
+    std::uint8_t* const luma = scaledPlanes_.data();
+    std::uint8_t* const cb = luma + lumaBytes;
+    std::uint8_t* const cr = cb + chromaBytes;
+    std::uint8_t* const scaledPlanes[3] = {luma, cb, cr};
+    const int scaledPitches[3] = {lumaPitch, chromaPitch, chromaPitch};
+    if (sws_scale(stretcher_, planes.planes, planes.pitches, 0, size.height(), scaledPlanes, scaledPitches) !=
+        scaled.height())
+        return false;
+    std::uint8_t* const targetPlanes[1] = {target.bits()};
+    const int targetPitches[1] = {static_cast<int>(target.bytesPerLine())};
+    return sws_scale(colourer_, scaledPlanes, scaledPitches, 0, scaled.height(), targetPlanes, targetPitches) ==
+           scaled.height();
+}
+
+bool StretchConverter::convertScaledInOnePass(const SourcePlanes& planes, QSize size, QSize scaled, QImage& target) {
+    const StretcherShape shape{size, scaled, planes.format};
+    if (!(shape == stretcherShape_)) stretcherColours_.reset();
+    stretcherShape_ = shape;
+    stretcher_ = sws_getCachedContext(stretcher_, size.width(), size.height(), planes.format, scaled.width(),
+                                      scaled.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!stretcher_) {
+        stretcherShape_ = {};
+        return false;
+    }
+    if (stretcherColours_ != planes.colours) {
+        if (planes.format == AV_PIX_FMT_YUYV422 && !setSourceColours(stretcher_, planes.colours)) return false;
         stretcherColours_ = planes.colours;
     }
     std::uint8_t* const targetPlanes[1] = {target.bits()};
     const int targetPitches[1] = {static_cast<int>(target.bytesPerLine())};
     return sws_scale(stretcher_, planes.planes, planes.pitches, 0, size.height(), targetPlanes, targetPitches) ==
-           target.height();
+           scaled.height();
 }
 
 bool StretchConverter::isSlightStretch(QSize source, QSize target) {

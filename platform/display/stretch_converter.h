@@ -3,7 +3,7 @@
 // conversion that snapshots take too. A stretch of at most 1% on each side
 // (one pixel in a hundred or fewer, where a blend would look the same)
 // converts at the picture's size and repeats or drops whole pixels; any
-// other is converted and scaled bilinearly by libswscale in one pass.
+// other is scaled bilinearly and converted by libswscale, each row once.
 // Keeps its scaler, pixel runs and picture between calls.
 #pragma once
 
@@ -59,8 +59,11 @@ private:
     };
 
     bool convertPart(const SourcePlanes& whole, QSize wholeSize, const QRect& part, QImage& target);
-    // Converts and scales in one pass with libswscale's bilinear filter.
+    // Scales bilinearly and converts with libswscale.
     bool convertScaled(const SourcePlanes& planes, QSize size, QImage& target);
+    // The same for packed pixels, in one pass, to `scaled` (the target's
+    // size or one pixel wider).
+    bool convertScaledInOnePass(const SourcePlanes& planes, QSize size, QSize scaled, QImage& target);
     // Converts at the source's size into `target` rows of `pitch` bytes.
     bool convertUnscaled(const SourcePlanes& planes, QSize size, uchar* target, qsizetype pitch);
     bool convertToSourcePicture(const SourcePlanes& planes, QSize size);
@@ -72,7 +75,9 @@ private:
 
     PictureConverter pictureConverter_;
     SwsContext* scaler_ = nullptr;  // for YUY2 and RGB32 surfaces
-    SwsContext* stretcher_ = nullptr;  // converts and scales in one pass
+    SwsContext* stretcher_ = nullptr;  // scales (and converts packed pixels)
+    SwsContext* colourer_ = nullptr;   // converts the scaled 4:2:0 planes
+    std::vector<std::uint8_t> scaledPlanes_;
     // What stretcher_ was made for, and the colours set on it.
     struct StretcherShape {
         QSize from;
