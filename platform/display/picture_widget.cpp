@@ -129,7 +129,6 @@ void PictureWidget::followView() {
             unsetCursor();
     }
     update();
-    emit viewChanged();
 }
 
 void PictureWidget::wheelEvent(QWheelEvent* event) {

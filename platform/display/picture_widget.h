@@ -57,11 +57,6 @@ public:
     // The overview as it is drawn now; none unless zoomed in.
     std::optional<Overview> overview() const;
 
-signals:
-    // The zoom, the pan or the stretch has changed: the picture held is to
-    // be shown again with the new view.
-    void viewChanged();
-
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -78,7 +73,9 @@ private:
     void scheduleRepaint();
     // The frame of the last picture a view was asked for; none before one.
     std::optional<ViewFrame> currentFrame() const;
-    // Follows a change of the view: cursor, repaint, viewChanged.
+    // Follows a change of the view: the cursor and a repaint of the
+    // overview; the picture in the new view comes with the next picture
+    // presented, or the next presentation of the paused one.
     void followView();
 
     mutable std::mutex pictureMutex_;
