@@ -122,11 +122,11 @@ PictureView PictureZoom::view(const ViewFrame& frame) const {
     const QRectF visible = shown.intersected(wholeClient(frame));
     if (visible.isEmpty()) return {QRect(), QRect()};
 
-    // The visible part in picture pixels, out to whole pixels.
+    // The visible part in picture pixels, out to whole pixels, from an even one.
     const double perPixelX = frame.picture.width() / shown.width();
     const double perPixelY = frame.picture.height() / shown.height();
     const auto outward = [](double low, double high, int limit) {
-        const int from = std::clamp(static_cast<int>(std::floor(low + kNoise)), 0, limit);
+        const int from = std::clamp(static_cast<int>(std::floor(low + kNoise)) / 2 * 2, 0, limit);
         const int to = std::clamp(static_cast<int>(std::ceil(high - kNoise)), from, limit);
         return std::pair{from, to};
     };

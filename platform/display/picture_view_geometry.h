@@ -5,9 +5,11 @@
 //
 // The zoomed picture may reach past the client on every side; the view then
 // shows the part that lies in the client. Its source is whole picture
-// pixels, so its area may overhang the client by less than one enlarged
-// picture pixel: the client clips that, and a pan moves smoothly instead of
-// in steps of whole picture pixels.
+// pixels from an even column and row (where the chroma samples of a 4:2:0
+// picture begin), and its area is exactly where those pixels lie, so the
+// area may overhang the client by less than two enlarged picture pixels:
+// the client clips that, and a pan moves smoothly instead of in steps of
+// whole picture pixels.
 #pragma once
 
 #include <QPointF>

@@ -200,8 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"TwiceAtTheMiddle", kHdWindow, {640, 360}, 2.0, {}, {0, 0, 1280, 720}, {480, 270, 960, 540}},
         ShownCase{"TwiceAtTheTopLeft", kHdWindow, {0, 0}, 2.0, {}, {0, 0, 1280, 720}, {0, 0, 960, 540}},
         ShownCase{"TwiceAtTheBottomRight", kHdWindow, {1280, 720}, 2.0, {}, {0, 0, 1280, 720}, {960, 540, 960, 540}},
-        ShownCase{"PannedRightByAHundred", kHdWindow, {640, 360}, 2.0, {100, 0}, {0, 0, 1280, 720},
-                  {405, 270, 960, 540}},
+        // From an even column: 404, one pixel before the 405th.
+        ShownCase{"PannedRightByAHundred", kHdWindow, {640, 360}, 2.0, {100, 0}, {-1, 0, 1281, 720},
+                  {404, 270, 961, 540}},
+        ShownCase{"PannedDownByFifty", kHdWindow, {640, 360}, 2.0, {0, 50}, {0, -1, 1280, 722},
+                  {480, 232, 960, 541}},
         ShownCase{"PannedPastTheLeftEdge", kHdWindow, {640, 360}, 2.0, {5000, 0}, {0, 0, 1280, 720},
                   {0, 270, 960, 540}},
         ShownCase{"PannedPastTheBottomEdge", kHdWindow, {640, 360}, 2.0, {0, -5000}, {0, 0, 1280, 720},
@@ -217,9 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {384, 0, 1536, 1080}}),
     CaseName{});
 
-TEST(PictureView, SixteenTimesOverhangsByLessThanOneEnlargedPixel) {
-    // The area is the exact place of whole source pixels; it may reach past
-    // the client, by less than one enlarged pixel, and pans smoothly.
+TEST(PictureView, SixteenTimesOverhangsByLessThanTwoEnlargedPixels) {
+    // The area is the exact place of whole source pixels from an even one;
+    // it may reach past the client, by less than two enlarged pixels, and
+    // pans smoothly.
     PictureZoom zoom;
     zoom.zoomAtCentre(kHdFullScreen, 16.0);
     const double enlarged = 16.0 * 1280.0 / 1920.0;
@@ -231,10 +235,12 @@ TEST(PictureView, SixteenTimesOverhangsByLessThanOneEnlargedPixel) {
         EXPECT_LE(view.area.top(), 0);
         EXPECT_GE(view.area.left() + view.area.width(), 1280);
         EXPECT_GE(view.area.top() + view.area.height(), 1024);
-        EXPECT_GT(view.area.left(), -enlarged);
-        EXPECT_GT(view.area.top(), -enlarged);
+        EXPECT_GT(view.area.left(), -2 * enlarged);
+        EXPECT_GT(view.area.top(), -2 * enlarged);
         EXPECT_LT(view.area.left() + view.area.width(), 1280 + enlarged);
         EXPECT_LT(view.area.top() + view.area.height(), 1024 + enlarged);
+        EXPECT_EQ(view.source.left() % 2, 0);
+        EXPECT_EQ(view.source.top() % 2, 0);
         // The area is where the source pixels lie, to a pixel.
         EXPECT_NEAR(view.area.left(), shown.left() + view.source.left() * enlarged, 0.5);
         EXPECT_NEAR(view.area.width(), view.source.width() * enlarged, 1.0);
