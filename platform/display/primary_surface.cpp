@@ -6,6 +6,20 @@
 #include "platform/display/window_registry.h"
 
 namespace halvera::display {
+namespace {
+
+// A zoomed view's area is exactly where its whole source pixels lie, so it
+// may reach past the client by up to two of those pixels enlarged. Such an
+// area is converted whole and the window clips it: the picture then moves
+// by screen pixels as it is panned, not by enlarged picture pixels.
+bool reachesJustPast(const PictureView& view, const QRect& client) {
+    if (view.source.isEmpty() || view.area.isEmpty()) return false;
+    const int slackX = 2 * (view.area.width() + view.source.width() - 1) / view.source.width() + 1;
+    const int slackY = 2 * (view.area.height() + view.source.height() - 1) / view.source.height() + 1;
+    return client.adjusted(-slackX, -slackY, slackX, slackY).contains(view.area);
+}
+
+}  // namespace
 
 std::optional<Rect> clientRect(WindowHandle window) {
     const std::optional<QSize> size = WindowRegistry::instance().clientSize(window);
@@ -48,7 +62,7 @@ DisplayResult PrimarySurface::blit(const Rect& destination, OffscreenSurface& so
     const std::optional<PictureView> view = viewOf(source);
     if (!view) return DisplayResult::Failed;
     const QRect client(0, 0, destination.width(), destination.height());
-    const QRect area = view->area & client;
+    const QRect area = reachesJustPast(*view, client) ? view->area : view->area & client;
     if (area.isEmpty() || view->source.isEmpty()) return DisplayResult::Ok;
 
     // The part of the picture that the area shows, when the view reaches
