@@ -1,7 +1,7 @@
 // The presenter, called from a thread of its own as the video loop calls it,
 // shows its pictures in the picture widget, which paints them on the GUI
-// thread: stretched over its whole area when asked to, else in their own
-// proportions with black around them.
+// thread, unscaled in the area they were made for: stretched over its whole
+// area when asked to, else in their own proportions with black around them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -180,6 +180,31 @@ TEST(PictureWidget, AZoomedViewShowsTheWholePictureSmallInItsOverview) {
     EXPECT_TRUE(test::colourNear(shown.pixelColor(small.left() + small.width() * 5 / 8, small.center().y()),
                                  test::kBlue.rgb));
     std::thread([&] { presenter.release(); }).join();
+}
+
+// A picture made for an area of the client is painted there as it is, not
+// scaled, and the client around it is black.
+TEST(PictureWidget, PaintsAPictureUnscaledInItsAreaWithBlackAround) {
+    display::PictureWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 4, y * 6, 200));
+    const QRect area(30, 20, 60, 40);
+    const int paints = counter.paints;
+    widget.showPicture(picture, area);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(200, 100));
+    EXPECT_EQ(shown.copy(area), picture) << "painted pixel for pixel";
+    for (const QPoint outside : {QPoint(0, 0), QPoint(29, 30), QPoint(90, 30), QPoint(50, 19), QPoint(50, 60),
+                                 QPoint(199, 99)})
+        EXPECT_TRUE(test::colourNear(shown.pixelColor(outside), Qt::black, 0)) << outside.x() << "," << outside.y();
 }
 
 TEST(PictureWidget, APresenterOutlivingItsWidgetFailsQuietly) {
