@@ -33,16 +33,35 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
     {letterKey('L'), kCtrl, Command::SwitchLanguage},
 }};
 
+constexpr bool kShift = true;
+constexpr bool kAlt = true;
+
+constexpr std::array<Accelerator, 5> kReviewAccelerators{{
+    {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
+    {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
+    {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
+    {letterKey('S'), kPlain, Command::SaveView, !kShift, !kAlt},
+    {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
+}};
+
+std::optional<Command> findIn(std::span<const Accelerator> table, VirtualKey key, bool control, bool shift, bool alt) {
+    for (const Accelerator& accelerator : table) {
+        if (accelerator.key == key && accelerator.control == control && accelerator.shift == shift &&
+            accelerator.alt == alt)
+            return accelerator.command;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 
+std::span<const Accelerator> reviewAcceleratorTable() { return kReviewAccelerators; }
+
 std::optional<Command> translateAccelerator(VirtualKey key, bool control, bool shift, bool alt) {
-    if (shift || alt) return std::nullopt;
-    for (const Accelerator& accelerator : kAccelerators) {
-        if (accelerator.key == key && accelerator.control == control) return accelerator.command;
-    }
-    return std::nullopt;
+    if (const std::optional<Command> designed = findIn(kAccelerators, key, control, shift, alt)) return designed;
+    return findIn(kReviewAccelerators, key, control, shift, alt);
 }
 
 }  // namespace halvera::ui

@@ -34,6 +34,12 @@ enum class Command : std::uint16_t {
     About = 32794,
     LeaveFullScreen = 32795,
     SwitchLanguage = 32798,
+    // The review menu, after the designed ones.
+    ZoomIn = 32801,
+    ZoomOut = 32802,
+    WholePicture = 32803,
+    StretchPicture = 32804,
+    SaveView = 32805,
     PlayButton = 1002,
     StopButton = 1020,
     SlowButton = 1021,

@@ -34,6 +34,11 @@ constexpr std::array kTexts{
     MenuItemTexts{Command::FileInfo, "File Info[&I]", "文件信息[&I]", ""},
     MenuItemTexts{Command::About, "Copyright[&A]", "版本信息[&A]", ""},
     MenuItemTexts{Command::SwitchLanguage, "Language[&L]", "语言[&L]", ""},
+    MenuItemTexts{Command::ZoomIn, "Zoom In[&Z]\t   Alt+=", "放大[&Z]\t   Alt+=", ""},
+    MenuItemTexts{Command::ZoomOut, "Zoom Out[&O]\t   Alt+-", "缩小[&O]\t   Alt+-", ""},
+    MenuItemTexts{Command::WholePicture, "Whole Picture[&W]\t   Alt+Backspace", "整幅画面[&W]\t   Alt+Backspace", ""},
+    MenuItemTexts{Command::SaveView, "Save View as PNG[&P]\t   S", "保存所见画面[&P]\t   S", ""},
+    MenuItemTexts{Command::StretchPicture, "Stretch to Fill[&S]\t   Shift+A", "拉伸填满[&S]\t   Shift+A", ""},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/ui/window_fixture.h"
+#include "ui/menu_builder.h"
 
 namespace halvera::ui::test {
 namespace {
@@ -35,6 +36,9 @@ const std::vector<PopupCase> kEnglishMain = {
       "Rate: 4[&F]\t   4", "Rate: 8[&G]\t   8"}},
     {"Info[&I]", {"File Info[&I]", "Language[&L]"}},
     {"Help[&H]", {"Copyright[&A]"}},
+    {"Review[&V]",
+     {"Zoom In[&Z]\t   Alt+=", "Zoom Out[&O]\t   Alt+-", "Whole Picture[&W]\t   Alt+Backspace", kSeparator,
+      "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A"}},
 };
 
 const std::vector<PopupCase> kChineseMain = {
@@ -49,6 +53,9 @@ const std::vector<PopupCase> kChineseMain = {
       "8倍快进[&G]\t   8"}},
     {"信息[&I]", {"文件信息[&I]", "语言[&L]"}},
     {"帮助[&H]", {"版本信息[&A]"}},
+    {"回看[&V]",
+     {"放大[&Z]\t   Alt+=", "缩小[&O]\t   Alt+-", "整幅画面[&W]\t   Alt+Backspace", kSeparator,
+      "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A"}},
 };
 
 const Texts kEnglishContext = {
@@ -181,6 +188,22 @@ TEST_F(MenuTest, TopMostCheckMarkFollowsTheSettingInEveryMenu) {
     closePopup(menu);
     QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
     EXPECT_FALSE(topMostItem(*w.menuBar())->isChecked());
+}
+
+TEST_F(MenuTest, StretchCheckMarkFollowsTheSettingThroughTheLanguageSwitch) {
+    PlayerWindow& w = openWindow();
+    const auto stretchItem = [&] { return findCommandItem(*w.menuBar(), Command::StretchPicture); };
+    ASSERT_NE(stretchItem(), nullptr);
+    EXPECT_TRUE(stretchItem()->isCheckable());
+    EXPECT_FALSE(stretchItem()->isChecked());
+    stretchItem()->trigger();
+    EXPECT_TRUE(w.picture().isStretched());
+    EXPECT_TRUE(stretchItem()->isChecked());
+    w.switchLanguage();
+    EXPECT_TRUE(stretchItem()->isChecked());
+    QTest::keyClick(&w, Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_FALSE(w.picture().isStretched());
+    EXPECT_FALSE(stretchItem()->isChecked());
 }
 
 TEST_F(MenuTest, ButtonsKeepTheirEnglishCaptionsInBothLanguages) {
