@@ -70,6 +70,8 @@ int run(int argc, char** argv) {
             optionsEnd = true;
         } else if (!optionsEnd && arg == "--force") {
             options.force = true;
+        } else if (!optionsEnd && arg == "--report") {
+            options.report = true;
         } else if (!optionsEnd && (arg == "--from" || arg == "--to")) {
             double seconds = 0;
             if (i + 1 >= argc || !parseSeconds(argv[i + 1], seconds)) {
@@ -102,7 +104,7 @@ int run(int argc, char** argv) {
     })
                                                         : ProgressSink();
     std::ostringstream messages;
-    const int status = exportRecording(options, progress, messages);
+    const int status = exportRecording(options, progress, messages, &std::cout);
     if (barOpen) std::cerr << "\n";
     std::cerr << messages.str();
     return status;
