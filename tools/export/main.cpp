@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <unistd.h>
 
 extern "C" {
@@ -13,13 +14,15 @@ extern "C" {
 
 #include "tools/export/exporter.h"
 #include "tools/export/temporary_output.h"
+#include "tools/export/verify.h"
 
 namespace {
 
 using namespace halvera::exporter;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-export RECORDING... OUTPUT [--from SECONDS] [--to SECONDS] [--force]\n"
+    "usage: halvera-export RECORDING... OUTPUT [--from SECONDS] [--to SECONDS] [--force] [--report]\n"
+    "       halvera-export --verify OUTPUT [--sources RECORDING...]\n"
     "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending;\n"
     "several recordings are joined into one, in the order of their creation times:\n"
     "  .mp4, .mkv  the H.264 video as recorded (not re-encoded), with the recording's time\n"
@@ -27,12 +30,22 @@ constexpr std::string_view kUsage =
     "  .wav        the sound alone, 8000 Hz mono 16-bit\n"
     "  --from S    start at the last key frame at or before S seconds into the recording\n"
     "  --to S      end before S seconds into the recording (--from and --to: one recording)\n"
-    "  --force     replace OUTPUT if it exists\n"
+    "  --force     replace OUTPUT (and its evidence files) if it exists\n"
+    "  --report    write evidence beside OUTPUT: OUTPUT.framemd5 (every picture's MD5, as\n"
+    "              ffmpeg -i OUTPUT -map 0:v -fps_mode passthrough -f framemd5 - prints it),\n"
+    "              OUTPUT.report.json and OUTPUT.report.txt (the recordings' and the output's\n"
+    "              SHA-256s, times on the recorder's clock, what was skipped and why); the\n"
+    "              source's pictures must hash equal to the output's. Prints the files'\n"
+    "              SHA-256s as sha256sum does, the JSON report's last: write it down\n"
+    "  --verify    check OUTPUT against its report: exit 0 when everything matches, 1 when\n"
+    "              something differs (the first picture or hash is named), 3 when it cannot\n"
+    "              be checked (no report, a file missing or unreadable)\n"
+    "  --sources   with --verify: where the recordings are now, when they have moved\n"
     "  --help      print this and exit\n"
     "  --version   print the version and exit\n"
     "The export is written beside OUTPUT under a temporary name and takes OUTPUT's name\n"
-    "only when complete. Exit status: 0 done, 1 failed, 2 wrong command line,\n"
-    "130 stopped by Ctrl+C.\n";
+    "only when complete, its evidence files after it. Exit status: 0 done, 1 failed,\n"
+    "2 wrong command line, 130 stopped by Ctrl+C.\n";
 
 bool parseSeconds(const char* text, double& seconds) {
     char* end = nullptr;
@@ -52,8 +65,22 @@ void showProgress(const ExportProgress& p) {
     std::fflush(stderr);
 }
 
+// halvera-export --verify OUTPUT [--sources RECORDING...]
+int runVerify(const std::vector<std::string>& names, const std::vector<std::string>& sources) {
+    if (names.size() != 1) {
+        std::cerr << "halvera-export: --verify takes one OUTPUT\n" << kUsage;
+        return kExportUsage;
+    }
+    installInterruptHandlers();
+    av_log_set_level(AV_LOG_QUIET);
+    VerifyOptions options{names.front(), sources};
+    return verifyExport(options, std::cout, std::cerr);
+}
+
 int run(int argc, char** argv) {
     ExportOptions options;
+    bool verify = false, listingSources = false;
+    std::vector<std::string> sources;
     std::vector<std::string> names;
     bool optionsEnd = false;
     for (int i = 1; i < argc; ++i) {
@@ -72,6 +99,10 @@ int run(int argc, char** argv) {
             options.force = true;
         } else if (!optionsEnd && arg == "--report") {
             options.report = true;
+        } else if (!optionsEnd && arg == "--verify") {
+            verify = true;
+        } else if (!optionsEnd && arg == "--sources") {
+            listingSources = true;
         } else if (!optionsEnd && (arg == "--from" || arg == "--to")) {
             double seconds = 0;
             if (i + 1 >= argc || !parseSeconds(argv[i + 1], seconds)) {
@@ -83,9 +114,22 @@ int run(int argc, char** argv) {
         } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             std::cerr << "halvera-export: unknown option " << arg << "\n" << kUsage;
             return kExportUsage;
+        } else if (listingSources) {
+            sources.emplace_back(arg);
         } else {
             names.emplace_back(arg);
         }
+    }
+    if (listingSources && !verify) {
+        std::cerr << "halvera-export: --sources goes with --verify\n" << kUsage;
+        return kExportUsage;
+    }
+    if (verify) {
+        if (options.report || options.force || options.fromSeconds || options.toSeconds) {
+            std::cerr << "halvera-export: --verify takes no export options\n" << kUsage;
+            return kExportUsage;
+        }
+        return runVerify(names, sources);
     }
     if (names.size() < 2) {
         std::cerr << kUsage;
