@@ -577,6 +577,7 @@ private:
     // closed beyond it.
     void layOut();
     void reportProgress(std::int64_t mediaMs, bool last);
+    void reportChecking(double fraction);
     // Hashes the complete output in its temporary file against the source,
     // and writes the evidence files under temporary names.
     int prepareEvidence(const std::string& written, HashingWriter& hashes, UnitPictureHasher* sourcePictures,
@@ -590,6 +591,7 @@ private:
     std::int64_t totalMs_ = 0;
     Clock::time_point began_ = Clock::now();
     Clock::time_point lastProgress_{};
+    bool checkingShown_ = false;
 };
 
 bool Export::checkOutput() {
@@ -690,7 +692,12 @@ int Export::prepareEvidence(const std::string& written, HashingWriter& hashes, U
     std::string error;
     f.hasVideo = shared_.container != Container::Wav;
     if (f.hasVideo) {
-        const auto frames = frameMd5Of(written, error, [] { return interruptRequested() != 0; });
+        std::uint32_t packets = 0;
+        const auto expected = std::max<std::size_t>(1, sourcePictures->md5s().size());
+        const auto frames = frameMd5Of(written, error, [&] {
+            reportChecking(double(++packets) / double(expected));
+            return interruptRequested() != 0;
+        });
         if (const int signal = interruptRequested()) return shared_.fail("stopped; nothing was written", 128 + signal);
         if (!frames) return shared_.fail("cannot decode the export back: " + error);
         std::vector<std::string> output;
@@ -728,6 +735,21 @@ int Export::prepareEvidence(const std::string& written, HashingWriter& hashes, U
     f.textSha256 = files.sha256(EvidenceFiles::Text);
     if (!files.write(EvidenceFiles::Json, reportJson(f), error)) return shared_.fail(error);
     return kExportDone;
+}
+
+void Export::reportChecking(double fraction) {
+    if (!progress_) return;
+    const auto now = Clock::now();
+    // The first report of the check always goes, so that it is seen to begin.
+    if (checkingShown_ && now - lastProgress_ < kProgressInterval) return;
+    checkingShown_ = true;
+    lastProgress_ = now;
+    ExportProgress p;
+    p.checking = true;
+    p.fraction = std::clamp(fraction, 0.0, 0.99);
+    p.mediaSeconds = double(totalMs_) / 1000.0 * p.fraction;
+    p.wallSeconds = std::chrono::duration<double>(now - began_).count();
+    progress_(p);
 }
 
 int Export::run() {

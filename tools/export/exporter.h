@@ -32,6 +32,9 @@ struct ExportProgress {
     double fraction = 0;      // 0 to 1
     double mediaSeconds = 0;  // of the clip written so far
     double wallSeconds = 0;   // since the export began
+    // With a report: the export is written and its pictures are being
+    // decoded back; `fraction` then counts those.
+    bool checking = false;
 };
 
 using ProgressSink = std::function<void(const ExportProgress&)>;
