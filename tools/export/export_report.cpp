@@ -126,7 +126,14 @@ std::string reportJson(const ReportFacts& f) {
           << ", \"framemd5\": {\"file\": " << quoted(f.frameMd5File) << ", \"sha256\": " << quoted(f.frameMd5Sha256)
           << "}, \"source_pictures_md5\": " << quoted(f.sourcePicturesMd5)
           << ", \"output_pictures_md5\": " << quoted(f.outputPicturesMd5)
-          << ", \"pictures_equal\": " << (f.picturesEqual ? "true" : "false") << "},\n";
+          << ", \"pictures_equal\": " << (f.picturesEqual ? "true" : "false");
+        if (f.reencoded) {
+            j << ",\n    \"source_pictures\": [";
+            for (std::size_t i = 0; i < f.sourcePictureMd5s.size(); ++i)
+                j << (i == 0 ? "\n      " : i % 4 == 0 ? ",\n      " : ", ") << quoted(f.sourcePictureMd5s[i]);
+            j << "\n    ]";
+        }
+        j << "},\n";
     } else {
         j << "  \"video\": null,\n";
     }
@@ -174,7 +181,7 @@ std::string reportText(const ReportFacts& f) {
         t << "  video         " << f.pictures << " pictures, "
           << (f.reencoded ? "re-encoded (" + f.encoder + ")" : "copied as recorded, not re-encoded") << "\n";
         t << "  picture MD5s  " << f.frameMd5File << " (SHA-256 " << f.frameMd5Sha256 << ")\n";
-        t << "  source pictures " << (f.picturesEqual ? "hash equal to the output's" : "differ from the output's")
+        t << "  source pictures " << (f.picturesEqual ? "hash equal to the output's" : f.reencoded ? "re-encoded, so they differ from the output's; their MD5s are in the JSON report" : "differ from the output's")
           << " (MD5 of their MD5s: source " << f.sourcePicturesMd5 << ", output " << f.outputPicturesMd5 << ")\n";
     }
     if (f.hasSound) {

@@ -54,6 +54,9 @@ struct ReportFacts {
     std::string sourcePicturesMd5;  // MD5 of the source pictures' MD5 lines, one a line
     std::string outputPicturesMd5;  // the same of the output's pictures
     bool picturesEqual = false;
+    // When re-encoded: the MD5 of each source picture, in order (the
+    // output's are in the framemd5 file).
+    std::vector<std::string> sourcePictureMd5s;
     // Sound: the MD5 of the source's decoded sound as 8000 Hz 16-bit PCM.
     bool hasSound = false;
     std::int64_t soundSamples = 0;

@@ -16,6 +16,7 @@
 #include "platform/h264dec/picture_order.h"
 #include "platform/voice/voice_codec.h"
 #include "tools/common/digests.h"
+#include "tools/export/burning_writer.h"
 #include "tools/export/evidence_files.h"
 #include "tools/export/export_report.h"
 #include "tools/export/hashing_writer.h"
@@ -256,6 +257,8 @@ struct Shared {
     const ExportOptions& options;
     std::ostream& messages;
     Container container = Container::Mp4;
+    // With --burn-time: told each picture's time of day.
+    BurningWriter* burner = nullptr;
     // Holds the longest video frame of the recordings opened so far.
     std::vector<std::uint8_t> videoBuffer{};
     std::array<std::uint8_t, kAudioBufferBytes> audioBuffer{};
@@ -316,6 +319,7 @@ private:
     Index index_;
     Clip clip_;
     std::uint32_t creationTime_ = 0;
+    std::uint32_t startStamp_ = 0;  // the first segment's start
     std::int64_t reorderDelayMs_ = 0;
     std::optional<VideoFormat> format_;
     bool withVideo_ = false;
@@ -415,6 +419,7 @@ int Source::prepare(bool joined) {
     if (container == Container::Wav && !withSound_) return shared_.fail(path_ + " holds no sound to export");
 
     const auto segments = custommp4::segmentViews(recording_.file);
+    startStamp_ = segments.front().startTime;
     std::string error;
     if (!planClip(index_, segments.front().startTime, shared_.options, withVideo_, clip_, error))
         return shared_.fail(prefix_ + error);
@@ -448,6 +453,9 @@ bool Source::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& er
     if (duration <= 0 || duration > kLongestDurationMs) duration = kFallbackDurationMs;
     if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - entry.showMs, 1, duration);
     ++videoWritten_;
+    if (shared_.burner != nullptr)
+        shared_.burner->setClock((std::int64_t{creationTime_} + shared_.options.clockOffsetSeconds) * 1000 +
+                                 (std::int64_t{entry.time} - startStamp_));
     return writer.writeVideo(std::span(shared_.videoBuffer.data(), length), offsetMs + entry.showMs,
                              offsetMs + entry.decodeMs, duration, entry.key, error);
 }
@@ -707,7 +715,11 @@ int Export::prepareEvidence(const std::string& written, HashingWriter& hashes, U
         const std::size_t differs = static_cast<std::size_t>(
             std::mismatch(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(common), output.begin()).first -
             source.begin());
-        if (differs < common || source.size() != output.size()) {
+        const bool reencoded = options_.burnTime;
+        if (reencoded && source.size() != output.size())
+            return shared_.fail("the export holds " + std::to_string(output.size()) + " pictures, the source " +
+                                std::to_string(source.size()) + "; nothing was written");
+        if (!reencoded && (differs < common || source.size() != output.size())) {
             const std::string where =
                 differs < output.size() ? " at " + secondsText(std::llround(frames->pictures[differs].seconds * 1000)) + " s" : "";
             return shared_.fail("picture " + std::to_string(differs + 1) + where +
@@ -716,7 +728,12 @@ int Export::prepareEvidence(const std::string& written, HashingWriter& hashes, U
                                 " in the export); nothing was written");
         }
         f.pictures = static_cast<std::uint32_t>(output.size());
-        f.picturesEqual = true;
+        f.picturesEqual = !reencoded;
+        f.reencoded = reencoded;
+        if (reencoded) {
+            f.encoder = BurningWriter::kEncoderSettings;
+            f.sourcePictureMd5s = source;
+        }
         f.sourcePicturesMd5 = md5OfLines(source);
         f.outputPicturesMd5 = md5OfLines(output);
         if (!files.write(EvidenceFiles::FrameMd5, frames->text(), error)) return shared_.fail(error);
@@ -760,6 +777,8 @@ int Export::run() {
     const bool joined = options_.recordings.size() > 1;
     if (joined && (options_.fromSeconds || options_.toSeconds))
         return shared_.fail("--from and --to cut one recording, not a join", kExportUsage);
+    if (options_.burnTime && shared_.container == Container::Wav)
+        return shared_.fail("--burn-time draws on pictures; a WAV output has none", kExportUsage);
     if (!checkOutput()) return kExportFailed;
     if (options_.fromSeconds && options_.toSeconds && *options_.toSeconds <= *options_.fromSeconds)
         return shared_.fail("--to must lie after --from", kExportUsage);
@@ -785,16 +804,25 @@ int Export::run() {
     auto temporary = TemporaryOutput::create(options_.output, error);
     if (!temporary) return shared_.fail(error);
     const Source& first = *sources_.front();
-    auto writer =
-        MediaWriter::open(temporary->path(), shared_.container, first.format(), withSound, first.creationTime(), error);
+    std::optional<VideoFormat> format = first.format();
+    std::unique_ptr<BurningWriter> burner;
+    if (options_.burnTime && format) {
+        burner = BurningWriter::create(format->width, format->height, format->parameterSets, error);
+        if (!burner) return shared_.fail(error);
+        format->parameterSets = burner->parameterSets();
+        shared_.burner = burner.get();
+    }
+    auto writer = MediaWriter::open(temporary->path(), shared_.container, format, withSound, first.creationTime(), error);
     if (!writer) return shared_.fail(options_.output + ": " + error);
+    if (burner) burner->setOutput(*writer);
+    MediaWriter& encoded = burner ? static_cast<MediaWriter&>(*burner) : *writer;
     std::unique_ptr<UnitPictureHasher> sourcePictures;
     if (options_.report && first.format()) {
         sourcePictures = UnitPictureHasher::create(first.format()->parameterSets, error);
         if (!sourcePictures) return shared_.fail(error);
     }
-    HashingWriter hashing(*writer, sourcePictures.get());
-    MediaWriter& out = options_.report ? static_cast<MediaWriter&>(hashing) : *writer;
+    HashingWriter hashing(encoded, sourcePictures.get());
+    MediaWriter& out = options_.report ? static_cast<MediaWriter&>(hashing) : encoded;
     // One sound track for the whole output; a cut ends it with the clip.
     SoundTrack sound(joined ? std::nullopt : first.endMs());
     std::uint32_t videoWritten = 0;
@@ -805,6 +833,7 @@ int Export::run() {
     }
     if (!out.finish(error)) return shared_.fail(error);
     writer.reset();
+    shared_.burner = nullptr;
     const bool video = shared_.container != Container::Wav;
     if (video && videoWritten == 0) return shared_.fail("no video frame can be read; nothing was written");
     if (!video && sound.samplesPlaced() == 0) return shared_.fail("no sound can be read; nothing was written");

@@ -24,6 +24,9 @@ struct ExportOptions {
     // OUTPUT.report.json, OUTPUT.report.txt) and prints their SHA-256s on
     // `report`, the JSON report's last.
     bool report = false;
+    // Draws each picture's time of day into it; the video is re-encoded
+    // (see burning_writer.h).
+    bool burnTime = false;
     // Added to the recorder's clock in the times of day a report gives.
     std::int64_t clockOffsetSeconds = 0;
 };

@@ -22,6 +22,7 @@ using namespace halvera::exporter;
 
 constexpr std::string_view kUsage =
     "usage: halvera-export RECORDING... OUTPUT [--from SECONDS] [--to SECONDS] [--force] [--report]\n"
+    "                      [--burn-time]\n"
     "       halvera-export --verify OUTPUT [--sources RECORDING...]\n"
     "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending;\n"
     "several recordings are joined into one, in the order of their creation times:\n"
@@ -37,6 +38,8 @@ constexpr std::string_view kUsage =
     "              SHA-256s, times on the recorder's clock, what was skipped and why); the\n"
     "              source's pictures must hash equal to the output's. Prints the files'\n"
     "              SHA-256s as sha256sum does, the JSON report's last: write it down\n"
+    "  --burn-time draw each picture's time of day (the recorder's clock) into its lower\n"
+    "              left corner; the video is re-encoded (libx264, CRF 16, preset veryfast)\n"
     "  --verify    check OUTPUT against its report: exit 0 when everything matches, 1 when\n"
     "              something differs (the first picture or hash is named), 3 when it cannot\n"
     "              be checked (no report, a file missing or unreadable)\n"
@@ -99,6 +102,8 @@ int run(int argc, char** argv) {
             options.force = true;
         } else if (!optionsEnd && arg == "--report") {
             options.report = true;
+        } else if (!optionsEnd && arg == "--burn-time") {
+            options.burnTime = true;
         } else if (!optionsEnd && arg == "--verify") {
             verify = true;
         } else if (!optionsEnd && arg == "--sources") {
@@ -125,7 +130,7 @@ int run(int argc, char** argv) {
         return kExportUsage;
     }
     if (verify) {
-        if (options.report || options.force || options.fromSeconds || options.toSeconds) {
+        if (options.report || options.force || options.burnTime || options.fromSeconds || options.toSeconds) {
             std::cerr << "halvera-export: --verify takes no export options\n" << kUsage;
             return kExportUsage;
         }
