@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "tests/tools/tools_fixtures.h"
 #include "tools/export/exporter.h"
 #include "tools/export/json_reader.h"
+#include "tools/export/time_stamp_font.h"
 #include "tools/export/temporary_output.h"
 
 namespace halvera::tools::test {
@@ -233,6 +235,65 @@ TEST(EvidenceReport, RefusesToReplaceAnEarlierReportWithoutForce) {
     EXPECT_NE(ran.err.find("out.mp4.report.json exists"), std::string::npos) << ran.err;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.mp4.report.json"});
     EXPECT_EQ(exportWithReport({kToneRecording}, dir.file("out.mp4"), "--force").status, 0);
+}
+
+std::vector<std::uint8_t> lumaOfPicture(const fs::path& file, int number, int width, int height) {
+    const auto bytes = bytesFrom("ffmpeg -nostdin -v error -i " + quote(file.string()) +
+                                 " -map 0:v -fps_mode passthrough -f rawvideo -pix_fmt yuv420p -");
+    const std::size_t picture = static_cast<std::size_t>(width * height * 3 / 2);
+    const std::size_t at = picture * static_cast<std::size_t>(number);
+    if (bytes.size() < at + picture) return {};
+    return {bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at) + width * height};
+}
+
+// --burn-time: the time of day of each picture drawn in, the rest of the
+// picture kept, the pictures re-encoded and said to be, the source's hashes
+// those of the pictures as recorded.
+TEST(BurntTime, DrawsEachPicturesTimeAndKeepsTheRest) {
+    ScratchDir dir;
+    const auto recording = recmaker(dir, "a.ifv", kToneOptions);
+    const auto copied = dir.file("copied.mp4"), burnt = dir.file("burnt.mp4");
+    ASSERT_EQ(exportWithReport({recording}, copied).status, 0);
+    const Ran ran = exportWithReport({recording}, burnt, "--burn-time");
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(readText(burnt.string() + ".framemd5"), ffmpegFrameMd5(burnt));
+    const auto report = exporter::parseJson(readText(burnt.string() + ".report.json"));
+    ASSERT_TRUE(report);
+    EXPECT_EQ(member(*report, "video.treatment").text, "re-encoded");
+    EXPECT_NE(member(*report, "video.encoder").text.find("libx264"), std::string::npos);
+    EXPECT_FALSE(member(*report, "video.pictures_equal").boolean);
+    // The source's pictures hash as the copied export's do.
+    std::string sourceLines;
+    for (const auto& md5 : member(*report, "video.source_pictures").items) sourceLines += md5.text + "\n";
+    std::string copiedLines;
+    std::istringstream lines(readText(copied.string() + ".framemd5"));
+    for (std::string line; std::getline(lines, line);)
+        if (line[0] != '#') copiedLines += line.substr(line.rfind(' ') + 1) + "\n";
+    EXPECT_EQ(sourceLines, copiedLines);
+
+    constexpr int kWidth = 352, kHeight = 288, kPicture = 88;  // 3.520 s into the recording
+    const auto original = lumaOfPicture(copied, kPicture, kWidth, kHeight);
+    const auto drawn = lumaOfPicture(burnt, kPicture, kWidth, kHeight);
+    ASSERT_FALSE(original.empty());
+    ASSERT_EQ(drawn.size(), original.size());
+    std::vector<std::uint8_t> expected = original, chroma(kWidth * kHeight / 2, 128);
+    exporter::drawTimeStamp({expected.data(), kWidth, chroma.data(), chroma.data() + kWidth * kHeight / 4, kWidth / 2, kWidth, kHeight},
+                            "2027-01-15 08:00:03.520");
+    std::size_t wrongInTheBox = 0;
+    double squaredError = 0;
+    std::size_t outside = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const int difference = int(drawn[i]) - int(expected[i]);
+        if (expected[i] != original[i] || expected[i] == 16) {
+            if (std::abs(difference) > 60) ++wrongInTheBox;
+        } else {
+            squaredError += double(difference) * difference;
+            ++outside;
+        }
+    }
+    EXPECT_LT(wrongInTheBox, 20u);
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (squaredError / double(outside)));
+    EXPECT_GT(psnr, 40.0);
 }
 
 // Where in the export a byte is changed, and what --verify then says.
