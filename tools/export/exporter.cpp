@@ -812,7 +812,10 @@ int Export::run() {
         format->parameterSets = burner->parameterSets();
         shared_.burner = burner.get();
     }
-    auto writer = MediaWriter::open(temporary->path(), shared_.container, format, withSound, first.creationTime(), error);
+    // The creation time by the corrected clock.
+    const std::int64_t created = first.creationTime() == 0 ? 0 : std::int64_t{first.creationTime()} + options_.clockOffsetSeconds;
+    const auto creationTime = static_cast<std::uint32_t>(std::clamp<std::int64_t>(created, 0, UINT32_MAX));
+    auto writer = MediaWriter::open(temporary->path(), shared_.container, format, withSound, creationTime, error);
     if (!writer) return shared_.fail(options_.output + ": " + error);
     if (burner) burner->setOutput(*writer);
     MediaWriter& encoded = burner ? static_cast<MediaWriter&>(*burner) : *writer;

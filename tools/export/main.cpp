@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "tools/common/clock_offset.h"
 #include "tools/export/exporter.h"
 #include "tools/export/temporary_output.h"
 #include "tools/export/verify.h"
@@ -22,7 +23,7 @@ using namespace halvera::exporter;
 
 constexpr std::string_view kUsage =
     "usage: halvera-export RECORDING... OUTPUT [--from SECONDS] [--to SECONDS] [--force] [--report]\n"
-    "                      [--burn-time]\n"
+    "                      [--burn-time] [--clock-offset ±[DAYSd]HH:MM:SS]\n"
     "       halvera-export --verify OUTPUT [--sources RECORDING...]\n"
     "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending;\n"
     "several recordings are joined into one, in the order of their creation times:\n"
@@ -40,6 +41,8 @@ constexpr std::string_view kUsage =
     "              SHA-256s as sha256sum does, the JSON report's last: write it down\n"
     "  --burn-time draw each picture's time of day (the recorder's clock) into its lower\n"
     "              left corner; the video is re-encoded (libx264, CRF 16, preset veryfast)\n"
+    "  --clock-offset C  correct the recorder's clock by C (-01:00:00, +400d00:00:00) in the\n"
+    "              times of day of --report and --burn-time and the output's creation time\n"
     "  --verify    check OUTPUT against its report: exit 0 when everything matches, 1 when\n"
     "              something differs (the first picture or hash is named), 3 when it cannot\n"
     "              be checked (no report, a file missing or unreadable)\n"
@@ -102,6 +105,19 @@ int run(int argc, char** argv) {
             options.force = true;
         } else if (!optionsEnd && arg == "--report") {
             options.report = true;
+        } else if (!optionsEnd && (arg == "--clock-offset" || arg.starts_with("--clock-offset="))) {
+            const bool joined = arg != "--clock-offset";
+            if (!joined && i + 1 >= argc) {
+                std::cerr << "halvera-export: --clock-offset needs ±[DAYSd]HH:MM:SS\n" << kUsage;
+                return kExportUsage;
+            }
+            const std::string_view value = joined ? arg.substr(arg.find('=') + 1) : std::string_view(argv[++i]);
+            const auto offset = halvera::tools::parseClockOffset(value);
+            if (!offset) {
+                std::cerr << "halvera-export: --clock-offset needs ±[DAYSd]HH:MM:SS, not " << value << "\n" << kUsage;
+                return kExportUsage;
+            }
+            options.clockOffsetSeconds = *offset;
         } else if (!optionsEnd && arg == "--burn-time") {
             options.burnTime = true;
         } else if (!optionsEnd && arg == "--verify") {
@@ -130,7 +146,8 @@ int run(int argc, char** argv) {
         return kExportUsage;
     }
     if (verify) {
-        if (options.report || options.force || options.burnTime || options.fromSeconds || options.toSeconds) {
+        if (options.report || options.force || options.burnTime || options.clockOffsetSeconds != 0 ||
+            options.fromSeconds || options.toSeconds) {
             std::cerr << "halvera-export: --verify takes no export options\n" << kUsage;
             return kExportUsage;
         }
