@@ -201,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {{{"created", "2027-01-14 07:00:00.000"},
                      {"first_picture.clock", "2027-01-14 07:00:00.000"},
                      {"first_picture.seconds", "0.000"}}}},
+        // ffmpeg scales the pictures after the change to the first size
+        // before it hashes them; the report's framemd5 does the same.
+        ReportCase{"picture_size_changes", [](const ScratchDir&) { return std::vector{kFixtures + "/size-change.ifv"}; }, "",
+                   "100", {{{"pictures.taken", "100"}}}},
         ReportCase{"matroska", [](const ScratchDir& d) { return std::vector{recmaker(d, "a.ifv", kToneOptions)}; }, "", "150",
                    {{{"pictures.taken", "150"}}}, "mkv"},
         ReportCase{"b_frames",

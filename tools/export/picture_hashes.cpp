@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace halvera::exporter {
@@ -68,16 +69,65 @@ Decoder openDecoder(const AVCodecParameters* parameters, AVRational packetTimeBa
     return decoder;
 }
 
-// A picture's planes packed without padding, hashed; its byte count.
-int hashPicture(const AVFrame* frame, Digest& digest, std::vector<std::uint8_t>& packed) {
-    const auto format = static_cast<AVPixelFormat>(frame->format);
-    const int size = av_image_get_buffer_size(format, frame->width, frame->height, 1);
-    if (size <= 0) return 0;
-    packed.resize(static_cast<std::size_t>(size));
-    av_image_copy_to_buffer(packed.data(), size, frame->data, frame->linesize, format, frame->width, frame->height, 1);
-    digest.add(packed);
-    return size;
-}
+// Hashes pictures as the ffmpeg program's framemd5 does: each picture's
+// planes packed without padding. The program fixes its output's size and
+// format on the first picture; a picture of another size (a recording
+// whose picture size changes) is scaled to it first, bicubic, as the scale
+// filter that the program then puts in does.
+class PictureHasher {
+public:
+    PictureHasher() = default;
+    PictureHasher(const PictureHasher&) = delete;
+    PictureHasher& operator=(const PictureHasher&) = delete;
+    ~PictureHasher() {
+        sws_freeContext(scaler_);
+        av_frame_free(&scaled_);
+    }
+
+    // The MD5 of the picture; `size` gets its byte count.
+    std::string hash(const AVFrame* frame, int& size) {
+        if (width_ == 0) {
+            width_ = frame->width;
+            height_ = frame->height;
+            format_ = static_cast<AVPixelFormat>(frame->format);
+        }
+        const AVFrame* picture = frame;
+        if (frame->width != width_ || frame->height != height_ || frame->format != format_) picture = scale(frame);
+        size = picture != nullptr ? av_image_get_buffer_size(format_, width_, height_, 1) : 0;
+        if (size <= 0) return digest_.hex();
+        packed_.resize(static_cast<std::size_t>(size));
+        av_image_copy_to_buffer(packed_.data(), size, picture->data, picture->linesize, format_, width_, height_, 1);
+        digest_.add(packed_);
+        return digest_.hex();
+    }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    const AVFrame* scale(const AVFrame* frame) {
+        scaler_ = sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                       width_, height_, format_, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (scaler_ == nullptr) return nullptr;
+        if (scaled_ == nullptr) {
+            scaled_ = av_frame_alloc();
+            scaled_->width = width_;
+            scaled_->height = height_;
+            scaled_->format = format_;
+            if (av_frame_get_buffer(scaled_, 0) < 0) return nullptr;
+        }
+        sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, scaled_->data, scaled_->linesize);
+        return scaled_;
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    AVPixelFormat format_ = AV_PIX_FMT_NONE;
+    SwsContext* scaler_ = nullptr;
+    AVFrame* scaled_ = nullptr;
+    Digest digest_{Digest::Kind::Md5};
+    std::vector<std::uint8_t> packed_;
+};
 
 // Where the ffmpeg program puts a picture stamped `pts` (in `from`) on the
 // time base `to`: scaled with extra precision, nudged off exact halves and
@@ -111,9 +161,9 @@ public:
 
 private:
     void receive() {
+        int size = 0;
         while (avcodec_receive_frame(decoder_.get(), frame_.get()) >= 0) {
-            hashPicture(frame_.get(), digest_, packed_);
-            md5s_.push_back(digest_.hex());
+            md5s_.push_back(pictures_.hash(frame_.get(), size));
             av_frame_unref(frame_.get());
         }
     }
@@ -121,8 +171,7 @@ private:
     Decoder decoder_;
     Frame frame_;
     Packet packet_;
-    Digest digest_{Digest::Kind::Md5};
-    std::vector<std::uint8_t> packed_;
+    PictureHasher pictures_;
 };
 
 }  // namespace
@@ -177,21 +226,15 @@ std::optional<FrameMd5> frameMd5Of(const std::string& path, std::string& error, 
     FrameMd5 result;
     const Frame frame(av_frame_alloc());
     const Packet packet(av_packet_alloc());
-    Digest digest(Digest::Kind::Md5);
-    std::vector<std::uint8_t> packed;
+    PictureHasher pictures;
     std::optional<std::int64_t> lastDts;
     AVRational aspect{0, 1};
-    int width = 0, height = 0;
     const auto receive = [&] {
         while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
-            if (result.pictures.empty()) {
-                width = frame->width;
-                height = frame->height;
+            if (result.pictures.empty())
                 aspect = frame->sample_aspect_ratio.den != 0 ? frame->sample_aspect_ratio : AVRational{0, 1};
-            }
             PictureLine line;
-            line.size = hashPicture(frame.get(), digest, packed);
-            line.md5 = digest.hex();
+            line.md5 = pictures.hash(frame.get(), line.size);
             const std::int64_t best = frame->best_effort_timestamp;
             const std::int64_t pts = best == AV_NOPTS_VALUE ? (lastDts ? *lastDts + 1 : 0) : best + shift;
             line.seconds = best == AV_NOPTS_VALUE ? 0 : double(pts) * av_q2d(stream->time_base);
@@ -223,7 +266,8 @@ std::optional<FrameMd5> frameMd5Of(const std::string& path, std::string& error, 
                   "#format: frame checksums\n#version: 2\n#hash: MD5\n#software: Lavf%u.%u.%u\n#tb 0: %d/%d\n"
                   "#media_type 0: video\n#codec_id 0: rawvideo\n#dimensions 0: %dx%d\n#sar 0: %d/%d\n"
                   "#stream#, dts,        pts, duration,     size, hash\n",
-                  version >> 16, (version >> 8) & 0xff, version & 0xff, timeBase.num, timeBase.den, width, height,
+                  version >> 16, (version >> 8) & 0xff, version & 0xff, timeBase.num, timeBase.den, pictures.width(),
+                  pictures.height(),
                   aspect.num, aspect.den);
     result.header = header;
     return result;
