@@ -854,9 +854,10 @@ int Export::run() {
             fs::remove(options_.output, ignored);
             return shared_.fail(error + "; nothing was kept");
         }
-        if (report_ != nullptr) *report_ << evidence.sums();
     }
     reportProgress(totalMs_, true);
+    // After the progress bar's last line.
+    if (options_.report && report_ != nullptr) *report_ << evidence.sums() << std::flush;
     if (sound.jumps() != 0)
         shared_.warn("followed on " + std::to_string(sound.jumps()) + " sound frames whose time stamps jump far ahead");
     for (const auto& source : sources_) source->reportSkipped();

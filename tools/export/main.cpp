@@ -64,7 +64,8 @@ void showProgress(const ExportProgress& p) {
     constexpr int kWidth = 30;
     const int filled = static_cast<int>(p.fraction * kWidth);
     const double speed = p.wallSeconds > 0 ? p.mediaSeconds / p.wallSeconds : 0;
-    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %7.1f s  %6.0fx real time%s", filled,
+    // The last field is always as wide, so that it overwrites itself.
+    std::fprintf(stderr, "\r[%.*s%*s] %3d%%  %7.1f s  %6.0fx real time%-23s", filled,
                  "##############################", kWidth - filled, "", static_cast<int>(p.fraction * 100 + 0.5),
                  p.mediaSeconds, speed, p.checking ? "  checking the pictures" : "");
     if (p.fraction >= 1.0) std::fputc('\n', stderr);
