@@ -181,8 +181,11 @@ std::string reportText(const ReportFacts& f) {
         t << "  video         " << f.pictures << " pictures, "
           << (f.reencoded ? "re-encoded (" + f.encoder + ")" : "copied as recorded, not re-encoded") << "\n";
         t << "  picture MD5s  " << f.frameMd5File << " (SHA-256 " << f.frameMd5Sha256 << ")\n";
-        t << "  source pictures " << (f.picturesEqual ? "hash equal to the output's" : f.reencoded ? "re-encoded, so they differ from the output's; their MD5s are in the JSON report" : "differ from the output's")
-          << " (MD5 of their MD5s: source " << f.sourcePicturesMd5 << ", output " << f.outputPicturesMd5 << ")\n";
+        const char* const comparison =
+            f.picturesEqual ? "hash equal to the output's"
+            : f.reencoded   ? "re-encoded, so they differ from the output's; their MD5s are in the JSON report"
+                            : "differ from the output's";
+        t << "  source pictures " << comparison << " (MD5 of their MD5s: source " << f.sourcePicturesMd5 << ", output " << f.outputPicturesMd5 << ")\n";
     }
     if (f.hasSound) {
         t << "  sound         " << f.soundSamples << " samples at 8000 Hz, 16-bit; " << f.soundNote << "\n";

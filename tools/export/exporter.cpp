@@ -721,7 +721,9 @@ int Export::prepareEvidence(const std::string& written, HashingWriter& hashes, U
                                 std::to_string(source.size()) + "; nothing was written");
         if (!reencoded && (differs < common || source.size() != output.size())) {
             const std::string where =
-                differs < output.size() ? " at " + secondsText(std::llround(frames->pictures[differs].seconds * 1000)) + " s" : "";
+                differs < output.size()
+                    ? " at " + secondsText(std::llround(frames->pictures[differs].seconds * 1000)) + " s"
+                    : "";
             return shared_.fail("picture " + std::to_string(differs + 1) + where +
                                 " of the export differs from the source's (" + std::to_string(source.size()) +
                                 " source pictures, " + std::to_string(output.size()) +
