@@ -4,7 +4,6 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "playback/playback_context.h"
@@ -14,7 +13,6 @@ namespace halvera::ui {
 namespace {
 
 using playback::PlayState;
-using Hold = std::lock_guard<std::recursive_mutex>;
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -31,7 +29,7 @@ std::optional<QString> chooseViewPathInDialog(QWidget& owner) {
 
 QImage keptPicturePart(playback::PlaybackContext& context, const ShownSource& shownSource) {
     // The snapshot's own conversion, rows bottom up, then the part on screen.
-    return context.frameImage.readPicture(
+    return context.frameImage().readPicture(
         [&](std::span<const std::uint8_t> bytes, const playback::FrameImage::Kept& kept) -> QImage {
             const auto width = static_cast<std::int32_t>(kept.width);
             const auto height = static_cast<std::int32_t>(kept.height);
@@ -49,18 +47,14 @@ QImage keptPicturePart(playback::PlaybackContext& context, const ShownSource& sh
 void saveViewSnapshot(playback::PlaybackContext& context, const ShownSource& shownSource, QWidget& owner,
                       const SnapshotPathChooser& choosePath) {
     bool pausedHere = false;
-    if (context.playState.load() == PlayState::Playing) {
+    if (context.state() == PlayState::Playing) {
         context.togglePause();
         pausedHere = true;
     }
-    if (context.playState.load() != PlayState::Paused) return;
+    if (context.state() != PlayState::Paused) return;
     const std::optional<QString> path = choosePath(owner);
     if (path) {
-        QImage part;
-        {
-            const Hold holdVideo(context.videoLock);
-            part = keptPicturePart(context, shownSource);
-        }
+        const QImage part = keptPicturePart(context, shownSource);
         if (!part.isNull()) {
             QImageWriter writer(*path, "png");
             if (!writer.write(part)) {

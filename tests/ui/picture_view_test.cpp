@@ -62,7 +62,7 @@ protected:
         const QSize screen = w.screen()->geometry().size();
         QTest::keyClick(&w, Qt::Key_Return, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w.picture().clientSize() == screen; }, 5'000))
-            << "state " << static_cast<int>(w.context().playState.load()) << " client "
+            << "state " << static_cast<int>(w.context().state()) << " client "
             << w.picture().clientSize().width() << "x" << w.picture().clientSize().height() << " screen "
             << screen.width() << "x" << screen.height();
     }
@@ -181,7 +181,7 @@ TEST_F(PictureViewTest, TheZoomStaysThroughStepsRatesSeeksAndFullScreen) {
     for (const auto& doing : doings) {
         QTest::keyClick(&w, doing.key, doing.modifiers);
         // A step ends paused again.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().playState.load() != PlayState::Step; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().state() != PlayState::Step; }, 10'000));
         viewOf(w, picture);  // the pictures that follow
         EXPECT_DOUBLE_EQ(area.zoom(), zoom) << doing.name;
         EXPECT_EQ(viewOf(w, picture).source, before.source) << doing.name;

@@ -24,7 +24,7 @@ protected:
         table = std::make_unique<PlayerCommands>(*window, window->context());
         const auto chooser = [this, answer](QWidget&) {
             ++dialogs;
-            stateDuringDialog = window->context().playState.load();
+            stateDuringDialog = window->context().state();
             return answer;
         };
         table->setSnapshotPathChooser(chooser);
@@ -84,7 +84,7 @@ TEST_F(ViewSnapshot, PausesForTheDialogAndResumes) {
     commandsAnswering(std::nullopt).dispatch(Command::SaveView);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(stateDuringDialog, PlayState::Paused);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 TEST_F(ViewSnapshot, DoesNothingWithoutARun) {
