@@ -268,8 +268,9 @@ private:
 
         // The next picture is due a frame's delay after this one was due.
         const double factor = context_.delayFactor();
-        const std::uint32_t dueAt = deadlines_.dueAt(decodeStart, factor);
-        const std::uint32_t nextDue = deadlines_.showAndPlanNext(dueAt, frameDelayMs(delta, factor), factor);
+        const std::uint32_t delay = frameDelayMs(delta, factor);
+        const std::uint32_t dueAt = deadlines_.dueAt(decodeStart, factor, delay);
+        const std::uint32_t nextDue = deadlines_.showAndPlanNext(dueAt, delay, factor);
         const auto left = static_cast<std::int32_t>(nextDue - now);  // signed: a deadline passed gives no wait
         if (left > 0)
             wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes, stateAtStart);

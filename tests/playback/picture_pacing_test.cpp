@@ -2,7 +2,8 @@
 // clock a frame's delay after the one before it was due, so late wake-ups
 // and slow decodes never add up. A table of rates, costs of a clock read
 // (standing for decoding) and late wake-ups, asserting when every picture
-// is presented and that every picture is presented, in order.
+// is presented and that every picture is presented, in order; a wake-up
+// later than a frame starts the deadlines afresh.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -91,6 +92,26 @@ TEST_P(PicturePacingTest, EveryPictureComesOnItsDeadlineAndLatenessNeverAddsUp) 
         EXPECT_EQ(presents[k].tick, gridStart + periodMs * static_cast<std::uint32_t>(k - 1) + late(k - 1))
             << "picture " << k;
 }
+
+// A wake-up later than a frame is not made up: the deadlines start afresh
+// there, and every picture is still shown.
+class RestartPacingTest : public PicturePacingTest {};
+
+TEST_P(RestartPacingTest, AWakeUpMoreThanAFrameLateStartsTheDeadlinesAfresh) {
+    context.setRecordingPath(patternRecording());
+    context.play();
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
+    const std::vector<Presented> presents = presenter.presents();
+    ASSERT_EQ(presents.size(), static_cast<std::size_t>(kPatternFrames));
+    const std::uint32_t start = presents.front().tick;
+    for (std::size_t k = 0; k < presents.size(); ++k) {
+        const std::uint32_t shift = k > 10 ? 60 : 0;  // the wait after picture 10 ends 60 ms late
+        EXPECT_EQ(presents[k].tick, start + kFrameSpacingMs * static_cast<std::uint32_t>(k) + shift) << "picture " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restarts, RestartPacingTest, ::testing::Values(PaceCase{"SixtyMillisecondsLate", 1.0, 0, {{10, 60}}}),
+                         [](const ::testing::TestParamInfo<PaceCase>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Paces, PicturePacingTest,
