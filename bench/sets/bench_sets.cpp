@@ -50,7 +50,9 @@ std::string nameFor(std::uint32_t seconds) {
     return "ch01_" + digits + ".ifv";
 }
 
-// Decodes the recording's frames until the first picture comes; false if none does.
+// Decodes the recording's frames from the key frame at or before
+// `fromStamp` until the picture on show at `fromStamp` comes (the first
+// one stamped at or after it); false if none does.
 bool firstPicture(const std::filesystem::path& path, std::uint32_t fromStamp) {
     CustomMp4File* file = custommp4_open(path.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) return false;
@@ -68,7 +70,8 @@ bool firstPicture(const std::filesystem::path& path, std::uint32_t fromStamp) {
                                                                 static_cast<std::uint32_t>(buffer.size()), &stamp,
                                                                 &delta, &type);
         if (length == 0) break;
-        shown = H264DecAU(decoder, buffer.data(), length, stamp, &picture, 0) == 0;
+        shown = H264DecAU(decoder, buffer.data(), length, stamp, &picture, 0) == 0 &&
+                picture.timestamp >= std::int64_t{fromStamp};
     }
     if (!shown) shown = H264DecDrain(decoder, &picture) == 0;
     H264DecDestroy(decoder);
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
         halvera::recmaker::copyWithCreationTime(recording, files.back(), created);
     }
 
-    std::vector<double> gathered, pictured, eager, plain;
+    std::vector<double> gathered, pictured, eager, plain, wentTo;
     std::size_t recordings = 0;
     std::int64_t length = 0;
     bool allShown = true;
@@ -106,6 +109,15 @@ int main(int argc, char** argv) {
         pictured.push_back(msSince(start));
         recordings = timeline.recordings().size();
         length = timeline.lengthMs();
+
+        // Going to a time of day in the middle of the month: 1.5 s into the
+        // recording of day 15, 12:00, asked as a text.
+        const auto goStart = Clock::now();
+        const std::optional<std::int64_t> asked = rs::parseClockTime("2026-12-31 12:00:01", 0);
+        const std::optional<rs::SetPlace> target =
+            asked ? timeline.placeAt(timeline.setTimeOfClock(*asked + 500)) : std::nullopt;
+        allShown = allShown && target && firstPicture(timeline.recordings()[target->recording].path, target->stamp);
+        wentTo.push_back(msSince(goStart));
 
         const auto eagerStart = Clock::now();
         for (const auto& path : files) {
@@ -131,6 +143,8 @@ int main(int argc, char** argv) {
                 rs::durationText(length).c_str(), runs);
     std::printf("halvera set opened (outlines, order, time line): %.1f ms\n", median(gathered));
     std::printf("halvera set to its first picture: %.1f ms%s\n", median(pictured),
+                allShown ? "" : " (NO PICTURE)");
+    std::printf("halvera going to 2026-12-31 12:00:01.5 (exact picture): %.1f ms%s\n", median(wentTo),
                 allShown ? "" : " (NO PICTURE)");
     std::printf("every file opened as a single recording is: %.1f ms; set to first picture / that %.2f\n",
                 median(eager), median(pictured) / median(eager));
