@@ -80,6 +80,7 @@ void SetPlayer::seekToThumb(int thumb, int maximum) {
 
 void SetPlayer::tick() {
     if (!session_) return;
+    runs_.poll();
     if (session_->playhead().current() && runs_.runEnded()) {
         if (const std::optional<recording_set::SetPlace> place = session_->playhead().advance()) {
             runs_.startRun(session_->timeline().recordings()[place->recording].path.string(), place->stamp);

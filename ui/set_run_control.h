@@ -25,6 +25,8 @@ public:
     virtual bool runOnShow() const = 0;
     // The stamp of the picture on show in the run.
     virtual std::int64_t runPosition() const = 0;
+    // Called before each look at the run, for work that waits on it.
+    virtual void poll() {}
 };
 
 }  // namespace halvera::ui

@@ -1,0 +1,49 @@
+#include "ui/context_set_runs.h"
+
+#include "container/custommp4_outline.h"
+
+namespace halvera::ui {
+
+using playback::PlayState;
+
+void ContextSetRuns::startRun(const std::string& path, std::uint32_t stamp) {
+    context_.stop();
+    context_.recordingPath = path;
+    const std::optional<custommp4::RecordingOutline> outline = custommp4::readRecordingOutline(path);
+    const bool fromStart = outline && outline->firstVideoStamp && stamp <= *outline->firstVideoStamp;
+    pendingSeek_ = fromStart ? std::nullopt : std::optional<std::uint32_t>(stamp);
+    started_ = true;
+    context_.play();
+}
+
+void ContextSetRuns::seekRun(std::uint32_t stamp) {
+    if (context_.timeLineComing.load()) {
+        pendingSeek_ = stamp;
+        return;
+    }
+    context_.requestSeek(stamp == 0 ? 1 : static_cast<std::int32_t>(stamp));
+}
+
+void ContextSetRuns::poll() {
+    if (!pendingSeek_ || context_.timeLineComing.load() || !runOnShow()) return;
+    const std::uint32_t stamp = *pendingSeek_;
+    pendingSeek_.reset();
+    seekRun(stamp);
+}
+
+bool ContextSetRuns::runEnded() const {
+    // A run ends by itself (or gives up on its recording) with its thread
+    // still held; the user's Stop joins it.
+    return started_ && context_.hasVideoThread() && !context_.timeLineComing.load() &&
+           context_.playState.load() == PlayState::Stopped;
+}
+
+bool ContextSetRuns::runOnShow() const {
+    const PlayState state = context_.playState.load();
+    return context_.hasVideoThread() && (state == PlayState::Playing || state == PlayState::Paused ||
+                                         state == PlayState::Step);
+}
+
+std::int64_t ContextSetRuns::runPosition() const { return context_.positionMs.load(); }
+
+}  // namespace halvera::ui

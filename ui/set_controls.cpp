@@ -1,0 +1,187 @@
+#include "ui/set_controls.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSlider>
+#include <QToolBar>
+#include <filesystem>
+#include <vector>
+
+#include "recording_set/recorder_clock.h"
+#include "recording_set/set_info_text.h"
+#include "ui/position_scale.h"
+
+namespace halvera::ui {
+namespace {
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += "\r\n" + line;
+    return text;
+}
+
+}  // namespace
+
+SetControls::SetControls(QMainWindow& window, playback::PlaybackContext& context)
+    : QObject(&window), window_(window), context_(context), runs_(context), player_(runs_) {
+    message_ = [this](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Halvera"), text, QMessageBox::Ok,
+                                    &window_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
+    dayBar_ = new DayBar(&window_);
+    player_.setFollower([this](std::optional<std::int64_t> at) { dayBar_->setCursor(at); });
+    connect(dayBar_, &DayBar::timeChosen, this, [this](std::int64_t setMs) { player_.goTo(setMs); });
+    clockTimer_.setInterval(kClockTickMs);
+    connect(&clockTimer_, &QTimer::timeout, this, &SetControls::showClock);
+    clockTimer_.start();
+}
+
+SetControls::~SetControls() = default;
+
+void SetControls::installBar() {
+    barHolder_ = new QToolBar(&window_);
+    barHolder_->setMovable(false);
+    barHolder_->setFloatable(false);
+    barHolder_->setContextMenuPolicy(Qt::PreventContextMenu);
+    barHolder_->toggleViewAction()->setVisible(false);
+    barHolder_->addWidget(dayBar_);
+    window_.addToolBar(Qt::BottomToolBarArea, barHolder_);
+    barHolder_->hide();
+}
+
+void SetControls::attachClock(QMenuBar& bar) {
+    auto* label = new QLabel(&bar);
+    label->setObjectName(QStringLiteral("recorderClock"));
+    label->setContentsMargins(6, 0, 6, 0);
+    bar.setCornerWidget(label, Qt::TopRightCorner);
+    clock_ = label;
+    showClock();
+}
+
+bool SetControls::openPaths(const QStringList& paths, const std::optional<QString>& at) {
+    std::vector<std::filesystem::path> asked;
+    for (const QString& path : paths) asked.emplace_back(path.toStdString());
+    auto session = std::make_unique<recording_set::SetSession>(recording_set::gatherSet(asked), correctionMs_);
+    if (session->empty()) {
+        QString text = QStringLiteral("No recording to play in:");
+        for (const QString& path : paths) text += QLatin1Char('\n') + path;
+        for (const auto& left : session->contents().leftOut)
+            text += QStringLiteral("\nLeft out: %1 (%2)")
+                        .arg(QString::fromStdString(left.path.filename().string()),
+                             QString::fromStdString(left.reason));
+        message_(text);
+        return false;
+    }
+    std::optional<std::int64_t> start;
+    if (at) {
+        start = session->askedTime(at->toStdString());
+        if (!start) message_(QStringLiteral("Not a time: %1").arg(*at));
+    }
+    context_.closeRecording();
+    const recording_set::SetTimeline* timeline = &session->timeline();
+    const std::int64_t correction = session->correctionMs();
+    const bool opened = player_.open(std::move(session), start);
+    dayBar_->setTimeline(opened ? timeline : nullptr, correction);
+    if (barHolder_ != nullptr) barHolder_->setVisible(opened);
+    return opened;
+}
+
+void SetControls::forgetSet() {
+    if (!player_.isOpen()) return;
+    player_.close();
+    dayBar_->setTimeline(nullptr, correctionMs_);
+    if (barHolder_ != nullptr) barHolder_->hide();
+}
+
+void SetControls::setCorrection(std::int64_t correctionMs) {
+    correctionMs_ = correctionMs;
+    if (recording_set::SetSession* session = player_.session()) session->setCorrection(correctionMs);
+    dayBar_->setCorrection(correctionMs);
+    showClock();
+}
+
+bool SetControls::dispatch(Command command) {
+    if (!player_.isOpen()) return false;
+    switch (command) {
+        case Command::Prev:
+        case Command::PrevButton:
+            player_.previous();
+            return true;
+        case Command::Next:
+        case Command::NextButton:
+            player_.next();
+            return true;
+        case Command::Close:
+            forgetSet();
+            return false;  // the window closes the run as designed
+        default:
+            return false;
+    }
+}
+
+bool SetControls::followSlider(QSlider& slider) {
+    if (!player_.isOpen()) return false;
+    if (!slider.isSliderDown()) slider.setValue(player_.thumbFor(slider.maximum()));
+    slider.setEnabled(runs_.runOnShow());
+    return true;
+}
+
+bool SetControls::seekSlider(QSlider& slider) {
+    if (!player_.isOpen()) return false;
+    player_.seekToThumb(slider.value(), slider.maximum());
+    return true;
+}
+
+int SetControls::addedHeight() const {
+    return barHolder_ != nullptr && !barHolder_->isHidden() ? barHolder_->sizeHint().height() : 0;
+}
+
+const custommp4::RecordingOutline* SetControls::singleOutline(const std::string& path) const {
+    if (path != outlinedPath_) {
+        outlinedPath_ = path;
+        outline_ = path.empty() ? std::nullopt : custommp4::readRecordingOutline(path);
+    }
+    return outline_ ? &*outline_ : nullptr;
+}
+
+std::string SetControls::fileInfoAddition(const std::string& recordingPath) const {
+    if (const recording_set::SetSession* session = player_.session())
+        return joinLines(session->infoLines(session->playhead().current()));
+    const custommp4::RecordingOutline* outline = singleOutline(recordingPath);
+    if (outline == nullptr) return {};
+    recording_set::SetRecording recording;
+    recording.path = recordingPath;
+    recording.outline = *outline;
+    return joinLines(recording_set::recordingClockLines(recording, correctionMs_));
+}
+
+QString SetControls::clockText() const {
+    if (const recording_set::SetSession* session = player_.session()) {
+        const std::optional<std::int64_t> at = player_.setPosition();
+        if (!at) return {};
+        const std::string place = session->placeTextAt(*at);
+        return QString::fromStdString(session->clockTextAt(*at) + (place.empty() ? "" : "  (" + place + ")"));
+    }
+    const playback::PlayState state = context_.playState.load();
+    if (!context_.hasVideoThread() || (state != playback::PlayState::Playing && state != playback::PlayState::Paused &&
+                                       state != playback::PlayState::Step))
+        return {};
+    const custommp4::RecordingOutline* outline = singleOutline(context_.recordingPath);
+    if (outline == nullptr) return {};
+    recording_set::SetRecording recording;
+    recording.outline = *outline;
+    const auto stamp = static_cast<std::uint32_t>(std::max(context_.positionMs.load(), 0));
+    return QString::fromStdString(recording_set::clockText(recording.clockAt(stamp) + correctionMs_));
+}
+
+void SetControls::showClock() {
+    if (clock_ == nullptr) return;
+    const QString text = clockText();
+    if (clock_->text() != text) clock_->setText(text);
+}
+
+}  // namespace halvera::ui
