@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "recording_set/inner_gaps.h"
 #include "recording_set/recorder_clock.h"
 #include "recording_set/set_info_text.h"
 #include "ui/position_scale.h"
@@ -33,7 +34,10 @@ SetControls::SetControls(QMainWindow& window, playback::PlaybackContext& context
         box->open();
     };
     dayBar_ = new DayBar(&window_);
-    player_.setFollower([this](std::optional<std::int64_t> at) { dayBar_->setCursor(at); });
+    player_.setFollower([this](std::optional<std::int64_t> at) {
+        dayBar_->setCursor(at);
+        readGapsOfRecordingOnShow();
+    });
     connect(dayBar_, &DayBar::timeChosen, this, [this](std::int64_t setMs) { player_.goTo(setMs); });
     clockTimer_.setInterval(kClockTickMs);
     connect(&clockTimer_, &QTimer::timeout, this, &SetControls::showClock);
@@ -85,6 +89,7 @@ bool SetControls::openPaths(const QStringList& paths, const std::optional<QStrin
     const recording_set::SetTimeline* timeline = &session->timeline();
     const std::int64_t correction = session->correctionMs();
     const bool opened = player_.open(std::move(session), start);
+    gapsRead_.clear();
     dayBar_->setTimeline(opened ? timeline : nullptr, correction);
     if (barHolder_ != nullptr) barHolder_->setVisible(opened);
     return opened;
@@ -176,6 +181,15 @@ QString SetControls::clockText() const {
     recording.outline = *outline;
     const auto stamp = static_cast<std::uint32_t>(std::max(context_.positionMs.load(), 0));
     return QString::fromStdString(recording_set::clockText(recording.clockAt(stamp) + correctionMs_));
+}
+
+void SetControls::readGapsOfRecordingOnShow() {
+    const recording_set::SetSession* session = player_.session();
+    const std::optional<std::size_t> current = session != nullptr ? session->playhead().current() : std::nullopt;
+    if (!current || gapsRead_.contains(*current)) return;
+    gapsRead_.insert(*current);
+    const auto gaps = recording_set::readInnerGaps(session->timeline().recordings()[*current].path);
+    if (gaps && !gaps->empty()) dayBar_->setInnerGaps(*current, *gaps);
 }
 
 void SetControls::showClock() {

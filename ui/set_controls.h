@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "container/custommp4_outline.h"
@@ -83,6 +84,9 @@ public:
 
 private:
     void showClock();
+    // The gaps inside the recording on show, read from its index once it
+    // plays (its run reads that index anyway).
+    void readGapsOfRecordingOnShow();
     // The outline of the single recording on show, read once per path.
     const custommp4::RecordingOutline* singleOutline(const std::string& path) const;
 
@@ -96,6 +100,7 @@ private:
     QTimer clockTimer_;
     std::int64_t correctionMs_ = 0;
     MessageSink message_;
+    std::set<std::size_t> gapsRead_;
     mutable std::string outlinedPath_;
     mutable std::optional<custommp4::RecordingOutline> outline_;
 };
