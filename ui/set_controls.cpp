@@ -33,12 +33,20 @@ SetControls::SetControls(QMainWindow& window, playback::PlaybackContext& context
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
     };
+    ask_ = setQuestionsInDialogs();
     dayBar_ = new DayBar(&window_);
     player_.setFollower([this](std::optional<std::int64_t> at) {
         dayBar_->setCursor(at);
         readGapsOfRecordingOnShow();
     });
-    connect(dayBar_, &DayBar::timeChosen, this, [this](std::int64_t setMs) { player_.goTo(setMs); });
+    connect(dayBar_, &DayBar::timeChosen, this, [this](std::int64_t setMs) {
+        if (player_.isOpen()) {
+            player_.goTo(setMs);
+        } else if (singleTimeline_ != nullptr && context_.hasVideoThread()) {
+            if (const auto place = singleTimeline_->placeAt(setMs))
+                context_.requestSeek(place->stamp == 0 ? 1 : static_cast<std::int32_t>(place->stamp));
+        }
+    });
     clockTimer_.setInterval(kClockTickMs);
     connect(&clockTimer_, &QTimer::timeout, this, &SetControls::showClock);
     clockTimer_.start();
@@ -183,6 +191,66 @@ QString SetControls::clockText() const {
     return QString::fromStdString(recording_set::clockText(recording.clockAt(stamp) + correctionMs_));
 }
 
+void SetControls::openFolder() {
+    if (const std::optional<QString> folder = ask_.folder(window_)) openPaths({*folder});
+}
+
+void SetControls::goToTime() {
+    const QString current = clockText().left(19);
+    const std::optional<QString> asked = ask_.time(window_, current);
+    if (!asked) return;
+    if (const recording_set::SetSession* session = player_.session()) {
+        const std::optional<std::int64_t> setMs = session->askedTime(asked->toStdString());
+        if (!setMs) message_(QStringLiteral("Not a time: %1").arg(*asked));
+        else if (!player_.goTo(*setMs)) message_(QStringLiteral("Nothing is recorded from %1 on.").arg(*asked));
+        return;
+    }
+    // A single recording is a set of one for this.
+    if (context_.recordingPath.empty()) return;
+    const QString path = QString::fromStdString(context_.recordingPath);
+    if (openPaths({path}, asked)) return;
+}
+
+void SetControls::correctClock() {
+    const std::optional<QString> asked =
+        ask_.correction(window_, QString::fromStdString(recording_set::clockCorrectionText(correctionMs_)));
+    if (!asked) return;
+    const std::optional<std::int64_t> correction = recording_set::parseClockCorrection(asked->toStdString());
+    if (!correction) {
+        message_(QStringLiteral("Not a clock correction: %1").arg(*asked));
+        return;
+    }
+    setCorrection(*correction);
+}
+
+bool SetControls::dayBarShown() const { return barHolder_ != nullptr && !barHolder_->isHidden(); }
+
+void SetControls::toggleDayBar() {
+    if (barHolder_ == nullptr) return;
+    const bool show = !dayBarShown();
+    if (show && !player_.isOpen()) {
+        // A single recording: its own span on the bar.
+        const custommp4::RecordingOutline* outline = singleOutline(context_.recordingPath);
+        if (outline == nullptr) return;
+        recording_set::SetRecording recording;
+        recording.path = context_.recordingPath;
+        recording.outline = *outline;
+        singleTimeline_ = std::make_unique<recording_set::SetTimeline>(std::vector{recording});
+        dayBar_->setTimeline(singleTimeline_.get(), correctionMs_);
+    }
+    barHolder_->setVisible(show);
+}
+
+void SetControls::nextCamera() {
+    const recording_set::SetSession* session = player_.session();
+    if (session == nullptr || session->contents().cameras.size() < 2) return;
+    const std::size_t next = (session->camera() + 1) % session->contents().cameras.size();
+    if (player_.chooseCamera(next)) {
+        gapsRead_.clear();
+        dayBar_->setTimeline(&player_.session()->timeline(), correctionMs_);
+    }
+}
+
 void SetControls::readGapsOfRecordingOnShow() {
     const recording_set::SetSession* session = player_.session();
     const std::optional<std::size_t> current = session != nullptr ? session->playhead().current() : std::nullopt;
@@ -193,6 +261,13 @@ void SetControls::readGapsOfRecordingOnShow() {
 }
 
 void SetControls::showClock() {
+    if (!player_.isOpen() && singleTimeline_ != nullptr && dayBarShown()) {
+        const bool onShow = context_.hasVideoThread() && context_.playState.load() != playback::PlayState::Stopped &&
+                            context_.playState.load() != playback::PlayState::Closed;
+        dayBar_->setCursor(onShow ? std::optional<std::int64_t>(singleTimeline_->setTimeOf(
+                                        0, static_cast<std::uint32_t>(std::max(context_.positionMs.load(), 0))))
+                                  : std::nullopt);
+    }
     if (clock_ == nullptr) return;
     const QString text = clockText();
     if (clock_->text() != text) clock_->setText(text);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 #include "ui/command_ids.h"
 #include "ui/context_set_runs.h"
 #include "ui/day_bar.h"
+#include "ui/set_dialogs.h"
 #include "ui/set_player.h"
 
 class QLabel;
@@ -81,6 +83,22 @@ public:
 
     // Where messages go (a box owned by the window by default).
     void setMessageSink(MessageSink sink) { message_ = std::move(sink); }
+    // How the user is asked (dialogs by default).
+    void setQuestions(SetQuestions questions) { ask_ = std::move(questions); }
+
+    // ---- The set menu's commands. ----
+    // Asks for a folder and opens it as a set.
+    void openFolder();
+    // Asks for a time and shows the picture on show then (the next recorded
+    // one in a gap).
+    void goToTime();
+    // Asks for a clock correction.
+    void correctClock();
+    // Shows or hides the day bar (on a single recording, its own span).
+    void toggleDayBar();
+    // Plays the next camera of the set at the same clock time.
+    void nextCamera();
+    bool dayBarShown() const;
 
 private:
     void showClock();
@@ -100,6 +118,9 @@ private:
     QTimer clockTimer_;
     std::int64_t correctionMs_ = 0;
     MessageSink message_;
+    SetQuestions ask_;
+    // The time line of a single recording, for its day bar.
+    std::unique_ptr<recording_set::SetTimeline> singleTimeline_;
     std::set<std::size_t> gapsRead_;
     mutable std::string outlinedPath_;
     mutable std::optional<custommp4::RecordingOutline> outline_;
