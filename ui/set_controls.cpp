@@ -128,6 +128,12 @@ bool SetControls::dispatch(Command command) {
         case Command::NextButton:
             player_.next();
             return true;
+        case Command::PlayPause:
+        case Command::PlayButton:
+            // After the set's last recording has ended, Play starts the set again.
+            if (player_.session()->playhead().current()) return false;
+            player_.goTo(0);
+            return true;
         case Command::Close:
             forgetSet();
             return false;  // the window closes the run as designed
