@@ -38,7 +38,7 @@ public:
 
     void playFrames() {
         beginStep(SoundPhase::SettlingAfterSeek, "the run starts");
-        while (context_.audioRunFlag.load() != 0) {
+        while (context_.audioRuns()) {
             takeSeekRequest();
             std::uint32_t timeStamp = 0;
             std::uint32_t delta = 0;
@@ -50,7 +50,7 @@ public:
                 // until stop or a seek brings frames back. What is queued is
                 // all there is: the device plays it even when short.
                 releaseDevice();
-                wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, &context_.audioSeekRequest);
+                wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, WatchSeeks::Yes);
                 continue;
             }
             const std::uint32_t runMs = runTimeOf(timeStamp);
@@ -66,7 +66,7 @@ public:
             const std::uint32_t written = context_.clock().tickMs();
             if (samples == 0) continue;
             pace(written);
-            if (context_.playState.load() == PlayState::Paused) pause();
+            if (context_.state() == PlayState::Paused) pause();
         }
     }
 
@@ -78,18 +78,15 @@ private:
     }
 
     void takeSeekRequest() {
-        // Taking the request and clearing it in one step loses no request
-        // posted while the seek runs. The decoder keeps its state: every
-        // frame carries its own starting values. The sound starts at the
-        // first frame at or after the place asked for, where the picture
-        // lands too.
-        const std::int32_t request = context_.audioSeekRequest.exchange(0);
-        if (request == 0) return;
-        qCDebug(logging::sound, "seek to %d ms", request == 1 ? 0 : request);
+        // A request posted while the seek runs stays pending for the next
+        // turn. The decoder keeps its state: every frame carries its own
+        // starting values. The sound starts at the first frame at or after
+        // the place asked for, where the picture lands too.
+        const std::optional<std::int32_t> request = context_.audioSeek().take();
+        if (!request) return;
+        qCDebug(logging::sound, "seek to %d ms", *request);
         // A place before the time line (Prev in its first tenth) moves nothing.
-        if (request > 0)
-            custommp4_seek_to_key_frame_at_or_before(
-                file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
+        if (*request >= 0) custommp4_seek_to_key_frame_at_or_before(file_, originMs_ + static_cast<std::uint32_t>(*request));
         // The old place's sound still queued must not be heard.
         sink_.flush();
         beginStep(SoundPhase::SettlingAfterSeek, "a seek");
@@ -126,7 +123,7 @@ private:
         writtenEndMs_ = atMs + frameMs;
         if (queuedMs() >= queueTargetMs()) releaseDevice();
         waitForRoom();
-        if (context_.playState.load() == PlayState::Paused) pause();
+        if (context_.state() == PlayState::Paused) pause();
     }
 
     // Frames lost before this one (a hole in the sound): silence for their
@@ -136,7 +133,7 @@ private:
     bool fillHole(double atMs) {
         while (inStep() && atMs - writtenEndMs_ >= kHoleMs) {
             if (!going()) return false;
-            if (context_.playState.load() == PlayState::Paused) {
+            if (context_.state() == PlayState::Paused) {
                 pause();
                 continue;
             }
@@ -151,7 +148,7 @@ private:
         return going();
     }
 
-    bool going() const { return context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0; }
+    bool going() const { return context_.audioRuns() && !context_.audioSeek().pending(); }
 
     // Transition to a phase that writes nothing yet: from here on the sound
     // starts over in step with the picture, after the start or a seek
@@ -222,7 +219,7 @@ private:
     bool placeFrame(double atMs, double frameMs) {
         if (inStep() && followPicture(frameMs)) return true;
         while (going()) {
-            if (context_.playState.load() == PlayState::Paused) {
+            if (context_.state() == PlayState::Paused) {
                 pause();
                 continue;
             }
@@ -231,8 +228,8 @@ private:
             // The video loop is still getting the run's first picture ready:
             // sound started now would run ahead of it and have to start
             // over, a gap just after it began.
-            if (context_.timeLineComing.load() && !waitedEnough) {
-                wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
+            if (context_.timeLineComing() && !waitedEnough) {
+                wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, WatchSeeks::Yes);
                 continue;
             }
             // Without a picture to follow (a run whose video loop gave up,
@@ -245,7 +242,7 @@ private:
             if (phase_ == SoundPhase::SettlingAfterSeek && std::abs(atMs - *picture) > kPictureNearMs) {
                 // After a seek the picture may still stand at the old place.
                 if (!waitedEnough) {
-                    wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
+                    wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, WatchSeeks::Yes);
                     continue;
                 }
                 startInStep(atMs);  // the picture does not come: the sound plays on alone
@@ -263,7 +260,7 @@ private:
                     return true;
                 }
                 const auto ms = static_cast<std::uint32_t>(std::min<double>(early, kAudioQueuePollMs));
-                wait(LoopWait::AudioPacing, now, ms, &context_.audioSeekRequest);
+                wait(LoopWait::AudioPacing, now, ms, WatchSeeks::Yes);
                 continue;
             }
             startInStep(atMs);
@@ -297,9 +294,9 @@ private:
     // Waits until the device has taken enough that one more frame keeps
     // the queue short.
     void waitForRoom() {
-        while (going() && context_.playState.load() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
+        while (going() && context_.state() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
             releaseDevice();
-            wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, &context_.audioSeekRequest);
+            wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, WatchSeeks::Yes);
         }
     }
 
@@ -310,19 +307,15 @@ private:
 
     // The run time of the picture on show, moved on by the time since it
     // was shown (at most one frame; not while paused); none while there is
-    // no picture time line to follow: before the video loop starts it and
-    // after its run ends. The position is read before the tick: the video
-    // loop clears the tick before the position leaves the time line (to
-    // the duration at its end, to 0 after it), so a position read here
-    // with a tick still standing belongs to the time line.
+    // no picture time line to follow: before the video loop opens it and
+    // after its pictures end.
     std::optional<double> pictureMs() {
-        const std::int32_t position = context_.positionMs.load();
-        const std::uint32_t shownAt = context_.positionTickMs.load();
-        const PlayState state = context_.playState.load();
-        if (shownAt == 0 || state == PlayState::Stopped) return std::nullopt;
-        if (state == PlayState::Paused) return position;
-        const std::uint32_t since = context_.clock().tickMs() - shownAt;  // unsigned: wraps safely
-        return position + static_cast<double>(std::min(since, kPictureFrameMs));
+        const std::optional<PicturePoint> shown = context_.pictureTimeLine().current();
+        const PlayState state = context_.state();
+        if (!shown || state == PlayState::Stopped) return std::nullopt;
+        if (state == PlayState::Paused) return shown->positionMs;
+        const std::uint32_t since = context_.clock().tickMs() - shown->tickMs;  // unsigned: wraps safely
+        return shown->positionMs + static_cast<double>(std::min(since, kPictureFrameMs));
     }
 
     // ---- Pacing by the clock alone ----
@@ -332,19 +325,19 @@ private:
         const std::uint32_t now = context_.clock().tickMs();
         const std::uint32_t elapsed = now - written;  // unsigned: wraps safely
         if (elapsed < kAudioFramePacingMs)
-            wait(LoopWait::AudioPacing, now, kAudioFramePacingMs - elapsed, &context_.audioSeekRequest);
+            wait(LoopWait::AudioPacing, now, kAudioFramePacingMs - elapsed, WatchSeeks::Yes);
     }
 
     // Holds the device and looks at the state every 40 ms until it leaves
     // Paused or the run ends; then lets the device go on where it stood.
     void pause() {
         sink_.pauseOutput();
-        while (context_.playState.load() == PlayState::Paused && context_.audioRunFlag.load() != 0)
-            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
-        if (context_.audioRunFlag.load() == 0) return;
+        while (context_.state() == PlayState::Paused && context_.audioRuns())
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No);
+        if (!context_.audioRuns()) return;
         // A seek posted while paused: the device stays silent until the
         // seek has dropped the old place's sound.
-        if (context_.audioSeekRequest.load() != 0) return;
+        if (context_.audioSeek().pending()) return;
         if (!holding_) sink_.resumeOutput();
         // The picture goes on from where it paused too; a sound far from it
         // starts over in step.
@@ -355,10 +348,11 @@ private:
         }
     }
 
-    // The wait ends early when the run flag drops, a seek is posted (unless
-    // `seekRequest` is null) or the state changes.
-    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
-        const WaitCutShort cutShort{&context_.audioRunFlag, seekRequest, &context_.playState.watched(), context_.playState.load()};
+    // The wait ends early when the run flag drops, a seek is posted (when
+    // it watches seeks) or the state changes.
+    enum class WatchSeeks { No, Yes };
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, WatchSeeks seeks) {
+        const WaitCutShort cutShort = context_.audioWaitCutShort(seeks == WatchSeeks::Yes, context_.state());
         context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 

@@ -15,6 +15,7 @@
 #include "tests/playback/engine_fixture.h"
 #include "tests/playback/voice_recordings.h"
 #include "tests/support/run_state.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(LogLinesTest, ARunAndASeekSayWhereTheyLanded) {
     context.requestSeek(1'020);
     ASSERT_TRUE(testClock.passOneFrame());
     ASSERT_TRUE(eventually([&] { return log.has("the seek landed"); })) << joined(log.lines());
-    EXPECT_TRUE(log.has("halvera.playback: a run of " + context.recordingPath + " starts")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.playback: a run of " + context.recordingPath() + " starts")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.video: the time line begins at 0 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.playback: seek asked for: 1020 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.video: the seek landed on the picture at 1040 ms")) << joined(log.lines());
@@ -99,12 +100,12 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     VirtualSoundRun run;
     VirtualClock& clock = run.clock;
     PlaybackContext* const context = run.context;
-    putRunIn(context->playState, PlayState::Playing);
-    context->audioRunFlag = 1;
-    context->timeLineComing = true;
+    putRunIn(context->runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    PlaybackContextAccess::expectTimeLine(*context);
     clock.startPicture(0, 60);
     clock.script.push_back({3'000, [&] { clock.pausePicture(); }});
-    clock.script.push_back({3'600, [&] { clock.startPicture(context->positionMs.load() + kFrameMs, 0); }});
+    clock.script.push_back({3'600, [&] { clock.startPicture(context->facts().positionMs + kFrameMs, 0); }});
     clock.script.push_back({6'000, [] {}});
     run.loop.run(*context, recordingWithNumberedVoice());
 
