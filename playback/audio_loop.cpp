@@ -12,6 +12,7 @@
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/playback_texts.h"
+#include "playback/recording_reads.h"
 #include "playback/sound_steering.h"
 #include "platform/logging/log_categories.h"
 
@@ -34,26 +35,25 @@ public:
           originMs_(custommp4_get_start_time(file)), durationMs_(custommp4_get_duration(file)) {}
 
     // False when the voice decoder cannot be reset.
-    bool resetDecoder() { return voiceKit_.decReset(&decoderState_, kVoiceCodecImaAdpcm) == 0; }
+    bool resetDecoder() { return voiceKit_.reset(&decoderState_, kVoiceCodecImaAdpcm) == Outcome::Done; }
 
     void playFrames() {
         beginStep(SoundPhase::SettlingAfterSeek, "the run starts");
         while (context_.audioRuns()) {
             takeSeekRequest();
-            std::uint32_t timeStamp = 0;
-            std::uint32_t delta = 0;
-            const std::uint32_t bytes =
-                custommp4_read_audio_frame(file_, frameBuffer_.data(), kAudioFrameBufferSize, &timeStamp, &delta);
-            if (bytes == 0) {
+            const FrameRead read = readAudioFrame(file_, frameBuffer_);
+            if (read.outcome != Outcome::Done) {
                 // After the last audio frame every read gives none; waiting a
                 // little between reads keeps the loop from burning a core
                 // until stop or a seek brings frames back. What is queued is
-                // all there is: the device plays it even when short.
+                // all there is: the device plays it even when short. A frame
+                // passed over is waited on alike.
+                noteNoFrame(read);
                 releaseDevice();
                 wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, WatchSeeks::Yes);
                 continue;
             }
-            const std::uint32_t runMs = runTimeOf(timeStamp);
+            const std::uint32_t runMs = runTimeOf(read.timeStamp);
             if (runMs > durationMs_) return;
             std::int16_t samples = 0;
             if (!decodeFrame(samples)) continue;
@@ -71,6 +71,18 @@ public:
     }
 
 private:
+    // Says why a read gave no frame: the end of the sound once, each frame
+    // passed over as it comes.
+    void noteNoFrame(const FrameRead& read) {
+        if (read.outcome == Outcome::Damaged) {
+            qCDebug(logging::sound, "the audio frame at %u ms could not be read: passed over", runTimeOf(read.timeStamp));
+            soundEnded_ = false;
+        } else if (!soundEnded_) {
+            qCDebug(logging::sound, "the sound's frames end");
+            soundEnded_ = true;
+        }
+    }
+
     // Milliseconds from the start of the recording's time line; a stamp
     // before it counts as its start.
     std::uint32_t runTimeOf(std::uint32_t timeStamp) const {
@@ -86,7 +98,11 @@ private:
         if (!request) return;
         qCDebug(logging::sound, "seek to %d ms", *request);
         // A place before the time line (Prev in its first tenth) moves nothing.
-        if (*request >= 0) custommp4_seek_to_key_frame_at_or_before(file_, originMs_ + static_cast<std::uint32_t>(*request));
+        if (*request >= 0) {
+            // A seek that cannot move leaves the reader where it was, as before.
+            (void)seekToKeyFrameAtOrBefore(file_, originMs_ + static_cast<std::uint32_t>(*request));
+            soundEnded_ = false;
+        }
         // The old place's sound still queued must not be heard.
         sink_.flush();
         beginStep(SoundPhase::SettlingAfterSeek, "a seek");
@@ -98,8 +114,8 @@ private:
         std::fill(inputArea_.begin(), inputArea_.end(), std::uint8_t{0});
         std::copy_n(frameBuffer_.begin(), kVoiceFrameBytesDecoded, inputArea_.begin());
         samples = 0;
-        return voiceKit_.decodeFrame(&decoderState_, reinterpret_cast<const VoiceFrame*>(inputArea_.data()),
-                                     pcm_.data(), &samples) == 0;
+        return voiceKit_.decode(&decoderState_, reinterpret_cast<const VoiceFrame*>(inputArea_.data()), pcm_.data(),
+                                &samples) == Outcome::Done;
     }
 
     // ---- Following the picture, with a sink that tells its queue ----
@@ -378,6 +394,7 @@ private:
     std::uint32_t inStepSince_ = 0;
     double writtenEndMs_ = 0;  // run time at the end of what was written
     SoundSteering steering_;
+    bool soundEnded_ = false;  // the reader has said that the frames end (logged once)
 };
 
 bool playsSound(CustomMp4File* file) {

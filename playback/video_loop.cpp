@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "container/custommp4.h"
@@ -21,8 +22,10 @@
 #include "platform/logging/log_categories.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
+#include "playback/picture_decoding.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
+#include "playback/recording_reads.h"
 
 namespace halvera::playback {
 namespace {
@@ -48,16 +51,15 @@ public:
     void playFrames() {
         while (context_.videoRuns() && runTimeLeft()) {
             takeSeekRequest();
-            std::uint32_t timeStamp = 0;
-            std::uint32_t delta = 0;
-            std::uint8_t frameType = 0;
-            const auto capacity = static_cast<std::uint32_t>(frameBuffer_.size());
-            const std::uint32_t bytes =
-                custommp4_read_video_frame(file_, frameBuffer_.data(), capacity, &timeStamp, &delta, &frameType);
-            if (bytes == 0) {
+            const FrameRead read = readVideoFrame(file_, frameBuffer_);
+            if (read.outcome != Outcome::Done) {
+                // The end and a frame passed over are treated alike: the
+                // pictures held come first, then the last one stays up.
+                noteNoFrame(read);
                 if (!showHeldPicture() && !showLastPassedOver()) waitOnTail();
                 continue;
             }
+            const std::uint32_t timeStamp = read.timeStamp;
             if (runTimeOf(timeStamp, origin_) > context_.facts().durationMs) {
                 // The pictures the decoder still holds belong to earlier frames.
                 while (showHeldPicture() && runGoesOn()) {
@@ -65,10 +67,10 @@ public:
                 if (context_.videoRuns() && context_.videoSeek().pending()) continue;
                 return;
             }
-            rememberSpacing(timeStamp, delta);
+            rememberSpacing(timeStamp, read.delta);
             const PlayState stateAtStart = context_.state();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
-            if (H264DecAU(decoder_, frameBuffer_.data(), bytes, timeStamp, &picture_, 0) != 0) {
+            if (decodeUnit(decoder_, std::span(frameBuffer_).first(read.bytes), timeStamp, picture_) != Outcome::Done) {
                 qCDebug(logging::video, "the frame at %.0f ms gave no picture (before a key frame, damaged, or held back)",
                         runTimeOf(timeStamp, origin_));
                 beginTimeLine();
@@ -81,6 +83,19 @@ public:
     }
 
 private:
+    // Says why a read gave no frame: the end of the frames once, each frame
+    // passed over as it comes.
+    void noteNoFrame(const FrameRead& read) {
+        if (read.outcome == Outcome::Damaged) {
+            qCDebug(logging::video, "the frame at %.0f ms could not be read (damaged or too long): passed over",
+                    runTimeOf(read.timeStamp, origin_));
+            framesEnded_ = false;
+        } else if (!framesEnded_) {
+            qCDebug(logging::video, "the frames end");
+            framesEnded_ = true;
+        }
+    }
+
     // The run's time line begins, picture or not, once the first frame
     // has been through the decoder: a first picture slow to decode (a large
     // key frame on a busy machine) must not leave the sound, which waits for
@@ -119,8 +134,9 @@ private:
         const auto target = static_cast<std::uint32_t>(*request);
         const std::int64_t targetStamp = std::int64_t{origin_} + target;
         if (targetStamp > UINT32_MAX ||
-            custommp4_seek_to_key_frame_at_or_before(file_, static_cast<std::uint32_t>(targetStamp)) != 1)
+            seekToKeyFrameAtOrBefore(file_, static_cast<std::uint32_t>(targetStamp)) != Outcome::Done)
             return;
+        framesEnded_ = false;
         // The reader stands on the key frame at or before the place asked
         // for: pictures held for the old place are dropped, the pictures
         // before that place are decoded but not shown, and the time line
@@ -175,7 +191,7 @@ private:
     bool showHeldPicture() {
         const PlayState stateAtStart = context_.state();
         const std::uint32_t decodeStart = context_.clock().tickMs();
-        if (H264DecDrain(decoder_, &picture_) != 0) return false;
+        if (drainPicture(decoder_, picture_) != Outcome::Done) return false;
         if (takePicture(decodeStart, stateAtStart) && pausedAfterFrame()) pause();
         return true;
     }
@@ -398,6 +414,8 @@ private:
     std::optional<std::int64_t> seekTarget_;
     bool passedOver_ = false;
     int picturesPassedOver_ = 0;
+    // The reader has said that the frames end (logged once).
+    bool framesEnded_ = false;
 };
 
 RecordingFacts recordingFactsOf(CustomMp4File* file) {
@@ -409,10 +427,10 @@ RecordingFacts recordingFactsOf(CustomMp4File* file) {
 // index. Frames longer than the reader's bound are passed over; the user is
 // told so once, at the start of the run.
 std::uint32_t frameCapacityFor(PlaybackWindow& window, CustomMp4File* file) {
-    CustomMp4VideoFrameLengths lengths{};
-    if (custommp4_get_video_frame_lengths(file, &lengths) == 1 && lengths.over_bound != 0) {
-        qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", lengths.over_bound);
-        window.showMessage(oversizedFramesText(lengths.over_bound), std::string(kOversizedFramesCaption),
+    const std::uint32_t overBound = framesOverBound(file);
+    if (overBound != 0) {
+        qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", overBound);
+        window.showMessage(oversizedFramesText(overBound), std::string(kOversizedFramesCaption),
                            MessageIcon::Information);
     }
     return custommp4::videoFrameBufferSize(file);

@@ -1,11 +1,13 @@
 // What the logging categories say, asked for as a user would with
-// QT_LOGGING_RULES: a run's start, a seek and where it landed, and the sound
-// starting in step with the first picture and starting over when the
-// picture stalls; and nothing at all while the categories are off.
+// QT_LOGGING_RULES: a run's start, a seek and where it landed, the end of
+// the frames, and the sound starting in step with the first picture and
+// starting over when the picture stalls; and nothing at all while the
+// categories are off.
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -82,6 +84,16 @@ TEST_F(LogLinesTest, ARunAndASeekSayWhereTheyLanded) {
     EXPECT_TRUE(log.has("halvera.playback: seek asked for: 1020 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.video: the seek landed on the picture at 1040 ms")) << joined(log.lines());
     context.stop();  // no loop logs while the lines are put away
+}
+
+TEST_F(LogLinesTest, ARunThatPlaysToItsEndSaysOnceThatTheFramesEnd) {
+    const LogLines log(true);
+    playHeld(patternRecording());  // the tail runs on past the last frame to the duration
+    testClock.release();
+    ASSERT_TRUE(eventually([&] { return runEnded(); }));
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "halvera.video: the frames end"), 1) << joined(lines);
+    EXPECT_FALSE(log.has("could not be read")) << joined(lines);
 }
 
 TEST_F(LogLinesTest, NothingIsSaidWhileTheCategoriesAreOff) {
