@@ -135,8 +135,10 @@ private:
         const double frameMs = samples / kVoiceSamplesPerStampMs;
         if (!fillHole(atMs)) return;
         if (!placeFrame(atMs, frameMs)) return;
+        noteUnderrun(atMs);
         sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
         writtenEndMs_ = atMs + frameMs;
+        noteWritten();
         if (queuedMs() >= queueTargetMs()) releaseDevice();
         waitForRoom();
         if (context_.state() == PlayState::Paused) pause();
@@ -158,6 +160,7 @@ private:
             if (!followPicture(silenceMs)) return true;  // out of step: the frame is placed anew
             sink_.writePcm(reinterpret_cast<const std::uint8_t*>(silence_.data()), silent * 2);
             writtenEndMs_ += silenceMs;
+            noteWritten();
             if (queuedMs() >= queueTargetMs()) releaseDevice();
             waitForRoom();
         }
@@ -179,6 +182,7 @@ private:
         // that the sound starts without a gap.
         sink_.pauseOutput();
         holding_ = true;
+        lastWrite_.reset();
     }
 
     void releaseDevice() {
@@ -310,11 +314,37 @@ private:
     // Waits until the device has taken enough that one more frame keeps
     // the queue short.
     void waitForRoom() {
+        // The longest stretch of the wait in which the device took nothing.
+        double lastQueuedMs = queuedMs();
+        std::uint32_t lastFall = context_.clock().tickMs();
+        std::uint32_t stillMs = 0;
         while (going() && context_.state() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
             releaseDevice();
             wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, WatchSeeks::Yes);
+            const double queued = queuedMs();
+            const std::uint32_t now = context_.clock().tickMs();
+            if (queued < lastQueuedMs) {
+                lastQueuedMs = queued;
+                lastFall = now;
+            }
+            stillMs = std::max(stillMs, now - lastFall);  // unsigned: wraps safely
         }
+        if (stillMs >= kDeviceStallMs) qCDebug(logging::sound, "the device stalled: it took nothing for %u ms", stillMs);
     }
+
+    // The time since the last write was longer than what was queued after
+    // it: the device, playing, ran dry meanwhile (an underrun), for about
+    // the difference.
+    void noteUnderrun(double atMs) {
+        if (!lastWrite_ || !inStep() || holding_) return;
+        const std::uint32_t since = context_.clock().tickMs() - lastWrite_->tick;  // unsigned: wraps safely
+        const double dryMs = since - lastWrite_->queuedMs;
+        if (dryMs >= kUnderrunMs)
+            qCDebug(logging::sound, "an underrun: the device ran dry for about %.0f ms before the sound at %.0f ms",
+                    dryMs, atMs);
+    }
+    // When the loop last wrote, and what was queued after it.
+    void noteWritten() { lastWrite_ = WriteMark{context_.clock().tickMs(), queuedMs()}; }
 
     // Stamp time still queued ahead of the device.
     double queuedMs() { return std::max(0, sink_.queuedSamples()) / kVoiceSamplesPerStampMs; }
@@ -348,6 +378,7 @@ private:
     // Paused or the run ends; then lets the device go on where it stood.
     void pause() {
         sink_.pauseOutput();
+        lastWrite_.reset();  // a held device does not run dry
         while (context_.state() == PlayState::Paused && context_.audioRuns())
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No);
         if (!context_.audioRuns()) return;
@@ -395,6 +426,13 @@ private:
     double writtenEndMs_ = 0;  // run time at the end of what was written
     SoundSteering steering_;
     bool soundEnded_ = false;  // the reader has said that the frames end (logged once)
+    // When the loop last wrote in step, and what was queued after it; none
+    // since the device was last held.
+    struct WriteMark {
+        std::uint32_t tick;
+        double queuedMs;
+    };
+    std::optional<WriteMark> lastWrite_;
 };
 
 bool playsSound(CustomMp4File* file) {
