@@ -69,9 +69,11 @@ void AudioOutput::open() {
     graph_->AddFilter(filter.get(), sourceFilterName);
 }
 
-int32_t AudioOutput::setFormat(int16_t bitsPerSample, int32_t sampleRate) {
-    if (source_ == nullptr) return 1;
-    return source_->setFormat(static_cast<uint16_t>(bitsPerSample), static_cast<uint32_t>(sampleRate));
+HRESULT AudioOutput::setFormat(int16_t bitsPerSample, int32_t sampleRate) {
+    if (source_ == nullptr) return S_FALSE;
+    // The filter answers 0 done or 1 refused, which are S_OK and S_FALSE.
+    return source_->setFormat(static_cast<uint16_t>(bitsPerSample), static_cast<uint32_t>(sampleRate)) == 0 ? S_OK
+                                                                                                             : S_FALSE;
 }
 
 HRESULT AudioOutput::start() {
@@ -92,8 +94,8 @@ void AudioOutput::writePcm(const uint8_t* bytes, int32_t count) {
     if (source_ != nullptr) source_->pushPcm(bytes, count);
 }
 
-int32_t AudioOutput::stop() {
-    if (graph_ == nullptr) return 1;
+HRESULT AudioOutput::stop() {
+    if (graph_ == nullptr) return S_FALSE;
     IMediaControl* control = nullptr;
     HRESULT hr = graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
     if (hr == S_OK) {
@@ -102,7 +104,7 @@ int32_t AudioOutput::stop() {
     }
     if (FAILED(hr)) return hr;
     disconnectAll(graph_);
-    return 0;
+    return S_OK;
 }
 
 void AudioOutput::close() {

@@ -3,7 +3,9 @@
 // renderer. Driven in this order within a run, on one thread:
 // open, setFormat, start, writePcm per decoded frame, stop, close.
 // Without an audio device start fails, every write is dropped, and the run
-// plays silently; no operation ever fails loudly.
+// plays silently; no operation ever fails loudly. The operations that answer
+// give an HRESULT, as the graph under them does: S_OK done, S_FALSE (1)
+// nothing there to do it with, a failure code as the graph gave it.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +29,8 @@ public:
     // Closes what was open, enters COM, makes the graph and the source
     // filter and adds the filter to the graph. Any failure leaves less made.
     virtual void open();
-    // 0 done; 1 no source filter, or the pin is already connected.
-    virtual int32_t setFormat(int16_t bitsPerSample, int32_t sampleRate);
+    // S_OK done; S_FALSE no source filter, or the pin is already connected.
+    virtual mediagraph::HRESULT setFormat(int16_t bitsPerSample, int32_t sampleRate);
     // Renders the source's free output pin and runs the graph. S_OK when the
     // graph runs; E_POINTER without a filter; E_FAIL when the pin is already
     // connected; any other answer of Render (S_FALSE-like codes included) or Run.
@@ -36,8 +38,8 @@ public:
     // Pushes the bytes into the source filter; dropped when not running.
     virtual void writePcm(const uint8_t* bytes, int32_t count);
     // Stops the graph and takes every connection apart; the filters stay.
-    // 1 when there is no graph; the failure of stopping; else 0.
-    virtual int32_t stop();
+    // S_FALSE when there is no graph; the failure of stopping; else S_OK.
+    virtual mediagraph::HRESULT stop();
     // Releases the graph and the source filter, then leaves COM.
     virtual void close();
 

@@ -3,7 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/logging/log_categories.h"
+
 namespace halvera::audio {
+
+void AudioOutputSink::start() {
+    resampler_.reset();
+    resampling_ = false;
+    const mediagraph::HRESULT started = output_.start();
+    if (started != mediagraph::S_OK)
+        qCDebug(logging::sound, "the audio output did not start (0x%08x): the run plays silently",
+                static_cast<unsigned>(started));
+}
 
 void AudioOutputSink::writePcm(const std::uint8_t* bytes, std::int32_t count) {
     if (!resampling_ || count < 2 || bytes == nullptr) {

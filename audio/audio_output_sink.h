@@ -1,5 +1,7 @@
 // The player's audio output as the audio loop's sink: the six operations
-// pass straight to AudioOutput, whose results the loop does not look at.
+// pass straight to AudioOutput. The loop looks at no result; a start that
+// fails (no device) is said here once, in halvera.sound, and the run plays
+// silently.
 // The written sound is played at the pace the loop asks for, changed by
 // resampling, and the queue is told in samples as written.
 #pragma once
@@ -22,11 +24,7 @@ public:
     void setFormat(std::int16_t bitsPerSample, std::int32_t sampleRate) override {
         output_.setFormat(bitsPerSample, sampleRate);
     }
-    void start() override {
-        resampler_.reset();
-        resampling_ = false;
-        output_.start();
-    }
+    void start() override;
     void writePcm(const std::uint8_t* bytes, std::int32_t count) override;
     void stop() override { output_.stop(); }
     void close() override { output_.close(); }

@@ -65,6 +65,13 @@ uint32_t custommp4_read_video_frame(CustomMp4File* handle, uint8_t* buffer, uint
 uint32_t custommp4_read_audio_frame(CustomMp4File* handle, uint8_t* buffer, uint32_t capacity,
                                     uint32_t* timeStamp, uint32_t* delta);
 int custommp4_seek_to_time_stamp(CustomMp4File* handle, uint32_t timeStamp);
+/* Whether the next read of the stream has a frame to give: 1 while frames
+ * are left (the next may still be unreadable, or longer than the buffer,
+ * and read as 0), 0 once every frame has been read and for a null handle.
+ * With a read that gives 0 it tells the end of the stream from a frame
+ * passed over. */
+int custommp4_video_frame_left(CustomMp4File* handle);
+int custommp4_audio_frame_left(CustomMp4File* handle);
 
 /* The lengths of the video frames, from the recording's own index (all
  * accepted segments): the longest frame, the longest not over

@@ -123,6 +123,18 @@ extern "C" uint32_t custommp4_read_audio_frame(CustomMp4File* file, uint8_t* buf
     return read ? length : 0;
 }
 
+extern "C" int custommp4_video_frame_left(CustomMp4File* file) {
+    if (file == nullptr) return 0;
+    std::lock_guard lock(file->mutex);
+    return file->nextVideoFrame < file->videoTotal ? 1 : 0;
+}
+
+extern "C" int custommp4_audio_frame_left(CustomMp4File* file) {
+    if (file == nullptr) return 0;
+    std::lock_guard lock(file->mutex);
+    return file->nextAudioFrame < file->audioTotal ? 1 : 0;
+}
+
 extern "C" int custommp4_seek_to_time_stamp(CustomMp4File* file, uint32_t target) {
     if (file == nullptr) return 0;
     std::unique_lock lock(file->mutex);

@@ -12,6 +12,7 @@
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/playback_texts.h"
+#include "playback/recording_reads.h"
 #include "playback/sound_steering.h"
 #include "platform/logging/log_categories.h"
 
@@ -34,26 +35,25 @@ public:
           originMs_(custommp4_get_start_time(file)), durationMs_(custommp4_get_duration(file)) {}
 
     // False when the voice decoder cannot be reset.
-    bool resetDecoder() { return voiceKit_.decReset(&decoderState_, kVoiceCodecImaAdpcm) == 0; }
+    bool resetDecoder() { return voiceKit_.reset(&decoderState_, kVoiceCodecImaAdpcm) == Outcome::Done; }
 
     void playFrames() {
         beginStep(SoundPhase::SettlingAfterSeek, "the run starts");
-        while (context_.audioRunFlag.load() != 0) {
+        while (context_.audioRuns()) {
             takeSeekRequest();
-            std::uint32_t timeStamp = 0;
-            std::uint32_t delta = 0;
-            const std::uint32_t bytes =
-                custommp4_read_audio_frame(file_, frameBuffer_.data(), kAudioFrameBufferSize, &timeStamp, &delta);
-            if (bytes == 0) {
+            const FrameRead read = readAudioFrame(file_, frameBuffer_);
+            if (read.outcome != Outcome::Done) {
                 // After the last audio frame every read gives none; waiting a
                 // little between reads keeps the loop from burning a core
                 // until stop or a seek brings frames back. What is queued is
-                // all there is: the device plays it even when short.
+                // all there is: the device plays it even when short. A frame
+                // passed over is waited on alike.
+                noteNoFrame(read);
                 releaseDevice();
-                wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, &context_.audioSeekRequest);
+                wait(LoopWait::EmptyRead, context_.clock().tickMs(), kEmptyReadWaitMs, WatchSeeks::Yes);
                 continue;
             }
-            const std::uint32_t runMs = runTimeOf(timeStamp);
+            const std::uint32_t runMs = runTimeOf(read.timeStamp);
             if (runMs > durationMs_) return;
             std::int16_t samples = 0;
             if (!decodeFrame(samples)) continue;
@@ -66,11 +66,23 @@ public:
             const std::uint32_t written = context_.clock().tickMs();
             if (samples == 0) continue;
             pace(written);
-            if (context_.playState.load() == PlayState::Paused) pause();
+            if (context_.state() == PlayState::Paused) pause();
         }
     }
 
 private:
+    // Says why a read gave no frame: the end of the sound once, each frame
+    // passed over as it comes.
+    void noteNoFrame(const FrameRead& read) {
+        if (read.outcome == Outcome::Damaged) {
+            qCDebug(logging::sound, "the audio frame at %u ms could not be read: passed over", runTimeOf(read.timeStamp));
+            soundEnded_ = false;
+        } else if (!soundEnded_) {
+            qCDebug(logging::sound, "the sound's frames end");
+            soundEnded_ = true;
+        }
+    }
+
     // Milliseconds from the start of the recording's time line; a stamp
     // before it counts as its start.
     std::uint32_t runTimeOf(std::uint32_t timeStamp) const {
@@ -78,18 +90,19 @@ private:
     }
 
     void takeSeekRequest() {
-        // Taking the request and clearing it in one step loses no request
-        // posted while the seek runs. The decoder keeps its state: every
-        // frame carries its own starting values. The sound starts at the
-        // first frame at or after the place asked for, where the picture
-        // lands too.
-        const std::int32_t request = context_.audioSeekRequest.exchange(0);
-        if (request == 0) return;
-        qCDebug(logging::sound, "seek to %d ms", request == 1 ? 0 : request);
+        // A request posted while the seek runs stays pending for the next
+        // turn. The decoder keeps its state: every frame carries its own
+        // starting values. The sound starts at the first frame at or after
+        // the place asked for, where the picture lands too.
+        const std::optional<std::int32_t> request = context_.audioSeek().take();
+        if (!request) return;
+        qCDebug(logging::sound, "seek to %d ms", *request);
         // A place before the time line (Prev in its first tenth) moves nothing.
-        if (request > 0)
-            custommp4_seek_to_key_frame_at_or_before(
-                file_, originMs_ + (request == 1 ? 0u : static_cast<std::uint32_t>(request)));
+        if (*request >= 0) {
+            // A seek that cannot move leaves the reader where it was, as before.
+            (void)seekToKeyFrameAtOrBefore(file_, originMs_ + static_cast<std::uint32_t>(*request));
+            soundEnded_ = false;
+        }
         // The old place's sound still queued must not be heard.
         sink_.flush();
         beginStep(SoundPhase::SettlingAfterSeek, "a seek");
@@ -101,8 +114,8 @@ private:
         std::fill(inputArea_.begin(), inputArea_.end(), std::uint8_t{0});
         std::copy_n(frameBuffer_.begin(), kVoiceFrameBytesDecoded, inputArea_.begin());
         samples = 0;
-        return voiceKit_.decodeFrame(&decoderState_, reinterpret_cast<const VoiceFrame*>(inputArea_.data()),
-                                     pcm_.data(), &samples) == 0;
+        return voiceKit_.decode(&decoderState_, reinterpret_cast<const VoiceFrame*>(inputArea_.data()), pcm_.data(),
+                                &samples) == Outcome::Done;
     }
 
     // ---- Following the picture, with a sink that tells its queue ----
@@ -122,11 +135,13 @@ private:
         const double frameMs = samples / kVoiceSamplesPerStampMs;
         if (!fillHole(atMs)) return;
         if (!placeFrame(atMs, frameMs)) return;
+        noteUnderrun(atMs);
         sink_.writePcm(reinterpret_cast<const std::uint8_t*>(pcm_.data()), std::int32_t{samples} * 2);
         writtenEndMs_ = atMs + frameMs;
+        noteWritten();
         if (queuedMs() >= queueTargetMs()) releaseDevice();
         waitForRoom();
-        if (context_.playState.load() == PlayState::Paused) pause();
+        if (context_.state() == PlayState::Paused) pause();
     }
 
     // Frames lost before this one (a hole in the sound): silence for their
@@ -136,7 +151,7 @@ private:
     bool fillHole(double atMs) {
         while (inStep() && atMs - writtenEndMs_ >= kHoleMs) {
             if (!going()) return false;
-            if (context_.playState.load() == PlayState::Paused) {
+            if (context_.state() == PlayState::Paused) {
                 pause();
                 continue;
             }
@@ -145,13 +160,14 @@ private:
             if (!followPicture(silenceMs)) return true;  // out of step: the frame is placed anew
             sink_.writePcm(reinterpret_cast<const std::uint8_t*>(silence_.data()), silent * 2);
             writtenEndMs_ += silenceMs;
+            noteWritten();
             if (queuedMs() >= queueTargetMs()) releaseDevice();
             waitForRoom();
         }
         return going();
     }
 
-    bool going() const { return context_.audioRunFlag.load() != 0 && context_.audioSeekRequest.load() == 0; }
+    bool going() const { return context_.audioRuns() && !context_.audioSeek().pending(); }
 
     // Transition to a phase that writes nothing yet: from here on the sound
     // starts over in step with the picture, after the start or a seek
@@ -166,6 +182,7 @@ private:
         // that the sound starts without a gap.
         sink_.pauseOutput();
         holding_ = true;
+        lastWrite_.reset();
     }
 
     void releaseDevice() {
@@ -222,7 +239,7 @@ private:
     bool placeFrame(double atMs, double frameMs) {
         if (inStep() && followPicture(frameMs)) return true;
         while (going()) {
-            if (context_.playState.load() == PlayState::Paused) {
+            if (context_.state() == PlayState::Paused) {
                 pause();
                 continue;
             }
@@ -231,8 +248,8 @@ private:
             // The video loop is still getting the run's first picture ready:
             // sound started now would run ahead of it and have to start
             // over, a gap just after it began.
-            if (context_.timeLineComing.load() && !waitedEnough) {
-                wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
+            if (context_.timeLineComing() && !waitedEnough) {
+                wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, WatchSeeks::Yes);
                 continue;
             }
             // Without a picture to follow (a run whose video loop gave up,
@@ -245,7 +262,7 @@ private:
             if (phase_ == SoundPhase::SettlingAfterSeek && std::abs(atMs - *picture) > kPictureNearMs) {
                 // After a seek the picture may still stand at the old place.
                 if (!waitedEnough) {
-                    wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, &context_.audioSeekRequest);
+                    wait(LoopWait::AudioPacing, now, kAudioQueuePollMs, WatchSeeks::Yes);
                     continue;
                 }
                 startInStep(atMs);  // the picture does not come: the sound plays on alone
@@ -263,7 +280,7 @@ private:
                     return true;
                 }
                 const auto ms = static_cast<std::uint32_t>(std::min<double>(early, kAudioQueuePollMs));
-                wait(LoopWait::AudioPacing, now, ms, &context_.audioSeekRequest);
+                wait(LoopWait::AudioPacing, now, ms, WatchSeeks::Yes);
                 continue;
             }
             startInStep(atMs);
@@ -297,11 +314,37 @@ private:
     // Waits until the device has taken enough that one more frame keeps
     // the queue short.
     void waitForRoom() {
-        while (going() && context_.playState.load() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
+        // The longest stretch of the wait in which the device took nothing.
+        double lastQueuedMs = queuedMs();
+        std::uint32_t lastFall = context_.clock().tickMs();
+        std::uint32_t stillMs = 0;
+        while (going() && context_.state() != PlayState::Paused && queuedMs() >= queueTargetMs()) {
             releaseDevice();
-            wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, &context_.audioSeekRequest);
+            wait(LoopWait::AudioPacing, context_.clock().tickMs(), kAudioQueuePollMs, WatchSeeks::Yes);
+            const double queued = queuedMs();
+            const std::uint32_t now = context_.clock().tickMs();
+            if (queued < lastQueuedMs) {
+                lastQueuedMs = queued;
+                lastFall = now;
+            }
+            stillMs = std::max(stillMs, now - lastFall);  // unsigned: wraps safely
         }
+        if (stillMs >= kDeviceStallMs) qCDebug(logging::sound, "the device stalled: it took nothing for %u ms", stillMs);
     }
+
+    // The time since the last write was longer than what was queued after
+    // it: the device, playing, ran dry meanwhile (an underrun), for about
+    // the difference.
+    void noteUnderrun(double atMs) {
+        if (!lastWrite_ || !inStep() || holding_) return;
+        const std::uint32_t since = context_.clock().tickMs() - lastWrite_->tick;  // unsigned: wraps safely
+        const double dryMs = since - lastWrite_->queuedMs;
+        if (dryMs >= kUnderrunMs)
+            qCDebug(logging::sound, "an underrun: the device ran dry for about %.0f ms before the sound at %.0f ms",
+                    dryMs, atMs);
+    }
+    // When the loop last wrote, and what was queued after it.
+    void noteWritten() { lastWrite_ = WriteMark{context_.clock().tickMs(), queuedMs()}; }
 
     // Stamp time still queued ahead of the device.
     double queuedMs() { return std::max(0, sink_.queuedSamples()) / kVoiceSamplesPerStampMs; }
@@ -310,19 +353,15 @@ private:
 
     // The run time of the picture on show, moved on by the time since it
     // was shown (at most one frame; not while paused); none while there is
-    // no picture time line to follow: before the video loop starts it and
-    // after its run ends. The position is read before the tick: the video
-    // loop clears the tick before the position leaves the time line (to
-    // the duration at its end, to 0 after it), so a position read here
-    // with a tick still standing belongs to the time line.
+    // no picture time line to follow: before the video loop opens it and
+    // after its pictures end.
     std::optional<double> pictureMs() {
-        const std::int32_t position = context_.positionMs.load();
-        const std::uint32_t shownAt = context_.positionTickMs.load();
-        const PlayState state = context_.playState.load();
-        if (shownAt == 0 || state == PlayState::Stopped) return std::nullopt;
-        if (state == PlayState::Paused) return position;
-        const std::uint32_t since = context_.clock().tickMs() - shownAt;  // unsigned: wraps safely
-        return position + static_cast<double>(std::min(since, kPictureFrameMs));
+        const std::optional<PicturePoint> shown = context_.pictureTimeLine().current();
+        const PlayState state = context_.state();
+        if (!shown || state == PlayState::Stopped) return std::nullopt;
+        if (state == PlayState::Paused) return shown->positionMs;
+        const std::uint32_t since = context_.clock().tickMs() - shown->tickMs;  // unsigned: wraps safely
+        return shown->positionMs + static_cast<double>(std::min(since, kPictureFrameMs));
     }
 
     // ---- Pacing by the clock alone ----
@@ -332,19 +371,20 @@ private:
         const std::uint32_t now = context_.clock().tickMs();
         const std::uint32_t elapsed = now - written;  // unsigned: wraps safely
         if (elapsed < kAudioFramePacingMs)
-            wait(LoopWait::AudioPacing, now, kAudioFramePacingMs - elapsed, &context_.audioSeekRequest);
+            wait(LoopWait::AudioPacing, now, kAudioFramePacingMs - elapsed, WatchSeeks::Yes);
     }
 
     // Holds the device and looks at the state every 40 ms until it leaves
     // Paused or the run ends; then lets the device go on where it stood.
     void pause() {
         sink_.pauseOutput();
-        while (context_.playState.load() == PlayState::Paused && context_.audioRunFlag.load() != 0)
-            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr);
-        if (context_.audioRunFlag.load() == 0) return;
+        lastWrite_.reset();  // a held device does not run dry
+        while (context_.state() == PlayState::Paused && context_.audioRuns())
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No);
+        if (!context_.audioRuns()) return;
         // A seek posted while paused: the device stays silent until the
         // seek has dropped the old place's sound.
-        if (context_.audioSeekRequest.load() != 0) return;
+        if (context_.audioSeek().pending()) return;
         if (!holding_) sink_.resumeOutput();
         // The picture goes on from where it paused too; a sound far from it
         // starts over in step.
@@ -355,10 +395,11 @@ private:
         }
     }
 
-    // The wait ends early when the run flag drops, a seek is posted (unless
-    // `seekRequest` is null) or the state changes.
-    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
-        const WaitCutShort cutShort{&context_.audioRunFlag, seekRequest, &context_.playState.watched(), context_.playState.load()};
+    // The wait ends early when the run flag drops, a seek is posted (when
+    // it watches seeks) or the state changes.
+    enum class WatchSeeks { No, Yes };
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, WatchSeeks seeks) {
+        const WaitCutShort cutShort = context_.audioWaitCutShort(seeks == WatchSeeks::Yes, context_.state());
         context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 
@@ -384,6 +425,14 @@ private:
     std::uint32_t inStepSince_ = 0;
     double writtenEndMs_ = 0;  // run time at the end of what was written
     SoundSteering steering_;
+    bool soundEnded_ = false;  // the reader has said that the frames end (logged once)
+    // When the loop last wrote in step, and what was queued after it; none
+    // since the device was last held.
+    struct WriteMark {
+        std::uint32_t tick;
+        double queuedMs;
+    };
+    std::optional<WriteMark> lastWrite_;
 };
 
 bool playsSound(CustomMp4File* file) {

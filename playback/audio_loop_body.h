@@ -14,9 +14,9 @@ public:
     virtual ~AudioLoopBody() = default;
 
     // Runs on the audio thread for one run and returns when the audio side of
-    // the run ends. It reads context.audioRunFlag, context.audioSeekRequest
-    // (setting it back to 0) and context.playState, takes no lock, and waits
-    // through context.clock() and context.waker() so that stop cuts its waits short.
+    // the run ends. It reads the context's audio run flag and state, takes
+    // the seeks posted to it, takes no lock, and waits through
+    // context.clock() and context.waker() so that stop cuts its waits short.
     virtual void run(PlaybackContext& context, const std::string& recordingPath) = 0;
 };
 

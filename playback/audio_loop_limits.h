@@ -88,5 +88,11 @@ inline constexpr double kPictureNearMs = 1000;
 inline constexpr std::uint32_t kPictureWaitMs = 1000;
 // The picture's stamp moves on with the clock between two pictures, by at most one frame.
 inline constexpr std::uint32_t kPictureFrameMs = 40;
+// A device that takes nothing for this long while the loop waits for room
+// is said to have stalled.
+inline constexpr std::uint32_t kDeviceStallMs = 100;
+// A device left with nothing to play for this long between two writes is
+// said to have underrun.
+inline constexpr double kUnderrunMs = 5;
 
 }  // namespace halvera::playback

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "playback/play_state.h"
+#include "playback/seek_request.h"
 
 namespace halvera::playback {
 
@@ -17,12 +18,12 @@ namespace halvera::playback {
 // the wait watches one), or the state leaves the one seen when the wait began.
 struct WaitCutShort {
     const std::atomic<std::int32_t>* runFlag = nullptr;
-    const std::atomic<std::int32_t>* seekRequest = nullptr;  // null: seeks do not end the wait
+    const SeekRequest* seekRequest = nullptr;  // null: seeks do not end the wait
     const std::atomic<PlayState>* playState = nullptr;
     PlayState seenState = PlayState::Playing;
 
     bool operator()() const {
-        return runFlag->load() == 0 || (seekRequest != nullptr && seekRequest->load() != 0) ||
+        return runFlag->load() == 0 || (seekRequest != nullptr && seekRequest->pending()) ||
                playState->load() != seenState;
     }
 };

@@ -12,8 +12,6 @@
 namespace halvera::playback {
 namespace {
 
-using Hold = std::lock_guard<std::recursive_mutex>;
-
 // Starts `body` on a thread named `name` (at most 15 characters), so that
 // a debugger, top -H or a test can tell the playback threads apart.
 template <class Body>
@@ -40,27 +38,64 @@ PlaybackContext::PlaybackContext(PlaybackWindow& window, FramePresenter& present
 PlaybackContext::~PlaybackContext() { endThreads(); }
 
 void PlaybackContext::endThreads() {
-    videoRunFlag = 0;
-    audioRunFlag = 0;
+    videoRunFlag_ = 0;
+    audioRunFlag_ = 0;
     waker_.wake();
     if (videoThread_.joinable()) videoThread_.join();
     if (audioThread_.joinable()) audioThread_.join();
 }
 
+PlaybackFacts PlaybackContext::facts() const {
+    return {playState_.load(), durationMs_.load(), positionMs_.load(), videoWidth_.load(),
+            videoHeight_.load(), hasAudio_.load(), rate_.load()};
+}
+
+WaitCutShort PlaybackContext::videoWaitCutShort(bool seeks, PlayState seenState) const {
+    return {&videoRunFlag_, seeks ? &videoSeek_ : nullptr, &playState_.watched(), seenState};
+}
+
+WaitCutShort PlaybackContext::audioWaitCutShort(bool seeks, PlayState seenState) const {
+    return {&audioRunFlag_, seeks ? &audioSeek_ : nullptr, &playState_.watched(), seenState};
+}
+
+void PlaybackContext::beginRecording(const RecordingFacts& facts) {
+    hasAudio_ = facts.hasAudio;
+    durationMs_ = facts.durationMs;
+    positionMs_ = 0;
+    rate_ = 1.0;
+    videoWidth_ = facts.videoWidth;
+    videoHeight_ = facts.videoHeight;
+}
+
+void PlaybackContext::setPictureSize(std::int32_t width, std::int32_t height) {
+    videoWidth_ = width;
+    videoHeight_ = height;
+}
+
+void PlaybackContext::endRecording() {
+    timeLine_.close();  // no picture time line to follow from here on
+    playState_.endRun();
+    durationMs_ = 0;
+    positionMs_ = 0;
+}
+
 bool PlaybackContext::isPlayingWithVideoThread() const {
-    return playState.load() == PlayState::Playing && hasVideoThread();
+    return playState_.load() == PlayState::Playing && hasVideoThread();
+}
+
+void PlaybackContext::setRecordingPath(std::string path) {
+    const OperationHold hold(*this);
+    recordingPath_ = std::move(path);
 }
 
 void PlaybackContext::play() {
+    const OperationHold hold(*this);
     if (hasVideoThread()) return;
-    {
-        const Hold hold(videoLock);
-        videoRunFlag = 1;
-        audioRunFlag = 1;
-        positionTickMs = 0;  // no picture of this run yet
-        timeLineComing = true;
-    }
-    const std::string path = recordingPath;
+    videoRunFlag_ = 1;
+    audioRunFlag_ = 1;
+    timeLine_.close();  // no picture of this run yet
+    timeLineComing_ = true;
+    const std::string path = recordingPath_;
     runPath_ = path;
     qCDebug(logging::playback, "a run of %s starts", path.c_str());
     videoThread_ = startThread(kVideoThreadName, [this, path] { videoLoop(*this, path); });
@@ -72,21 +107,16 @@ void PlaybackContext::startAudioThread(const std::string& path) {
 }
 
 void PlaybackContext::stop() {
+    const OperationHold hold(*this);
     if (hasVideoThread() || hasAudioThread()) qCDebug(logging::playback, "the run stops");
     if (hasVideoThread()) {
-        {
-            const Hold hold(videoLock);
-            videoRunFlag = 0;
-            playState.stop();
-        }
+        videoRunFlag_ = 0;
+        playState_.stop();
         waker_.wake();
         videoThread_.join();
     }
     if (hasAudioThread()) {
-        {
-            const Hold hold(audioLock);
-            audioRunFlag = 0;
-        }
+        audioRunFlag_ = 0;
         waker_.wake();
         audioThread_.join();
     }
@@ -94,57 +124,48 @@ void PlaybackContext::stop() {
 }
 
 void PlaybackContext::closeRecording() {
+    const OperationHold hold(*this);
     stop();
-    recordingPath.clear();
-    {
-        const Hold hold(videoLock);
-        playState.close();
-    }
+    recordingPath_.clear();
+    playState_.close();
     window_.setSliderPosition(0);
     window_.leaveFullScreen();
 }
 
 void PlaybackContext::togglePause() {
+    const OperationHold hold(*this);
     if (!hasVideoThread()) return;
-    const Hold hold(videoLock);
-    if (playState.pause()) {
+    if (playState_.pause()) {
         window_.setPlayButtonText(kPlayButtonPausedText);
-    } else if (playState.resume()) {
+    } else if (playState_.resume()) {
         window_.setPlayButtonText(kPlayButtonPlayingText);
     }
     waker_.wake();
 }
 
 void PlaybackContext::stepFrame() {
+    const OperationHold hold(*this);
     if (!hasVideoThread()) return;
-    {
-        const Hold hold(videoLock);
-        playState.step();
-    }
+    playState_.step();
     waker_.wake();
 }
 
 void PlaybackContext::requestSeek(std::int32_t timeMs) {
+    const OperationHold hold(*this);
     if (!hasVideoThread() || !hasAudioThread()) return;
-    qCDebug(logging::playback, "seek asked for: %d ms", timeMs == 1 ? 0 : timeMs);
-    {
-        const Hold holdVideo(videoLock);
-        const Hold holdAudio(audioLock);
-        videoSeekRequest = timeMs;
-        audioSeekRequest = timeMs;
-    }
+    qCDebug(logging::playback, "seek asked for: %d ms", timeMs);
+    videoSeek_.post(timeMs);
+    audioSeek_.post(timeMs);
     waker_.wake();
 }
 
 void PlaybackContext::setRate(double newRate) {
+    const OperationHold hold(*this);
     if (!isPlayingWithVideoThread()) return;
     if (newRate != 1.0) silenceSound();
     const double bounded = clampRate(newRate);
     qCDebug(logging::playback, "rate %.2f%s", bounded, newRate == 1.0 ? "" : ": the sound is silenced");
-    {
-        const Hold hold(videoLock);
-        rate = bounded;
-    }
+    rate_ = bounded;
     if (newRate == 1.0) bringSoundBack();
 }
 
@@ -152,60 +173,52 @@ void PlaybackContext::setRate(double newRate) {
 // whose thread stays held until the rate is 1 again or the run ends.
 void PlaybackContext::silenceSound() {
     if (!hasAudioThread()) return;
-    {
-        const Hold hold(audioLock);
-        audioRunFlag = 0;
-    }
+    audioRunFlag_ = 0;
     waker_.wake();
 }
 
 // Back at rate 1 after a rate that ended the sound: the audio loop starts
 // over at the picture's place, and gets in step with it as after a seek.
 void PlaybackContext::bringSoundBack() {
-    if (!hasAudioThread() || audioRunFlag.load() != 0) return;
+    if (!hasAudioThread() || audioRunFlag_.load() != 0) return;
     audioThread_.join();  // the loop ends by itself once its flag is down
-    {
-        const Hold holdVideo(videoLock);
-        const Hold holdAudio(audioLock);
-        audioRunFlag = 1;
-        const std::int32_t position = positionMs.load();
-        audioSeekRequest = position > 1 ? position : 1;  // 1 asks for time 0
-    }
-    qCDebug(logging::playback, "the sound comes back at %d ms", positionMs.load());
+    audioRunFlag_ = 1;
+    const std::int32_t position = positionMs_.load();
+    audioSeek_.post(position);
+    qCDebug(logging::playback, "the sound comes back at %d ms", position);
     startAudioThread(runPath_);
 }
 
 void PlaybackContext::adjustRate(double step) {
+    const OperationHold hold(*this);
     if (!isPlayingWithVideoThread()) return;
-    double current = 0;
-    {
-        const Hold hold(videoLock);
-        current = rate;
-    }
-    setRate(current + step);
+    setRate(rate_.load() + step);
 }
 
-void PlaybackContext::slower() { setRate(slowerRate(rate)); }
+void PlaybackContext::slower() {
+    const OperationHold hold(*this);
+    setRate(slowerRate(rate_.load()));
+}
 
-void PlaybackContext::faster() { setRate(fasterRate(rate)); }
+void PlaybackContext::faster() {
+    const OperationHold hold(*this);
+    setRate(fasterRate(rate_.load()));
+}
 
 void PlaybackContext::jumpPrevious() {
+    const OperationHold hold(*this);
     if (!isPlayingWithVideoThread() || !hasAudioThread()) return;
-    const Hold holdVideo(videoLock);
-    const Hold holdAudio(audioLock);
-    const std::int32_t duration = durationMs;
+    const std::int32_t duration = durationMs_.load();
     if (duration <= 0) return;  // no tenths to jump between
-    const std::int32_t target = previousTenthStart(duration, positionMs);
-    requestSeek(target == 0 ? 1 : target);
+    requestSeek(previousTenthStart(duration, positionMs_.load()));
 }
 
 void PlaybackContext::jumpNext() {
+    const OperationHold hold(*this);
     if (!isPlayingWithVideoThread() || !hasAudioThread()) return;
-    const Hold holdVideo(videoLock);
-    const Hold holdAudio(audioLock);
-    const std::int32_t duration = durationMs;
+    const std::int32_t duration = durationMs_.load();
     if (duration <= 0) return;
-    const std::int32_t target = nextTenthStart(duration, positionMs);
+    const std::int32_t target = nextTenthStart(duration, positionMs_.load());
     if (target != 0) requestSeek(target);
 }
 

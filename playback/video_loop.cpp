@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "container/custommp4.h"
@@ -21,8 +22,10 @@
 #include "platform/logging/log_categories.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
+#include "playback/picture_decoding.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
+#include "playback/recording_reads.h"
 
 namespace halvera::playback {
 namespace {
@@ -38,10 +41,6 @@ double runTimeOf(std::int64_t stamp, std::uint32_t origin) {
     return stamp > static_cast<std::int64_t>(origin) ? static_cast<double>(stamp - origin) : 0.0;
 }
 
-// A tick that the window and the audio loop can tell from "no time line"
-// (0) when the counter happens to stand at 0.
-std::uint32_t nonZeroTick(std::uint32_t tick) { return tick != 0 ? tick : 1; }
-
 class VideoRun {
 public:
     // `frameCapacity`: bytes of the longest frame to be read (at least 1).
@@ -50,29 +49,28 @@ public:
           frameBuffer_(frameCapacity, 0), timeLine_{0, context.clock().tickMs()} {}
 
     void playFrames() {
-        while (context_.videoRunFlag.load() != 0 && context_.positionMs.load() < context_.durationMs.load()) {
+        while (context_.videoRuns() && runTimeLeft()) {
             takeSeekRequest();
-            std::uint32_t timeStamp = 0;
-            std::uint32_t delta = 0;
-            std::uint8_t frameType = 0;
-            const auto capacity = static_cast<std::uint32_t>(frameBuffer_.size());
-            const std::uint32_t bytes =
-                custommp4_read_video_frame(file_, frameBuffer_.data(), capacity, &timeStamp, &delta, &frameType);
-            if (bytes == 0) {
+            const FrameRead read = readVideoFrame(file_, frameBuffer_);
+            if (read.outcome != Outcome::Done) {
+                // The end and a frame passed over are treated alike: the
+                // pictures held come first, then the last one stays up.
+                noteNoFrame(read);
                 if (!showHeldPicture() && !showLastPassedOver()) waitOnTail();
                 continue;
             }
-            if (runTimeOf(timeStamp, origin_) > context_.durationMs.load()) {
+            const std::uint32_t timeStamp = read.timeStamp;
+            if (runTimeOf(timeStamp, origin_) > context_.facts().durationMs) {
                 // The pictures the decoder still holds belong to earlier frames.
                 while (showHeldPicture() && runGoesOn()) {
                 }
-                if (context_.videoRunFlag.load() != 0 && context_.videoSeekRequest.load() != 0) continue;
+                if (context_.videoRuns() && context_.videoSeek().pending()) continue;
                 return;
             }
-            rememberSpacing(timeStamp, delta);
-            const PlayState stateAtStart = context_.playState.load();  // a change from here on ends the wait
+            rememberSpacing(timeStamp, read.delta);
+            const PlayState stateAtStart = context_.state();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
-            if (H264DecAU(decoder_, frameBuffer_.data(), bytes, timeStamp, &picture_, 0) != 0) {
+            if (decodeUnit(decoder_, std::span(frameBuffer_).first(read.bytes), timeStamp, picture_) != Outcome::Done) {
                 qCDebug(logging::video, "the frame at %.0f ms gave no picture (before a key frame, damaged, or held back)",
                         runTimeOf(timeStamp, origin_));
                 beginTimeLine();
@@ -85,6 +83,19 @@ public:
     }
 
 private:
+    // Says why a read gave no frame: the end of the frames once, each frame
+    // passed over as it comes.
+    void noteNoFrame(const FrameRead& read) {
+        if (read.outcome == Outcome::Damaged) {
+            qCDebug(logging::video, "the frame at %.0f ms could not be read (damaged or too long): passed over",
+                    runTimeOf(read.timeStamp, origin_));
+            framesEnded_ = false;
+        } else if (!framesEnded_) {
+            qCDebug(logging::video, "the frames end");
+            framesEnded_ = true;
+        }
+    }
+
     // The run's time line begins, picture or not, once the first frame
     // has been through the decoder: a first picture slow to decode (a large
     // key frame on a busy machine) must not leave the sound, which waits for
@@ -99,29 +110,33 @@ private:
 
     // The picture's time line as the window and the sound see it.
     void publishPosition(double ms, std::uint32_t tick) {
-        context_.positionMs = static_cast<std::int32_t>(ms);
-        context_.positionTickMs = nonZeroTick(tick);
-        context_.timeLineComing = false;
+        const auto position = static_cast<std::int32_t>(ms);
+        context_.setPosition(position);
+        context_.pictureTimeLine().show(position, tick);
+        context_.endTimeLineWait();
     }
 
-    bool runGoesOn() const {
-        return context_.videoRunFlag.load() != 0 && context_.videoSeekRequest.load() == 0 &&
-               context_.positionMs.load() < context_.durationMs.load();
+    // The position has not reached the duration.
+    bool runTimeLeft() const {
+        const PlaybackFacts facts = context_.facts();
+        return facts.positionMs < facts.durationMs;
     }
+
+    bool runGoesOn() const { return context_.videoRuns() && !context_.videoSeek().pending() && runTimeLeft(); }
 
     void takeSeekRequest() {
-        // Taking the request and clearing it in one step loses no request
-        // posted while the seek runs.
-        const std::int32_t request = context_.videoSeekRequest.exchange(0);
-        if (request == 0) return;
+        // A request posted while the seek runs stays pending for the next turn.
+        const std::optional<std::int32_t> request = context_.videoSeek().take();
+        if (!request) return;
         display::tracePictureEvent("seek");
         // A place before the time line (Prev in its first tenth) moves nothing.
-        if (request < 0) return;
-        const std::uint32_t target = request == 1 ? 0u : static_cast<std::uint32_t>(request);
+        if (*request < 0) return;
+        const auto target = static_cast<std::uint32_t>(*request);
         const std::int64_t targetStamp = std::int64_t{origin_} + target;
         if (targetStamp > UINT32_MAX ||
-            custommp4_seek_to_key_frame_at_or_before(file_, static_cast<std::uint32_t>(targetStamp)) != 1)
+            seekToKeyFrameAtOrBefore(file_, static_cast<std::uint32_t>(targetStamp)) != Outcome::Done)
             return;
+        framesEnded_ = false;
         // The reader stands on the key frame at or before the place asked
         // for: pictures held for the old place are dropped, the pictures
         // before that place are decoded but not shown, and the time line
@@ -166,7 +181,7 @@ private:
         qCDebug(logging::video, "no picture at or after the seek's place: the last one before it is shown, at %.0f ms",
                 runTimeOf(picture_.timestamp, origin_));
         passedOver_ = false;
-        const PlayState stateAtStart = context_.playState.load();
+        const PlayState stateAtStart = context_.state();
         if (showPicture(context_.clock().tickMs(), stateAtStart) && pausedAfterFrame()) pause();
         return true;
     }
@@ -174,9 +189,9 @@ private:
     // At the end of the frames, the next picture that the decoder held back
     // (a stream with B-frames), shown as any other; false when none is left.
     bool showHeldPicture() {
-        const PlayState stateAtStart = context_.playState.load();
+        const PlayState stateAtStart = context_.state();
         const std::uint32_t decodeStart = context_.clock().tickMs();
-        if (H264DecDrain(decoder_, &picture_) != 0) return false;
+        if (drainPicture(decoder_, picture_) != Outcome::Done) return false;
         if (takePicture(decodeStart, stateAtStart) && pausedAfterFrame()) pause();
         return true;
     }
@@ -221,18 +236,18 @@ private:
         // snapshot holds what the screen shows.
         const display::PictureColours colours =
             display::coloursFromSignal(picture_.matrix_coefficients, picture_.full_range != 0);
-        context_.frameImage.store(picture_.y, picture_.cr, picture_.cb, picture_.width, picture_.height, colours);
+        context_.frameImage().store(picture_.y, picture_.cr, picture_.cb, picture_.width, picture_.height, colours);
         context_.presenter().setColours(colours);
         context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
         // The picture's time is when the presenter has it.
         const std::uint32_t now = clock.tickMs();
-        context_.positionTickMs = nonZeroTick(now);
+        context_.pictureTimeLine().show(static_cast<std::int32_t>(ownTime), now);
         hasPicture_ = true;
 
         const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor());
         const std::uint32_t elapsed = now - decodeStart;
         if (elapsed < delay)
-            wait(LoopWait::FramePacing, now, delay - elapsed, &context_.videoSeekRequest, stateAtStart);
+            wait(LoopWait::FramePacing, now, delay - elapsed, WatchSeeks::Yes, stateAtStart);
         return true;
     }
 
@@ -244,12 +259,12 @@ private:
     bool followPictureSize() {
         const auto width = static_cast<std::int32_t>(picture_.width);
         const auto height = static_cast<std::int32_t>(picture_.height);
-        if (width == context_.videoWidth.load() && height == context_.videoHeight.load()) return presenting_;
-        qCDebug(logging::video, "the picture size changes from %dx%d to %dx%d", context_.videoWidth.load(),
-                context_.videoHeight.load(), width, height);
+        const PlaybackFacts facts = context_.facts();
+        if (width == facts.videoWidth && height == facts.videoHeight) return presenting_;
+        qCDebug(logging::video, "the picture size changes from %dx%d to %dx%d", facts.videoWidth, facts.videoHeight,
+                width, height);
         context_.presenter().release();
-        context_.videoWidth = width;
-        context_.videoHeight = height;
+        context_.setPictureSize(width, height);
         hasPicture_ = false;
         presenting_ = context_.presenter().create(SurfaceFormat::Yv12, context_.window().pictureArea(), picture_.width,
                                                   picture_.height);
@@ -269,8 +284,8 @@ private:
             now = timeLine_.tick;
         }
         for (;;) {
-            if (context_.videoRunFlag.load() == 0 || context_.videoSeekRequest.load() != 0) return std::nullopt;
-            if (context_.playState.load() == PlayState::Paused) {
+            if (!context_.videoRuns() || context_.videoSeek().pending()) return std::nullopt;
+            if (context_.state() == PlayState::Paused) {
                 holdWhilePaused();
                 now = context_.clock().tickMs();
                 continue;
@@ -280,13 +295,13 @@ private:
             publishPosition(timeLine_.ms, now);
             const double leftMs = std::ceil((ownTime - timeLine_.ms) * context_.delayFactor());
             const auto step = static_cast<std::uint32_t>(std::min<double>(leftMs, kPictureDueStepMs));
-            wait(LoopWait::PictureDue, now, std::max<std::uint32_t>(step, 1), &context_.videoSeekRequest);
+            wait(LoopWait::PictureDue, now, std::max<std::uint32_t>(step, 1), WatchSeeks::Yes);
             now = context_.clock().tickMs();
         }
     }
 
     // A single step ends in Paused; true when the loop is to pause now.
-    bool pausedAfterFrame() { return context_.playState.endStep(); }
+    bool pausedAfterFrame() { return context_.runState().endStep(); }
 
     // Shows the same picture every 40 ms until the state leaves Paused or
     // the run ends. The time line stands still meanwhile.
@@ -294,8 +309,8 @@ private:
         advanceTimeLine(context_.clock().tickMs());
         do {
             if (hasPicture_) context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
-            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, nullptr, PlayState::Paused);
-        } while (context_.playState.load() == PlayState::Paused && context_.videoRunFlag.load() != 0);
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No, PlayState::Paused);
+        } while (context_.state() == PlayState::Paused && context_.videoRuns());
         timeLine_.tick = context_.clock().tickMs();
     }
 
@@ -305,10 +320,8 @@ private:
     void holdWhilePaused() {
         advanceTimeLine(context_.clock().tickMs());
         do {
-            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, &context_.videoSeekRequest,
-                 PlayState::Paused);
-        } while (context_.playState.load() == PlayState::Paused && context_.videoRunFlag.load() != 0 &&
-                 context_.videoSeekRequest.load() == 0);
+            wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::Yes, PlayState::Paused);
+        } while (context_.state() == PlayState::Paused && context_.videoRuns() && !context_.videoSeek().pending());
         timeLine_.tick = context_.clock().tickMs();
     }
 
@@ -327,41 +340,40 @@ private:
     // the last picture stays up while the time line moves on to the end of
     // the recording, at most kMaxTailMs beyond the picture, in short waits
     // that a stop, seek or pause cuts short. Once the end is reached,
-    // positionMs stands at the duration and the loop test ends the run.
+    // the position stands at the duration and the loop test ends the run.
     void waitOnTail() {
-        const PlayState state = context_.playState.load();
-        if (state == PlayState::Paused || state == PlayState::Step) {
+        const PlaybackFacts facts = context_.facts();
+        if (facts.state == PlayState::Paused || facts.state == PlayState::Step) {
             // A step finds no further frame: the run stays paused on the last picture.
-            context_.playState.endStep();
+            context_.runState().endStep();
             pause();
             return;
         }
-        const std::int32_t duration = context_.durationMs.load();
-        if (!tailEndMs_) tailEndMs_ = std::min<double>(duration, context_.positionMs.load() + kMaxTailMs);
+        const std::int32_t duration = facts.durationMs;
+        if (!tailEndMs_) tailEndMs_ = std::min<double>(duration, facts.positionMs + kMaxTailMs);
         const std::uint32_t now = context_.clock().tickMs();
         advanceTimeLine(now);
         if (timeLine_.ms >= *tailEndMs_) {
-            // The time line ends here: it is cleared before the position
-            // jumps to the duration, so the sound never takes that jump
-            // for a picture to follow.
-            context_.positionTickMs = 0;
-            context_.positionMs = duration;
+            // The time line ends here, and the position jumps to the
+            // duration, which the sound never takes for a picture to follow.
+            context_.pictureTimeLine().close();
+            context_.setPosition(duration);
             return;
         }
         publishPosition(timeLine_.ms, now);
         const double leftMs = std::ceil((*tailEndMs_ - timeLine_.ms) * context_.delayFactor());
         const std::uint32_t step = static_cast<std::uint32_t>(std::min<double>(leftMs, kEmptyReadWaitMs));
-        wait(LoopWait::EmptyRead, now, step, &context_.videoSeekRequest);
+        wait(LoopWait::EmptyRead, now, step, WatchSeeks::Yes);
     }
 
-    // The wait ends early when the run flag drops, a seek is posted (unless
-    // `seekRequest` is null) or the state leaves `seenState`.
-    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest) {
-        wait(kind, fromTick, ms, seekRequest, context_.playState.load());
+    // The wait ends early when the run flag drops, a seek is posted (when
+    // it watches seeks) or the state leaves `seenState`.
+    enum class WatchSeeks { No, Yes };
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, WatchSeeks seeks) {
+        wait(kind, fromTick, ms, seeks, context_.state());
     }
-    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, const std::atomic<std::int32_t>* seekRequest,
-              PlayState seenState) {
-        const WaitCutShort cutShort{&context_.videoRunFlag, seekRequest, &context_.playState.watched(), seenState};
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, WatchSeeks seeks, PlayState seenState) {
+        const WaitCutShort cutShort = context_.videoWaitCutShort(seeks == WatchSeeks::Yes, seenState);
         context_.clock().wait(kind, fromTick, ms, context_.waker(), cutShort);
     }
 
@@ -402,35 +414,30 @@ private:
     std::optional<std::int64_t> seekTarget_;
     bool passedOver_ = false;
     int picturesPassedOver_ = 0;
+    // The reader has said that the frames end (logged once).
+    bool framesEnded_ = false;
 };
 
-void takeRecordingFacts(PlaybackContext& context, CustomMp4File* file) {
-    context.hasAudio = custommp4_has_audio(file);
-    context.durationMs = static_cast<std::int32_t>(custommp4_get_duration(file));
-    context.positionMs = 0;
-    context.rate = 1.0;
-    context.videoWidth = custommp4_get_width(file);
-    context.videoHeight = custommp4_get_height(file);
+RecordingFacts recordingFactsOf(CustomMp4File* file) {
+    return {static_cast<std::int32_t>(custommp4_get_duration(file)), custommp4_get_width(file),
+            custommp4_get_height(file), custommp4_has_audio(file) != 0};
 }
 
 // Bytes of the longest video frame the run reads, from the recording's own
 // index. Frames longer than the reader's bound are passed over; the user is
 // told so once, at the start of the run.
 std::uint32_t frameCapacityFor(PlaybackWindow& window, CustomMp4File* file) {
-    CustomMp4VideoFrameLengths lengths{};
-    if (custommp4_get_video_frame_lengths(file, &lengths) == 1 && lengths.over_bound != 0) {
-        qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", lengths.over_bound);
-        window.showMessage(oversizedFramesText(lengths.over_bound), std::string(kOversizedFramesCaption),
+    const std::uint32_t overBound = framesOverBound(file);
+    if (overBound != 0) {
+        qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", overBound);
+        window.showMessage(oversizedFramesText(overBound), std::string(kOversizedFramesCaption),
                            MessageIcon::Information);
     }
     return custommp4::videoFrameBufferSize(file);
 }
 
 void endRun(PlaybackContext& context) {
-    context.positionTickMs = 0;  // no picture time line to follow from here on
-    context.playState.endRun();
-    context.durationMs = 0;
-    context.positionMs = 0;
+    context.endRecording();
     context.window().repaint();
 }
 
@@ -446,10 +453,11 @@ void playRecording(PlaybackContext& context, const std::string& recordingPath) {
         window.showMessage(std::string(kNoVideoText), std::string(kNoVideoCaption), MessageIcon::Information);
         return;
     }
-    takeRecordingFacts(context, file.get());
-    const auto width = static_cast<std::uint32_t>(context.videoWidth.load());
-    const auto height = static_cast<std::uint32_t>(context.videoHeight.load());
-    window.fitToPicture(context.videoWidth, context.videoHeight);
+    const RecordingFacts facts = recordingFactsOf(file.get());
+    context.beginRecording(facts);
+    const auto width = static_cast<std::uint32_t>(facts.videoWidth);
+    const auto height = static_cast<std::uint32_t>(facts.videoHeight);
+    window.fitToPicture(facts.videoWidth, facts.videoHeight);
 
     FramePresenter& presenter = context.presenter();
     if (!presenter.create(SurfaceFormat::Yv12, window.pictureArea(), width, height)) return;
@@ -461,8 +469,8 @@ void playRecording(PlaybackContext& context, const std::string& recordingPath) {
         return;
     }
     const std::uint32_t frameCapacity = frameCapacityFor(window, file.get());
-    context.playState.beginRun();
-    context.frameImage.clear();
+    context.runState().beginRun();
+    context.frameImage().clear();
 
     VideoRun(context, file.get(), decoder.get(), frameCapacity).playFrames();
 
@@ -478,7 +486,7 @@ void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
     display::tracePictureEvent("run");
     playRecording(context, recordingPath);
     // A run that ended before its time line began leaves no picture for the sound to wait for.
-    context.timeLineComing = false;
+    context.endTimeLineWait();
 }
 
 }  // namespace halvera::playback

@@ -1,7 +1,6 @@
 #include "ui/player_commands.h"
 
 #include <array>
-#include <mutex>
 
 #include "playback/playback_context.h"
 #include "playback/rate_control.h"
@@ -87,8 +86,7 @@ void PlayerCommands::restartStoppedRun() {
 }
 
 void PlayerCommands::playPause() {
-    const std::lock_guard<std::recursive_mutex> hold(context_.videoLock);
-    switch (context_.playState.load()) {
+    switch (context_.state()) {
         case PlayState::Closed:
             window_.openRecording();
             break;
@@ -109,15 +107,13 @@ void PlayerCommands::playPause() {
 }
 
 void PlayerCommands::playButton() {
-    switch (context_.playState.load()) {
+    switch (context_.state()) {
         case PlayState::Closed:
             window_.openRecording();
             break;
-        case PlayState::Stopped: {
-            const std::lock_guard<std::recursive_mutex> hold(context_.videoLock);
+        case PlayState::Stopped:
             restartStoppedRun();
             break;
-        }
         case PlayState::Playing:
         case PlayState::Paused:
             context_.togglePause();

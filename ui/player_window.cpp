@@ -20,7 +20,6 @@
 #include <QStyle>
 #include <QUrl>
 #include <QWindow>
-#include <mutex>
 
 #include "playback/playback_texts.h"
 #include "ui/about_box.h"
@@ -38,11 +37,14 @@ namespace halvera::ui {
 namespace {
 
 using playback::PlayState;
-using Hold = std::lock_guard<std::recursive_mutex>;
 
 QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::string toRecordingPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The slider posts its start as 1, as the design's seek requests do; the
+// engine takes the time itself.
+std::int32_t seekTimeOfPosted(std::int32_t posted) { return posted == 1 ? 0 : posted; }
 
 // The icon of the minimised window is drawn at this size.
 constexpr int kIconPixels = 32;
@@ -122,7 +124,7 @@ QPushButton& PlayerWindow::button(Command id) {
     return *buttons_.front();
 }
 
-void PlayerWindow::setRecordingPath(const QString& path) { context_.recordingPath = toRecordingPath(path); }
+void PlayerWindow::setRecordingPath(const QString& path) { context_.setRecordingPath(toRecordingPath(path)); }
 
 void PlayerWindow::initialise() {
     keys_ = std::make_unique<KeyPretranslator>(*this, [this](Command command) { dispatchCommand(command); });
@@ -147,7 +149,7 @@ void PlayerWindow::initialise() {
     positionTimer_.start(1000, this);
     menuLanguage_ = MenuLanguage::Chinese;
 
-    if (!context_.recordingPath.empty()) context_.play();
+    if (!context_.recordingPath().empty()) context_.play();
 
     layout_.record(client, *pictureArea_, *positionSlider_, {buttons_.begin(), buttons_.end()});
     layout_.apply(client_->size().isValid() && !client_->size().isEmpty() ? client_->size() : client);
@@ -179,7 +181,7 @@ void PlayerWindow::closeEvent(QCloseEvent* event) {
 }
 
 void PlayerWindow::playPath(const QString& path) {
-    context_.recordingPath = toRecordingPath(path);
+    context_.setRecordingPath(toRecordingPath(path));
     context_.play();
 }
 
@@ -206,15 +208,10 @@ void PlayerWindow::showFileInfo() {
     if (!context_.hasVideoThread()) return;
     // A run whose recording could not be opened never leaves Closed; the
     // facts held are then those of an earlier recording.
-    if (context_.playState.load() == PlayState::Closed) return;
-    RecordingFacts facts{context_.recordingPath, 0, 0, 0, false};
-    {
-        const Hold hold(context_.videoLock);
-        facts.durationMs = context_.durationMs;
-        facts.width = context_.videoWidth;
-        facts.height = context_.videoHeight;
-        facts.hasAudio = context_.hasAudio != 0;
-    }
+    const playback::PlaybackFacts run = context_.facts();
+    if (run.state == PlayState::Closed) return;
+    const RecordingFacts facts{context_.recordingPath(), run.durationMs, run.videoWidth, run.videoHeight,
+                               run.hasAudio};
     auto* box = new QMessageBox(QMessageBox::Information, toQString(kFileInfoCaption),
                                 QString::fromStdString(fileInfoText(facts)), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -256,7 +253,7 @@ void PlayerWindow::toggleTopMost() {
 }
 
 void PlayerWindow::toggleFullScreen() {
-    const PlayState state = context_.playState.load();
+    const PlayState state = context_.state();
     if (state != PlayState::Playing && state != PlayState::Paused) return;
     if (fullScreen_) {
         leaveFullScreen();
@@ -332,26 +329,23 @@ void PlayerWindow::timerEvent(QTimerEvent* event) {
 }
 
 void PlayerWindow::positionTimerTick() {
-    const Hold hold(context_.videoLock);
-    const std::int32_t duration = context_.durationMs.load();
+    const playback::PlaybackFacts run = context_.facts();
     // While the user holds the thumb it stays where the user has it, so that
     // the release seeks there.
     if (!positionSlider_->isSliderDown())
-        setSliderPosition(duration == 0 ? 0 : thumbForPosition(duration, context_.positionMs.load()));
-    if (context_.playState.load() == PlayState::Stopped) {
+        setSliderPosition(run.durationMs == 0 ? 0 : thumbForPosition(run.durationMs, run.positionMs));
+    if (run.state == PlayState::Stopped) {
         leaveFullScreen();
         setSliderPosition(0);
     }
-    positionSlider_->setEnabled(context_.playState.load() == PlayState::Playing);
+    positionSlider_->setEnabled(context_.state() == PlayState::Playing);
 }
 
 void PlayerWindow::seekOnSliderRelease() {
-    if (context_.playState.load() != PlayState::Playing) return;
-    const Hold holdVideo(context_.videoLock);
-    const Hold holdAudio(context_.audioLock);
+    if (context_.state() != PlayState::Playing) return;
     const int thumb = positionSlider_->value();
-    const std::int32_t target = seekTargetForThumb(context_.durationMs.load(), thumb);
-    context_.requestSeek(target);
+    const std::int32_t target = seekTargetForThumb(context_.facts().durationMs, thumb);
+    context_.requestSeek(seekTimeOfPosted(target));
     if (observeSeek_) observeSeek_(target);
     setSliderPosition(thumb);
 }

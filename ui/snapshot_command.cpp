@@ -41,11 +41,11 @@ bool hasBitmapExtension(const QString& path) {
 
 void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath) {
     bool pausedHere = false;
-    if (context.playState.load() == PlayState::Playing) {
+    if (context.state() == PlayState::Playing) {
         context.togglePause();
         pausedHere = true;
     }
-    if (context.playState.load() != PlayState::Paused) return;
+    if (context.state() != PlayState::Paused) return;
     const std::optional<QString> path = choosePath(owner);
     if (path && hasBitmapExtension(*path)) {
         const video::SnapshotWrite write = video::writeSnapshotBitmap(context, QFile::encodeName(*path).toStdString());

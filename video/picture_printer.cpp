@@ -24,7 +24,7 @@ QString toQString(std::string_view text) { return QString::fromUtf8(text.data(),
 class PauseForCommand {
 public:
     explicit PauseForCommand(playback::PlaybackContext& context) : context_(context) {
-        if (context_.playState.load() == PlayState::Playing) {
+        if (context_.state() == PlayState::Playing) {
             context_.togglePause();
             paused_ = true;
         }
@@ -66,7 +66,7 @@ QImage pictureThroughFile(playback::PlaybackContext& context, QTemporaryFile& fi
 
 PrintOutcome printCurrentPicture(playback::PlaybackContext& context, PrintDesk& desk) {
     const PauseForCommand pause(context);
-    if (context.playState.load() != PlayState::Paused) return PrintOutcome::NotPaused;
+    if (context.state() != PlayState::Paused) return PrintOutcome::NotPaused;
 
     const std::unique_ptr<QTemporaryFile> printFile = newPrintFile();
     QString loadError;

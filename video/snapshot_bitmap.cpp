@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <optional>
 
@@ -17,7 +16,6 @@ namespace halvera::video {
 namespace {
 
 using playback::PlayState;
-using Hold = std::lock_guard<std::recursive_mutex>;
 
 constexpr std::size_t kFileHeaderBytes = 14;
 constexpr std::size_t kInfoHeaderBytes = 40;
@@ -42,12 +40,12 @@ std::size_t pictureArea(std::int32_t width, std::int32_t height) {
     return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
-// The paused picture as a bitmap file, taken with both playback locks held
-// (pausing first when playing). Nothing without a run, when the run is not
+// The paused picture as a bitmap file, on the window thread (pausing first
+// when playing). Nothing without a run, when the run is not
 // paused afterwards, or while no picture is kept.
 std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackContext& context) {
-    if (context.playState.load() == PlayState::Playing) context.togglePause();
-    if (context.playState.load() != PlayState::Paused || context.frameImage.frameImageBytes() == 0) return {};
+    if (context.state() == PlayState::Playing) context.togglePause();
+    if (context.state() != PlayState::Paused || context.frameImage().frameImageBytes() == 0) return {};
     try {
         // The picture is copied under the frame image's own lock, which the
         // video loop holds while it stores a picture: the copy is always one
@@ -57,7 +55,7 @@ std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackCon
         // read as zero.
         std::vector<std::uint8_t> picture;
         playback::FrameImage::Kept kept;
-        context.frameImage.readPicture([&picture, &kept](std::span<const std::uint8_t> bytes,
+        context.frameImage().readPicture([&picture, &kept](std::span<const std::uint8_t> bytes,
                                                          const playback::FrameImage::Kept& keptNow) {
             picture.assign(bytes.begin(), bytes.end());
             kept = keptNow;
@@ -77,8 +75,6 @@ std::optional<std::vector<std::uint8_t>> pausedPictureFile(playback::PlaybackCon
 template <class SaveFile>
 SnapshotWrite writePausedPicture(playback::PlaybackContext& context, SaveFile&& saveFile) {
     if (!context.hasVideoThread()) return {};
-    const Hold holdVideo(context.videoLock);
-    const Hold holdAudio(context.audioLock);
     const std::optional<std::vector<std::uint8_t>> file = pausedPictureFile(context);
     if (!file) return {};
     const int error = saveFile(std::span<const std::uint8_t>(*file));

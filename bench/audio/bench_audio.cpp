@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
     TimedSink sink(outputSink, stamps.size());
     playback::AudioLoop loop(sink);
     playback::PlaybackContext context(window, presenter, nullptr, &loop);
-    context.recordingPath = recordingPath;
+    context.setRecordingPath(recordingPath);
     const auto started = Clock::now();
     context.play();
 
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     std::array<char, 65536> chunk{};
     while (Clock::now() - started < std::chrono::seconds(seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const std::int32_t position = context.positionMs.load();
+        const std::int32_t position = context.facts().positionMs;
         if (position != pictureMs) {
             pictureMs = position;
             pictureChanged = Clock::now();

@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     WatchedSink sink(outputSink);
     playback::AudioLoop loop(sink);
     playback::PlaybackContext context(window, presenter, nullptr, &loop);
-    context.recordingPath = recordingPath;
+    context.setRecordingPath(recordingPath);
     context.play();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     context.stop();

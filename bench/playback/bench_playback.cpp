@@ -89,17 +89,17 @@ void playAtRate(const std::string& path, double rate, double seconds) {
     NullWindow window;
     RgbConvertingPresenter presenter;
     PlaybackContext context(window, presenter);
-    context.recordingPath = path;
+    context.setRecordingPath(path);
     context.play();
-    while (context.playState.load() != PlayState::Playing && context.hasVideoThread())
+    while (context.state() != PlayState::Playing && context.hasVideoThread())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     context.setRate(rate);
 
     presenter.startRecording();
     const double cpuStart = cpuSeconds();
     const Clock::time_point wallStart = Clock::now();
-    const std::int32_t lastFrame = context.durationMs.load() - 40;
-    while (Clock::now() - wallStart < std::chrono::duration<double>(seconds) && context.positionMs.load() < lastFrame)
+    const std::int32_t lastFrame = context.facts().durationMs - 40;
+    while (Clock::now() - wallStart < std::chrono::duration<double>(seconds) && context.facts().positionMs < lastFrame)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const double cpu = cpuSeconds() - cpuStart;
     const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();

@@ -29,11 +29,11 @@ constexpr std::int32_t kFrameMs = 40;
 // Notes when a picture at a chosen place reaches it.
 class WatchingPresenter final : public FramePresenter {
 public:
-    void watchPosition(const std::atomic<std::int32_t>* position) { position_ = position; }
+    void watchPosition(const PlaybackContext* context) { context_ = context; }
     bool create(SurfaceFormat, PictureHandle, std::uint32_t, std::uint32_t) override { return true; }
     int present(const std::uint8_t*, const std::uint8_t*, const std::uint8_t*) override {
         const std::lock_guard<std::mutex> hold(mutex_);
-        if (waitingFor_ >= 0 && position_ != nullptr && position_->load() == waitingFor_) {
+        if (waitingFor_ >= 0 && context_ != nullptr && context_->facts().positionMs == waitingFor_) {
             arrived_ = Clock::now();
             waitingFor_ = -1;
         }
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    const std::atomic<std::int32_t>* position_ = nullptr;
+    const PlaybackContext* context_ = nullptr;
     std::mutex mutex_;
     std::int32_t waitingFor_ = -1;
     Clock::time_point arrived_;
@@ -75,12 +75,12 @@ int main(int argc, char** argv) {
     NullWindow window;
     WatchingPresenter watching;
     PlaybackContext watched(window, watching);
-    watching.watchPosition(&watched.positionMs);
-    watched.recordingPath = path;
+    watching.watchPosition(&watched);
+    watched.setRecordingPath(path);
     watched.play();
-    while (watched.playState.load() != PlayState::Playing && watched.hasVideoThread())
+    while (watched.state() != PlayState::Playing && watched.hasVideoThread())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const std::int32_t duration = watched.durationMs.load();
+    const std::int32_t duration = watched.facts().durationMs;
     if (duration <= 0) {
         std::fprintf(stderr, "bench_seek: %s does not play\n", path.c_str());
         return 1;

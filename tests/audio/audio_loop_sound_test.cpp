@@ -93,12 +93,12 @@ TEST_F(DiskSoundRunTest, TheFramesComeOutInOrderWithNoGapNothingLostOrRepeated) 
 
 TEST_F(DiskSoundRunTest, RateTwoSilencesTheSoundAndRateOneBringsItBackAtThePicture) {
     play(numbered);
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 800; }));
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs >= 800; }));
     context.setRate(2.0);
     ASSERT_TRUE(eventually([&] { return audioLoop.ended.load(); })) << "the audio loop ends by itself";
     EXPECT_TRUE(context.hasAudioThread());
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 1600; }));
-    const std::int32_t returnedAt = context.positionMs.load();
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs >= 1600; }));
+    const std::int32_t returnedAt = context.facts().positionMs;
     context.setRate(1.0);
     ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
     ASSERT_TRUE(lastFrameHeard()) << "the sound plays to the end once the rate is 1 again";
@@ -121,8 +121,8 @@ TEST_F(DiskSoundRunTest, RateTwoSilencesTheSoundAndRateOneBringsItBackAtThePictu
 
 TEST_F(DiskSoundRunTest, PauseSilencesTheDeviceAtOnceAndResumeGoesOnWhereItStopped) {
     play(numbered);
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 1200; }));
-    const std::int32_t pausedAt = context.positionMs.load();
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs >= 1200; }));
+    const std::int32_t pausedAt = context.facts().positionMs;
     context.togglePause();
     // The device writes silence while paused: wait until a good stretch of it is in the file.
     ASSERT_TRUE(eventually([&] {
@@ -130,7 +130,7 @@ TEST_F(DiskSoundRunTest, PauseSilencesTheDeviceAtOnceAndResumeGoesOnWhereItStopp
         return !heardFrames(played, playback::test::kNumberedFirstSample).empty() && played.size() > 4000 &&
                std::all_of(played.end() - 4000, played.end(), [](std::int16_t s) { return s == 0; });
     })) << "the device falls silent";
-    EXPECT_EQ(context.playState.load(), playback::PlayState::Paused);
+    EXPECT_EQ(context.state(), playback::PlayState::Paused);
     context.togglePause();
     ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
     ASSERT_TRUE(lastFrameHeard());
@@ -175,10 +175,10 @@ TEST_F(DiskSoundRunTest, PauseSilencesTheDeviceAtOnceAndResumeGoesOnWhereItStopp
 
 TEST_F(DiskSoundRunTest, ASeekDropsTheOldPlacesSoundAndTheFirstSoundAfterItIsFromTheNewPlace) {
     play(numbered);
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 2400; }));
-    const std::int32_t seekAt = context.positionMs.load();
-    context.requestSeek(1);  // time 0: the key frame at 0, then the frame at 40 ms
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() < 1000; })) << "the picture goes back";
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs >= 2400; }));
+    const std::int32_t seekAt = context.facts().positionMs;
+    context.requestSeek(0);  // time 0: the key frame at 0, then the frame at 40 ms
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs < 1000; })) << "the picture goes back";
     ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
     ASSERT_TRUE(lastFrameHeard());
     context.stop();
@@ -202,14 +202,14 @@ TEST_F(DiskSoundRunTest, ASeekDropsTheOldPlacesSoundAndTheFirstSoundAfterItIsFro
 // then must drop it, so that the first sound after the pause is the new place's.
 TEST_F(DiskSoundRunTest, ASeekWhilePausedDropsTheSoundHeldForTheOldPlace) {
     play(numbered);
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() >= 2400; }));
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs >= 2400; }));
     context.togglePause();
     ASSERT_TRUE(eventually([&] {
         const std::vector<std::int16_t> played = readDiskAudio(diskAudioFile());
         return !heardFrames(played, playback::test::kNumberedFirstSample).empty() && played.size() > 4000 &&
                std::all_of(played.end() - 4000, played.end(), [](std::int16_t s) { return s == 0; });
     })) << "the device falls silent";
-    context.requestSeek(1);
+    context.requestSeek(0);
     context.togglePause();
     ASSERT_TRUE(lastPictureShown(kNumberedLastPictureMs));
     ASSERT_TRUE(lastFrameHeard());

@@ -36,7 +36,7 @@ protected:
     // Lets the run go on well past the time in which a blocking writer
     // would have filled every queue in front of the device.
     bool playedOnFor(std::int32_t positionMs) {
-        return eventually([&] { return context.positionMs.load() >= positionMs; });
+        return eventually([&] { return context.facts().positionMs >= positionMs; });
     }
 
     const std::string numbered = playback::test::recordingWithNumberedVoice();
@@ -55,7 +55,7 @@ TEST_F(StalledDeviceTest, StopPauseSeekAndCloseReturnAtOnceAndTheVideoPlaysOn) {
     ASSERT_TRUE(playedOnFor(1000));
     ASSERT_TRUE(returns("pause", [&] { context.togglePause(); }));
     ASSERT_TRUE(returns("resume", [&] { context.togglePause(); }));
-    ASSERT_TRUE(returns("seek", [&] { context.requestSeek(1); }));
+    ASSERT_TRUE(returns("seek", [&] { context.requestSeek(0); }));
     ASSERT_TRUE(playedOnFor(3000)) << "the pictures go on";
     EXPECT_FALSE(audioLoop.ended);
     ASSERT_TRUE(returns("stop", [&] { context.stop(); }));
@@ -67,14 +67,14 @@ TEST_F(StalledDeviceTest, StopPauseSeekAndCloseReturnAtOnceAndTheVideoPlaysOn) {
     ASSERT_TRUE(playedOnFor(500));
     ASSERT_TRUE(returns("close", [&] { context.closeRecording(); }));
     EXPECT_TRUE(audioLoop.ended);
-    EXPECT_EQ(context.playState.load(), playback::PlayState::Closed);
+    EXPECT_EQ(context.state(), playback::PlayState::Closed);
 }
 
 TEST_F(StalledDeviceTest, DestroyingTheContextMidRunReturns) {
     auto owned = std::make_unique<playback::PlaybackContext>(window, presenter, nullptr, &audioLoop);
-    owned->recordingPath = numbered;
+    owned->setRecordingPath(numbered);
     owned->play();
-    ASSERT_TRUE(eventually([&] { return owned->positionMs.load() >= 1000; }));
+    ASSERT_TRUE(eventually([&] { return owned->facts().positionMs >= 1000; }));
     ASSERT_TRUE(returns("destroying the context", [&] { owned.reset(); }));
     EXPECT_TRUE(audioLoop.ended);
 }

@@ -46,7 +46,7 @@ private:
 class FirstSoundWatch final : public playback::ForwardingAudioSink {
 public:
     explicit FirstSoundWatch(playback::AudioSink& inner) : ForwardingAudioSink(inner) {}
-    void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
+    void watchPosition(const playback::PlaybackContext* context) { context_ = context; }
     // The picture's run time at the first write of the run; -1 before it.
     std::int32_t pictureAtFirstSoundMs() const { return pictureAtFirstSoundMs_.load(); }
     // Samples the sink counted as unheard just before that write.
@@ -57,15 +57,15 @@ public:
         ForwardingAudioSink::start();
     }
     void writePcm(const std::uint8_t* bytes, std::int32_t count) override {
-        if (pictureAtFirstSoundMs_.load() < 0 && positionMs_ != nullptr) {
-            pictureAtFirstSoundMs_ = positionMs_->load();
+        if (pictureAtFirstSoundMs_.load() < 0 && context_ != nullptr) {
+            pictureAtFirstSoundMs_ = context_->facts().positionMs;
             unheardAtFirstSound_ = queuedSamples();
         }
         ForwardingAudioSink::writePcm(bytes, count);
     }
 
 private:
-    const std::atomic<std::int32_t>* positionMs_ = nullptr;
+    const playback::PlaybackContext* context_ = nullptr;
     std::atomic<std::int32_t> pictureAtFirstSoundMs_{-1};
     std::atomic<std::int32_t> unheardAtFirstSound_{0};
 };
@@ -82,13 +82,13 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
 class SoundRunTest : public ::testing::Test {
 protected:
     SoundRunTest() {
-        presenter.watchPosition(&context.positionMs);
-        sink.watchPosition(&context.positionMs);
+        presenter.watchPosition(&context);
+        sink.watchPosition(&context);
     }
     ~SoundRunTest() override { context.closeRecording(); }
 
     void play(const std::string& path) {
-        context.recordingPath = path;
+        context.setRecordingPath(path);
         context.play();
     }
     // The tone recordings end 40 ms after their last picture, at 2960 ms,

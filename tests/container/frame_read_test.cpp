@@ -52,6 +52,7 @@ TEST_P(FrameRead, GivesEveryFrameInStoredOrderThenNothing) {
     const auto video = expectedVideo(recording);
     EXPECT_EQ(custommp4_get_video_frame_count(opened.handle), video.size());
     for (std::size_t i = 0; i < video.size(); ++i) {
+        EXPECT_EQ(custommp4_video_frame_left(opened.handle), 1) << "video frame " << i;
         const VideoRead read = readVideo(opened.handle);
         ASSERT_EQ(read.result, video[i].payload.size()) << "video frame " << i;
         EXPECT_EQ(read.bytes, video[i].payload) << "video frame " << i;
@@ -62,6 +63,7 @@ TEST_P(FrameRead, GivesEveryFrameInStoredOrderThenNothing) {
     const auto audio = expectedAudio(recording);
     EXPECT_EQ(custommp4_has_audio(opened.handle), audio.empty() ? 0 : 1);
     for (std::size_t i = 0; i < audio.size(); ++i) {
+        EXPECT_EQ(custommp4_audio_frame_left(opened.handle), 1) << "audio frame " << i;
         const AudioRead read = readAudio(opened.handle);
         ASSERT_EQ(read.result, 168u) << "audio frame " << i;
         EXPECT_EQ(read.bytes, audio[i].payload) << "audio frame " << i;
@@ -69,6 +71,8 @@ TEST_P(FrameRead, GivesEveryFrameInStoredOrderThenNothing) {
         EXPECT_EQ(read.delta, audio[i].delta) << "audio frame " << i;
     }
     for (int again = 0; again < 3; ++again) {
+        EXPECT_EQ(custommp4_video_frame_left(opened.handle), 0) << "the end";
+        EXPECT_EQ(custommp4_audio_frame_left(opened.handle), 0) << "the end";
         const VideoRead video_end = readVideo(opened.handle);
         EXPECT_EQ(video_end.result, 0u);
         EXPECT_EQ(video_end.timeStamp, 0xDEADBEEF) << "nothing is written after the last frame";
@@ -128,6 +132,26 @@ TEST(FrameReadEdges, ARecordingWithoutVideoHasADurationButNoVideoFrames) {
     EXPECT_EQ(custommp4_get_duration(opened.handle), 400u);
     EXPECT_EQ(readVideo(opened.handle).result, 0u);
     EXPECT_EQ(readAudio(opened.handle).result, 168u);
+}
+
+TEST(FrameReadEdges, AFramePassedOverIsNotTheEnd) {
+    ScratchDir dir;
+    recmaker::Recording recording = withSegments({makeSegment(0, 3, 3)});
+    recmaker::writeRecording(dir.file("r.ifv"), recording);
+    OpenedFile opened;
+    opened.handle = custommp4_open(dir.file("r.ifv").c_str(), 0, 0);
+    ASSERT_NE(opened.handle, nullptr);
+    const std::size_t last = recording.segments[0].video.back().payload.size();
+    ASSERT_GT(last, 1u);
+    EXPECT_GT(readVideo(opened.handle).result, 0u);
+    EXPECT_GT(readVideo(opened.handle).result, 0u);
+    // The last frame, read into a buffer too short for it, reads as 0 and
+    // is passed over; before the read a frame was left, after it none is.
+    EXPECT_EQ(custommp4_video_frame_left(opened.handle), 1);
+    EXPECT_EQ(readVideo(opened.handle, static_cast<std::uint32_t>(last - 1)).result, 0u);
+    EXPECT_EQ(custommp4_video_frame_left(opened.handle), 0);
+    EXPECT_EQ(custommp4_video_frame_left(nullptr), 0);
+    EXPECT_EQ(custommp4_audio_frame_left(nullptr), 0);
 }
 
 TEST(FrameReadEdges, TheLastFrameOfASegmentLeavesTheNextSegmentsTableLoaded) {

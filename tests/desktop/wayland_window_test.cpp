@@ -71,7 +71,7 @@ protected:
         window->initialise();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30'000));
-        ASSERT_TRUE(waitFor([&] { return window->context().playState.load() == PlayState::Playing; }));
+        ASSERT_TRUE(waitFor([&] { return window->context().state() == PlayState::Playing; }));
     }
     void TearDown() override { window.reset(); }
 
@@ -119,7 +119,7 @@ TEST_F(WaylandWindowTest, WindowCommandsSayNothingOnWayland) {
         EXPECT_TRUE(waitFor([&] { return step.done(*window); }));
         // Some frames later the window still plays, and nothing was said.
         QTest::qWait(200);
-        EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+        EXPECT_EQ(window->context().state(), PlayState::Playing);
         EXPECT_EQ(takeMessages(), QStringList());
     }
 }
@@ -134,7 +134,7 @@ TEST_F(WaylandWindowTest, DialogsOpenAndClose) {
         EXPECT_TRUE(openAndClose([&] { window->dispatchCommand(dialog.command); }));
         EXPECT_EQ(takeMessages(), QStringList());
     }
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 }  // namespace

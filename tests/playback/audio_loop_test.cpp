@@ -18,6 +18,7 @@
 #include "tests/playback/test_clock.h"
 #include "tests/playback/voice_recordings.h"
 #include "tests/support/run_state.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -54,9 +55,9 @@ protected:
     // Starts the loop as play does, with the state the video loop sets.
     void startLoop(const std::string& path, std::int32_t seekRequest = 0) {
         sink.watchRecording(path);
-        putRunIn(context.playState, PlayState::Playing);
-        context.audioSeekRequest = seekRequest;
-        context.audioRunFlag = 1;
+        putRunIn(context.runState(), PlayState::Playing);
+        PlaybackContextAccess::postAudioSeek(context, seekRequest);
+        PlaybackContextAccess::setAudioRunFlag(context, true);
         thread = std::thread([this, path] {
             loop.run(context, path);
             ended = true;
@@ -64,9 +65,9 @@ protected:
     }
     // What stop does to the audio loop: the state first, then the run flag.
     void stopLoop() {
-        putRunIn(context.playState, PlayState::Stopped);
+        putRunIn(context.runState(), PlayState::Stopped);
         context.waker().wake();
-        context.audioRunFlag = 0;
+        PlaybackContextAccess::setAudioRunFlag(context, false);
         context.waker().wake();
         if (thread.joinable()) thread.join();
     }
@@ -134,7 +135,7 @@ TEST_F(AudioLoopTest, RecordingsWithoutAudioOrWithoutVideoEndTheLoopSilently) {
         AudioEventLog ownLog;
         RecordingAudioSink ownSink(ownLog);
         AudioLoop ownLoop(ownSink);
-        context.audioRunFlag = 1;
+        PlaybackContextAccess::setAudioRunFlag(context, true);
         ownLoop.run(context, recording.path);  // returns by itself
         EXPECT_EQ(ownLog.events(), kOpenedAndClosed) << recording.name;
         EXPECT_FALSE(fileIsOpen(recording.path)) << recording.name;
@@ -152,7 +153,7 @@ TEST_F(AudioLoopTest, ADecoderThatCannotBeResetEndsTheLoopSilently) {
     };
     AudioLoop ownLoop(ownSink, failingReset);
     const std::string path = recordingWithNumberedVoice();
-    context.audioRunFlag = 1;
+    PlaybackContextAccess::setAudioRunFlag(context, true);
     ownLoop.run(context, path);
     EXPECT_EQ(ownLog.events(), kOpenedAndClosed);
     EXPECT_FALSE(fileIsOpen(path));
@@ -165,7 +166,7 @@ TEST_F(AudioLoopTest, ASeekPostedBeforeTheFirstReadStartsAtTheFirstFrameAtOrAfte
     const std::string path = recordingWithNumberedVoice();
     startLoop(path, 2500);
     ASSERT_TRUE(waitForWrites(1));
-    EXPECT_EQ(context.audioSeekRequest.load(), 0);
+    EXPECT_FALSE(context.audioSeek().pending());
     stopLoop();
     const std::int32_t first = firstFrameAtOrAfter(path, 2500);
     ASSERT_GT(first, 0);
@@ -177,7 +178,7 @@ TEST_F(AudioLoopTest, ASeekToTimeZeroDuringPlayGoesOnFromTheFirstFrame) {
     const std::string path = recordingWithNumberedVoice();
     startLoop(path);
     ASSERT_TRUE(waitForWrites(10));
-    context.audioSeekRequest = 1;  // time 0
+    PlaybackContextAccess::postAudioSeek(context, 0);  // time 0
     context.waker().wake();
     ASSERT_TRUE(eventually([&] {
         const std::vector<std::int32_t> frames = sink.writtenFrames();
@@ -246,7 +247,7 @@ TEST_F(AudioLoopTest, StopEndsTheLoopWithTheRecordingClosedBeforeTheOutputStops)
 TEST_F(AudioLoopTest, StepDoesNotHoldTheSoundBack) {
     startLoop(recordingWithNumberedVoice());
     ASSERT_TRUE(waitForWrites(2));
-    putRunIn(context.playState, PlayState::Step);
+    putRunIn(context.runState(), PlayState::Step);
     context.waker().wake();
     const std::size_t written = sink.writeCount();
     EXPECT_TRUE(waitForWrites(written + 5));
@@ -264,7 +265,7 @@ std::chrono::nanoseconds threadCpuTime(std::thread& thread) {
 TEST_F(AudioLoopRealTimeTest, StopWhilePausedEndsTheLoopWithinAboutOnePause) {
     startLoop(recordingWithNumberedVoice());
     ASSERT_TRUE(waitForWrites(3));
-    putRunIn(context.playState, PlayState::Paused);
+    putRunIn(context.runState(), PlayState::Paused);
     context.waker().wake();
     ASSERT_TRUE(waitForEvent("wait Pause 40"));
     const std::size_t writtenWhenPaused = sink.writeCount();
@@ -296,7 +297,7 @@ TEST_F(AudioLoopRealTimeTest, AfterTheLastFrameTheLoopWaitsBetweenEmptyReadsInst
 
     // A seek still brings the frames back at once.
     const std::size_t written = sink.writeCount();
-    context.audioSeekRequest = 1;
+    PlaybackContextAccess::postAudioSeek(context, 0);
     context.waker().wake();
     EXPECT_TRUE(waitForWrites(written + 1));
 }
@@ -311,7 +312,7 @@ protected:
 TEST_F(AudioLoopRunTest, PlayStartsTheSoundBesideTheVideoAndStopEndsIt) {
     const std::string path = recordingWithNumberedVoice();
     sink.watchRecording(path);
-    context.recordingPath = path;
+    context.setRecordingPath(path);
     context.play();
     ASSERT_TRUE(waitForWrites(5));
     context.stop();
@@ -326,7 +327,7 @@ TEST_F(AudioLoopRunTest, PlayStartsTheSoundBesideTheVideoAndStopEndsIt) {
 }
 
 TEST_F(AudioLoopRunTest, ARecordingThatCannotBeOpenedShowsOneMessage) {
-    context.recordingPath = "/no-such-folder/missing.ifv";
+    context.setRecordingPath("/no-such-folder/missing.ifv");
     context.play();
     ASSERT_TRUE(eventually([&] { return !window.messages().empty(); }));
     context.stop();  // both loops are over: nothing more can come
@@ -342,25 +343,25 @@ TEST_F(AudioLoopRunTest, ARateOtherThanOneSilencesTheSoundAndRateOneBringsItBack
     const std::string path = recordingWithNumberedVoice();
     sink.watchRecording(path);
     testClock.hold();  // the video loop stands in its frame waits: the picture stays where it is
-    context.recordingPath = path;
+    context.setRecordingPath(path);
     context.play();
     ASSERT_TRUE(testClock.waitUntilHeld());
     context.requestSeek(2000);
     ASSERT_TRUE(testClock.passOneFrame());
     // The sound's waits move the shared virtual clock too, so the picture
     // may have passed a frame's wait or two without being held.
-    ASSERT_GE(context.positionMs.load(), 2000);
+    ASSERT_GE(context.facts().positionMs, 2000);
     ASSERT_TRUE(waitForWrites(2));
     context.setRate(2.0);
     ASSERT_TRUE(waitForEvent("close")) << "the loop ends by itself, its thread still held";
     EXPECT_TRUE(context.hasAudioThread());
     const std::size_t written = sink.writeCount();
     const std::vector<std::string> beforeReturn = sinkEvents(log);
-    const std::int32_t pictureAt = context.positionMs.load();
+    const std::int32_t pictureAt = context.facts().positionMs;
 
     context.setRate(1.0);
     ASSERT_TRUE(waitForWrites(written + 2)) << "the sound comes back at rate 1";
-    EXPECT_EQ(context.audioRunFlag.load(), 1);
+    EXPECT_TRUE(context.audioRuns());
     testClock.release();
     context.stop();
     const std::vector<std::string> events = sinkEvents(log);

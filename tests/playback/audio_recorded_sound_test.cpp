@@ -23,6 +23,7 @@
 #include "tests/playback/voice_recordings.h"
 #include "tools/recmaker/recording_plan.h"
 #include "tests/support/run_state.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -66,8 +67,8 @@ std::string recordingOf(const std::string& name, const SoundShape& shape) {
 class RecordedSoundTest : public ::testing::Test, protected VirtualSoundRun {
 protected:
     void run(const std::string& path) {
-        putRunIn(context->playState, PlayState::Playing);
-        context->audioRunFlag = 1;
+        putRunIn(context->runState(), PlayState::Playing);
+        PlaybackContextAccess::setAudioRunFlag(*context, true);
         loop.run(*context, path);
     }
     void at(std::uint32_t ms, std::function<void()> act) { clock.script.push_back({ms, std::move(act)}); }
@@ -140,7 +141,7 @@ TEST_F(RecordedSoundTest, SoundThatFellBehindAfterAStalledDeviceCatchesUpWithinA
 
 struct PictureEnd {
     const char* name;
-    bool keepsTick;  // the video loop leaves positionTickMs as it was
+    bool keepsTick;  // the video loop leaves its time line open
 };
 
 class SoundAfterPicturesTest : public RecordedSoundTest, public ::testing::WithParamInterface<PictureEnd> {};
@@ -155,9 +156,9 @@ TEST_P(SoundAfterPicturesTest, TheSoundPlaysOutToItsEnd) {
     int flushesAtEnd = -1;
     at(5'000, [this, &flushesAtEnd] {
         clock.endPicture();
-        putRunIn(context->playState, PlayState::Stopped);
-        if (!GetParam().keepsTick) context->positionTickMs = 0;
-        context->positionMs = 0;
+        putRunIn(context->runState(), PlayState::Stopped);
+        if (!GetParam().keepsTick) context->pictureTimeLine().close();
+        context->setPosition(0);
         flushesAtEnd = device.flushes;
     });
     at(21'000, [] {});
@@ -190,7 +191,7 @@ TEST_F(RecordedSoundTest, ATimeLineStartingAnHourInPlaysInStepFromItsStart) {
     measure(1'000, 11'900);
     // A seek to run time 16 s: the video shows it 60 ms later.
     at(12'000, [this] {
-        context->audioSeekRequest = 16'000;
+        PlaybackContextAccess::postAudioSeek(*context, 16'000);
         clock.startPicture(16'000, 60);
     });
     measure(13'000, 15'500);

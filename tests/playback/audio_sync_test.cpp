@@ -24,6 +24,7 @@
 #include "tests/playback/voice_recordings.h"
 #include "tools/recmaker/recording_plan.h"
 #include "tests/support/run_state.h"
+#include "tests/support/context_access.h"
 
 
 namespace halvera::playback::test {
@@ -62,8 +63,8 @@ protected:
     // Runs the loop through the script; the offset is measured from one
     // second after each start, seek and resume on.
     void run() {
-        putRunIn(context->playState, PlayState::Playing);
-        context->audioRunFlag = 1;
+        putRunIn(context->runState(), PlayState::Playing);
+        PlaybackContextAccess::setAudioRunFlag(*context, true);
         loop.run(*context, twoMinuteRecording());
     }
     // Measures from `fromMs` to `untilMs` of the run.
@@ -91,17 +92,17 @@ TEST_P(AudioSyncTest, ASeekAndAPauseStartInStepAgain) {
     measure(1'000, 20'000);
     // A seek to the key frame at 60 s: the video shows it 60 ms later.
     clock.script.push_back({20'000, [this] {
-                                context->audioSeekRequest = 60'000;
+                                PlaybackContextAccess::postAudioSeek(*context, 60'000);
                                 clock.startPicture(60'000, 60);
                             }});
     measure(21'000, 40'000);
     // A pause of 3 s, then on.
     clock.script.push_back({40'000, [this] {
-                                putRunIn(context->playState, PlayState::Paused);
+                                putRunIn(context->runState(), PlayState::Paused);
                                 clock.pausePicture();
                             }});
     clock.script.push_back({43'000, [this] {
-                                putRunIn(context->playState, PlayState::Playing);
+                                putRunIn(context->runState(), PlayState::Playing);
                                 clock.resumePicture();
                             }});
     measure(44'000, 60'000);
@@ -139,14 +140,14 @@ class SoundStartTest : public ::testing::TestWithParam<RunStart>, protected Virt
 // picture and had to start over: a hole just after the sound began.
 TEST_P(SoundStartTest, TheSoundStartsWithThePictureWithoutAGap) {
     const RunStart& start = GetParam();
-    putRunIn(context->playState, PlayState::Playing);
-    context->audioRunFlag = 1;
-    context->timeLineComing = true;  // as a run starts
+    putRunIn(context->runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    PlaybackContextAccess::expectTimeLine(*context);  // as a run starts
     if (start.givesUpAfterMs == 0) {
         clock.startPicture(0, start.timeLineAfterMs);
         clock.script.push_back({start.timeLineAfterMs, [this] { clock.measuring = true; }});
     } else {
-        clock.script.push_back({start.givesUpAfterMs, [this] { context->timeLineComing = false; }});
+        clock.script.push_back({start.givesUpAfterMs, [this] { context->endTimeLineWait(); }});
     }
     clock.script.push_back({6'000, [] {}});
     loop.run(*context, twoMinuteRecording());

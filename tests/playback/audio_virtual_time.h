@@ -16,6 +16,7 @@
 #include "playback/audio_sink.h"
 #include "playback/loop_clock.h"
 #include "playback/playback_context.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 
@@ -166,16 +167,16 @@ public:
         device_.playUntil(now_);
         device_.noteHeard(now_);
         double heard = 0;
-        if (measuring && context_->positionTickMs.load() != 0 && device_.playing(now_, heard)) {
-            const double shown = context_->positionMs.load() +
-                                 (context_->playState.load() == PlayState::Playing
-                                      ? std::min<double>(now_ - context_->positionTickMs.load(), kFrameMs)
+        if (measuring && context_->pictureTimeLine().current() && device_.playing(now_, heard)) {
+            const double shown = context_->facts().positionMs +
+                                 (context_->state() == PlayState::Playing
+                                      ? std::min<double>(now_ - shownTick(*context_), kFrameMs)
                                       : 0.0);
             if (heard - shown < earliestOffsetMs) earliestAtMs = nowMs();
             earliestOffsetMs = std::min(earliestOffsetMs, heard - shown);
             latestOffsetMs = std::max(latestOffsetMs, heard - shown);
         }
-        if (script.empty()) context_->audioRunFlag = 0;
+        if (script.empty()) PlaybackContextAccess::setAudioRunFlag(*context_, false);
     }
 
     // The picture starts at `stampMs`, `delayMs` from now (the video loop's own start or seek).
@@ -190,7 +191,7 @@ public:
     // Each picture is shown up to `ms` late (a busy machine), by a fixed
     // pseudo-random sequence.
     void jitterPictures(std::uint32_t ms) { jitterMs_ = ms; }
-    void resumePicture() { startPicture(context_->positionMs.load() + kFrameMs, kFrameMs); }
+    void resumePicture() { startPicture(context_->facts().positionMs + kFrameMs, kFrameMs); }
     std::uint32_t nowMs() const { return now_ - kStartMs; }
 
     std::deque<Step> script;
@@ -204,7 +205,7 @@ private:
         if (!pictureRunning_ || now_ < pictureFrom_) return;
         const std::uint32_t frames = (now_ - pictureFrom_) / kFrameMs;
         const std::int32_t stamp = pictureStamp_ + static_cast<std::int32_t>(frames) * kFrameMs;
-        if (stamp == context_->positionMs.load() && context_->positionTickMs.load() != 0) return;
+        if (stamp == context_->facts().positionMs && context_->pictureTimeLine().current()) return;
         const std::uint32_t shownAt = pictureFrom_ + frames * kFrameMs;
         if (jitterMs_ != 0) {
             if (stamp != pendingStamp_) {
@@ -213,14 +214,14 @@ private:
                 pendingDelayMs_ = (jitterSeed_ >> 16) % (jitterMs_ + 1);
             }
             if (now_ < shownAt + pendingDelayMs_) return;
-            context_->positionTickMs = shownAt + pendingDelayMs_;
-            context_->positionMs = stamp;
-            context_->timeLineComing = false;
+            context_->pictureTimeLine().show(stamp, shownAt + pendingDelayMs_);
+            context_->setPosition(stamp);
+            context_->endTimeLineWait();
             return;
         }
-        context_->positionTickMs = shownAt;
-        context_->positionMs = stamp;
-        context_->timeLineComing = false;  // as the video loop says once its time line has begun
+        context_->pictureTimeLine().show(stamp, shownAt);
+        context_->setPosition(stamp);
+        context_->endTimeLineWait();  // as the video loop says once its time line has begun
     }
 
     static constexpr std::uint32_t kStartMs = kVirtualStartMs;

@@ -18,19 +18,19 @@ protected:
     // test clock's virtual time.
     explicit EngineTest(bool steadyClock = false)
         : context(window, presenter, steadyClock ? nullptr : &testClock) {
-        presenter.watchPosition(&context.positionMs);
+        presenter.watchPosition(&context);
     }
     ~EngineTest() override { context.closeRecording(); }
 
     // Starts a run of `path` held in the wait of its first frame.
     void playHeld(const std::string& path) {
         testClock.hold();
-        context.recordingPath = path;
+        context.setRecordingPath(path);
         context.play();
         ASSERT_TRUE(testClock.waitUntilHeld());
-        ASSERT_EQ(context.playState.load(), PlayState::Playing);
+        ASSERT_EQ(context.state(), PlayState::Playing);
     }
-    bool runEnded() const { return context.playState.load() == PlayState::Stopped; }
+    bool runEnded() const { return context.state() == PlayState::Stopped; }
 
     RecordingWindow window;
     RecordingPresenter presenter;

@@ -17,7 +17,7 @@ std::vector<std::int32_t> everyFrameTime() {
 }
 
 TEST_F(EngineRunTest, ShowsEveryFrameInOrder) {
-    context.recordingPath = patternRecording();
+    context.setRecordingPath(patternRecording());
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
     EXPECT_EQ(presenter.shownPositions(), everyFrameTime());
@@ -26,13 +26,13 @@ TEST_F(EngineRunTest, ShowsEveryFrameInOrder) {
 // The duration (4000 ms) is where the last frame (3960 ms) and its 40 ms
 // end: the run ends right after that frame's wait, with no wait after it.
 TEST_F(EngineRunTest, EndsWhenTheLastFrameHasBeenShownForItsTime) {
-    context.recordingPath = patternRecording();
+    context.setRecordingPath(patternRecording());
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded() && window.repaints() == 1; }));
     EXPECT_TRUE(testClock.waitsOf(LoopWait::EmptyRead).empty());
     EXPECT_EQ(testClock.waitsOf(LoopWait::FramePacing).back(), 40u);
-    EXPECT_EQ(context.positionMs.load(), 0);
-    EXPECT_EQ(context.durationMs.load(), 0);
+    EXPECT_EQ(context.facts().positionMs, 0);
+    EXPECT_EQ(context.facts().durationMs, 0);
 }
 
 TEST_F(EngineRunTest, PreparesWindowPresenterAndFields) {
@@ -43,10 +43,10 @@ TEST_F(EngineRunTest, PreparesWindowPresenterAndFields) {
     EXPECT_EQ(presenter.window(), window.expectedPictureArea());
     EXPECT_EQ(presenter.width(), 352u);
     EXPECT_EQ(presenter.height(), 288u);
-    EXPECT_EQ(context.videoWidth.load(), 352);
-    EXPECT_EQ(context.videoHeight.load(), 288);
-    EXPECT_EQ(context.hasAudio.load(), 0);
-    EXPECT_EQ(context.rate.load(), 1.0);
+    EXPECT_EQ(context.facts().videoWidth, 352);
+    EXPECT_EQ(context.facts().videoHeight, 288);
+    EXPECT_EQ(context.facts().hasAudio, 0);
+    EXPECT_EQ(context.facts().rate, 1.0);
     EXPECT_EQ(context.delayFactor(), 1.0);
     EXPECT_TRUE(context.hasVideoThread());
     EXPECT_TRUE(context.hasAudioThread());
@@ -54,8 +54,8 @@ TEST_F(EngineRunTest, PreparesWindowPresenterAndFields) {
 
 TEST_F(EngineRunTest, KeepsTheShownPictureInFrameImage) {
     playHeld(patternRecording());
-    EXPECT_EQ(context.frameImage.frameImageBytes(), 152'064);
-    const std::uint64_t kept = context.frameImage.read([](std::span<const std::uint8_t> picture) {
+    EXPECT_EQ(context.frameImage().frameImageBytes(), 152'064);
+    const std::uint64_t kept = context.frameImage().read([](std::span<const std::uint8_t> picture) {
         return checksumOf(picture);
     });
     ASSERT_EQ(presenter.presentCount(), 1u);
@@ -64,7 +64,7 @@ TEST_F(EngineRunTest, KeepsTheShownPictureInFrameImage) {
 
 TEST_F(EngineRunTest, PacesEachFrameByItsDeltaFromBeforeTheDecode) {
     testClock.setTickCost(3);  // three milliseconds pass between the two tick reads
-    context.recordingPath = patternRecording();
+    context.setRecordingPath(patternRecording());
     context.play();
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 20; }));
     const std::vector<std::uint32_t> waits = testClock.waitsOf(LoopWait::FramePacing);

@@ -69,7 +69,7 @@ protected:
     }
     // The picture on show: where the run stands, and what the presenter got last.
     void expectShowing(std::int32_t ms) {
-        EXPECT_EQ(context.positionMs.load(), ms);
+        EXPECT_EQ(context.facts().positionMs, ms);
         const std::vector<Presented> presents = presenter.presents();
         ASSERT_FALSE(presents.empty());
         EXPECT_EQ(presents.back().checksum, pictureChecksumAt(ms)) << "the picture shown is not the one at " << ms;
@@ -91,7 +91,7 @@ TEST_P(SeekLandsTest, OnTheFirstPictureAtOrAfterThePlace) {
     const SeekRow row = GetParam();
     playHeld(recordingWithGroupsOf(row.groupSeconds, kSeconds));
     const std::size_t presentsBefore = presenter.presentCount();
-    seekAndWait([&] { context.requestSeek(row.targetMs == 0 ? 1 : row.targetMs); });
+    seekAndWait([&] { context.requestSeek(row.targetMs); });
     expectShowing(pictureAtOrAfter(row.targetMs));
     // Nothing between the old place and the new one was shown.
     EXPECT_EQ(presenter.presentCount(), presentsBefore + 1);
@@ -129,15 +129,15 @@ TEST_P(JumpLandsTest, OnTheTenthAndNextNeverGoesBack) {
     const JumpRow row = GetParam();
     playHeld(recordingWithGroupsOf(row.groupSeconds, kSeconds));
     if (row.fromMs != 0) seekAndWait([&] { context.requestSeek(row.fromMs); });
-    ASSERT_EQ(context.positionMs.load(), row.fromMs);
+    ASSERT_EQ(context.facts().positionMs, row.fromMs);
 
-    const std::int32_t duration = context.durationMs.load();
+    const std::int32_t duration = context.facts().durationMs;
     const std::int32_t tenth =
         row.next ? nextTenthStart(duration, row.fromMs) : previousTenthStart(duration, row.fromMs);
     seekAndWait([&] { row.next ? context.jumpNext() : context.jumpPrevious(); });
     expectShowing(pictureAtOrAfter(tenth));
     if (row.next) {
-        EXPECT_GT(context.positionMs.load(), row.fromMs) << "Next never lands before the picture it was pressed on";
+        EXPECT_GT(context.facts().positionMs, row.fromMs) << "Next never lands before the picture it was pressed on";
     }
 }
 
@@ -162,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(GroupsAndPlaces, JumpLandsTest, ::testing::ValuesIn(jum
 TEST_F(ExactSeekTest, NextPressedAgainAndAgainWalksForwardThroughTheTenths) {
     playHeld(recordingWithGroupsOf(10, kSeconds));
     seekAndWait([&] { context.requestSeek(2800); });
-    std::int32_t at = context.positionMs.load();
-    const std::int32_t duration = context.durationMs.load();
+    std::int32_t at = context.facts().positionMs;
+    const std::int32_t duration = context.facts().durationMs;
     std::vector<std::int32_t> landed;
     while (at < kLastPictureMs) {
         const std::int32_t tenth = nextTenthStart(duration, at);
         seekAndWait([&] { context.jumpNext(); });
-        ASSERT_EQ(context.positionMs.load(), pictureAtOrAfter(tenth)) << "Next from " << at;
-        ASSERT_GT(context.positionMs.load(), at);
-        at = context.positionMs.load();
+        ASSERT_EQ(context.facts().positionMs, pictureAtOrAfter(tenth)) << "Next from " << at;
+        ASSERT_GT(context.facts().positionMs, at);
+        at = context.facts().positionMs;
         landed.push_back(at);
     }
     EXPECT_EQ(landed, (std::vector<std::int32_t>{3000, 6000, 9000, 12000, 15000, 18000, 21000, 24000, 27000,
@@ -186,7 +186,7 @@ TEST_F(ExactSeekTest, WithBFramesTheSeekLandsOnThePictureInShownOrder) {
     for (const std::int32_t target : {2000, 2040, 2080, 3000, 4520, 1000}) {
         SCOPED_TRACE(target);
         seekAndWait([&] { context.requestSeek(target); });
-        EXPECT_EQ(context.positionMs.load(), target);
+        EXPECT_EQ(context.facts().positionMs, target);
         EXPECT_EQ(presenter.presents().back().checksum, sums.at(static_cast<std::size_t>(target / kFrameSpacingMs)));
     }
 }

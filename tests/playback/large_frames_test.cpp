@@ -47,7 +47,7 @@ std::string recordingWithKeyFrameOf(std::size_t length) {
 class LargeFramesTest : public EngineTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(LargeFramesTest, EveryPictureIsShown) {
-    context.recordingPath = recordingWithKeyFrameOf(GetParam());
+    context.setRecordingPath(recordingWithKeyFrameOf(GetParam()));
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
     const std::vector<std::int32_t> shown = presenter.shownPositions();
@@ -88,10 +88,10 @@ TEST(HostileIndex, AFrameLongerThanTheBoundIsPassedOverAndTheUserToldOnce) {
     TestClock clock;
     {
         PlaybackContext context(window, presenter, &clock);
-        presenter.watchPosition(&context.positionMs);
-        context.recordingPath = path.string();
+        presenter.watchPosition(&context);
+        context.setRecordingPath(path.string());
         context.play();
-        ASSERT_TRUE(eventually([&] { return context.playState.load() == PlayState::Stopped; }));
+        ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
         context.closeRecording();
     }
     std::filesystem::remove(path);

@@ -1,11 +1,13 @@
 // What the logging categories say, asked for as a user would with
-// QT_LOGGING_RULES: a run's start, a seek and where it landed, and the sound
-// starting in step with the first picture and starting over when the
-// picture stalls; and nothing at all while the categories are off.
+// QT_LOGGING_RULES: a run's start, a seek and where it landed, the end of
+// the frames, and the sound starting in step with the first picture and
+// starting over when the picture stalls; and nothing at all while the
+// categories are off.
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -15,6 +17,7 @@
 #include "tests/playback/engine_fixture.h"
 #include "tests/playback/voice_recordings.h"
 #include "tests/support/run_state.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -76,11 +79,21 @@ TEST_F(LogLinesTest, ARunAndASeekSayWhereTheyLanded) {
     context.requestSeek(1'020);
     ASSERT_TRUE(testClock.passOneFrame());
     ASSERT_TRUE(eventually([&] { return log.has("the seek landed"); })) << joined(log.lines());
-    EXPECT_TRUE(log.has("halvera.playback: a run of " + context.recordingPath + " starts")) << joined(log.lines());
+    EXPECT_TRUE(log.has("halvera.playback: a run of " + context.recordingPath() + " starts")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.video: the time line begins at 0 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.playback: seek asked for: 1020 ms")) << joined(log.lines());
     EXPECT_TRUE(log.has("halvera.video: the seek landed on the picture at 1040 ms")) << joined(log.lines());
     context.stop();  // no loop logs while the lines are put away
+}
+
+TEST_F(LogLinesTest, ARunThatPlaysToItsEndSaysOnceThatTheFramesEnd) {
+    const LogLines log(true);
+    playHeld(patternRecording());  // the tail runs on past the last frame to the duration
+    testClock.release();
+    ASSERT_TRUE(eventually([&] { return runEnded(); }));
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "halvera.video: the frames end"), 1) << joined(lines);
+    EXPECT_FALSE(log.has("could not be read")) << joined(lines);
 }
 
 TEST_F(LogLinesTest, NothingIsSaidWhileTheCategoriesAreOff) {
@@ -99,12 +112,12 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     VirtualSoundRun run;
     VirtualClock& clock = run.clock;
     PlaybackContext* const context = run.context;
-    putRunIn(context->playState, PlayState::Playing);
-    context->audioRunFlag = 1;
-    context->timeLineComing = true;
+    putRunIn(context->runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    PlaybackContextAccess::expectTimeLine(*context);
     clock.startPicture(0, 60);
     clock.script.push_back({3'000, [&] { clock.pausePicture(); }});
-    clock.script.push_back({3'600, [&] { clock.startPicture(context->positionMs.load() + kFrameMs, 0); }});
+    clock.script.push_back({3'600, [&] { clock.startPicture(context->facts().positionMs + kFrameMs, 0); }});
     clock.script.push_back({6'000, [] {}});
     run.loop.run(*context, recordingWithNumberedVoice());
 
@@ -113,6 +126,71 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     EXPECT_TRUE(log.has("halvera.sound: the sound waits to start in step: sound and picture drifted apart"))
         << joined(log.lines());
     EXPECT_TRUE(log.has("(smoothed), beyond 120 ms")) << joined(log.lines());
+}
+
+// The device takes nothing for 1.5 s, as a sound server that hangs.
+TEST(SoundLogLinesTest, ADeviceThatStallsIsSaidToHaveStalledAndForHowLong) {
+    const LogLines log(true);
+    VirtualSoundRun run;
+    VirtualClock& clock = run.clock;
+    PlaybackContext* const context = run.context;
+    putRunIn(context->runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    clock.startPicture(0, 0);
+    run.device.stall(kVirtualStartMs + 2'000, kVirtualStartMs + 3'500);
+    clock.script.push_back({5'000, [] {}});
+    run.loop.run(*context, recordingWithNumberedVoice());
+
+    const std::vector<std::string> lines = log.lines();
+    const auto stalled = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("halvera.sound: the device stalled: it took nothing for ");
+    });
+    ASSERT_NE(stalled, lines.end()) << joined(lines);
+    const int stalledMs = std::stoi(stalled->substr(std::string("halvera.sound: the device stalled: it took nothing for ").size()));
+    EXPECT_GE(stalledMs, 1'400) << *stalled;
+    EXPECT_LE(stalledMs, 1'600) << *stalled;
+    EXPECT_FALSE(log.has("an underrun")) << "the device held sound all along";
+}
+
+// The virtual clock, but one wait of the loop's ends half a second late,
+// as on a machine too busy to wake the loop: the device plays on meanwhile.
+class LateWakeClock final : public LoopClock {
+public:
+    LateWakeClock(VirtualClock& inner, std::uint32_t lateAtMs) : inner_(inner), lateAtMs_(lateAtMs) {}
+    std::uint32_t tickMs() override { return inner_.tickMs(); }
+    void wait(LoopWait kind, std::uint32_t fromTick, std::uint32_t ms, LoopWaker& waker,
+              const WaitCutShort& cutShort) override {
+        inner_.wait(kind, fromTick, ms, waker, cutShort);
+        if (late_ || inner_.nowMs() < lateAtMs_) return;
+        late_ = true;
+        for (int step = 0; step < 100; ++step) inner_.wait(kind, inner_.tickMs(), 5, waker, cutShort);
+    }
+
+private:
+    VirtualClock& inner_;
+    std::uint32_t lateAtMs_;
+    bool late_ = false;
+};
+
+TEST(SoundLogLinesTest, ADeviceLeftDryByALateWakeUpIsSaidToUnderrun) {
+    const LogLines log(true);
+    VirtualDevice device(1.0);
+    PlaybackContext* context = nullptr;
+    VirtualClock virtualClock{context, device};
+    LateWakeClock clock{virtualClock, 2'000};
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    AudioLoop loop{device};
+    PlaybackContext ownContext{window, presenter, &clock, &loop};
+    context = &ownContext;
+    putRunIn(context->runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    virtualClock.script.push_back({4'000, [] {}});
+    loop.run(*context, recordingWithNumberedVoice());
+
+    EXPECT_TRUE(log.has("halvera.sound: an underrun: the device ran dry for about ")) << joined(log.lines());
+    EXPECT_GT(device.underruns, 0) << "the device itself found its queue short";
+    EXPECT_FALSE(log.has("the device stalled")) << "the loop was late, not the device";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 class LongWaitTest : public EngineTest {};
 
 TEST_F(LongWaitTest, TimeStampsSteppingBackWaitOneSecondAtMost) {
-    context.recordingPath = recordingSteppingBack();
+    context.setRecordingPath(recordingSteppingBack());
     context.play();
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::FramePacing).size() >= 6; }));
     const std::vector<std::uint32_t> waits = testClock.waitsOf(LoopWait::FramePacing);
@@ -31,9 +31,9 @@ protected:
 };
 
 TEST_F(SteadyLongWaitTest, StopCutsALongFrameWaitShort) {
-    context.recordingPath = recordingSteppingBack();
+    context.setRecordingPath(recordingSteppingBack());
     context.play();
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() == 80; }));  // now in the one-second wait
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs == 80; }));  // now in the one-second wait
     const auto begin = std::chrono::steady_clock::now();
     context.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
@@ -41,9 +41,9 @@ TEST_F(SteadyLongWaitTest, StopCutsALongFrameWaitShort) {
 }
 
 TEST_F(SteadyLongWaitTest, PauseCutsALongFrameWaitShort) {
-    context.recordingPath = recordingSteppingBack();
+    context.setRecordingPath(recordingSteppingBack());
     context.play();
-    ASSERT_TRUE(eventually([&] { return context.positionMs.load() == 80; }));
+    ASSERT_TRUE(eventually([&] { return context.facts().positionMs == 80; }));
     const std::size_t presents = presenter.presentCount();
     context.togglePause();
     // The paused picture is presented again long before the second is over.

@@ -18,7 +18,7 @@ class PauseStepTest : public EngineTest {};
 TEST_F(PauseStepTest, PauseShowsTheSamePictureEvery40Ms) {
     playHeld(patternRecording());
     context.togglePause();
-    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    EXPECT_EQ(context.state(), PlayState::Paused);
     EXPECT_EQ(window.playButtonText(), "Pause");
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 6; }));
@@ -36,7 +36,7 @@ TEST_F(PauseStepTest, ResumeGoesOnWithTheNextFrame) {
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 3; }));
     context.togglePause();
-    EXPECT_EQ(context.playState.load(), PlayState::Playing);
+    EXPECT_EQ(context.state(), PlayState::Playing);
     EXPECT_EQ(window.playButtonText(), "Play");
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 3; }));
     const std::vector<std::int32_t> shown = presenter.shownPositions();
@@ -53,16 +53,16 @@ TEST_F(PauseStepTest, StepShowsExactlyOneMoreFrame) {
     testClock.hold();
     context.stepFrame();
     ASSERT_TRUE(testClock.waitUntilHeld());  // in the stepped frame's wait
-    EXPECT_EQ(context.playState.load(), PlayState::Step);
+    EXPECT_EQ(context.state(), PlayState::Step);
     EXPECT_EQ(presenter.shownPositions(), (std::vector<std::int32_t>{0, 40}));
     EXPECT_EQ(testClock.waitsOf(LoopWait::FramePacing).back(), 40u);  // its delay is waited
     testClock.release();
 
-    ASSERT_TRUE(eventually([&] { return context.playState.load() == PlayState::Paused; }));
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused; }));
     const std::size_t pausesBefore = testClock.waitsOf(LoopWait::Pause).size();
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= pausesBefore + 5; }));
     EXPECT_EQ(presenter.shownPositions(), (std::vector<std::int32_t>{0, 40}));
-    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    EXPECT_EQ(context.state(), PlayState::Paused);
 }
 
 // Step while a frame is on show makes that frame the stepped one: the loop
@@ -70,12 +70,12 @@ TEST_F(PauseStepTest, StepShowsExactlyOneMoreFrame) {
 TEST_F(PauseStepTest, StepWhilePlayingEndsPaused) {
     playHeld(patternRecording());  // the first frame is on show, in its wait
     context.stepFrame();
-    EXPECT_EQ(context.playState.load(), PlayState::Step);
+    EXPECT_EQ(context.state(), PlayState::Step);
     testClock.release();
-    ASSERT_TRUE(eventually([&] { return context.playState.load() == PlayState::Paused; }));
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused; }));
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 3; }));
     EXPECT_EQ(presenter.shownPositions(), (std::vector<std::int32_t>{0}));
-    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    EXPECT_EQ(context.state(), PlayState::Paused);
 }
 
 class SteadyPauseTest : public EngineTest {
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(SteadyPauseTest, StopWhilePausedEndsPromptly) {
-    context.recordingPath = patternRecording();
+    context.setRecordingPath(patternRecording());
     context.play();
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 3; }));
     context.togglePause();
@@ -97,7 +97,7 @@ TEST_F(SteadyPauseTest, StopWhilePausedEndsPromptly) {
     // The pause's 40 ms wait is cut short; the margin is for loaded machines.
     EXPECT_LT(took, std::chrono::milliseconds(300));
     EXPECT_FALSE(context.hasVideoThread());
-    EXPECT_EQ(context.playState.load(), PlayState::Stopped);
+    EXPECT_EQ(context.state(), PlayState::Stopped);
     EXPECT_EQ(window.sliderPositions().back(), 0);
 }
 
@@ -107,7 +107,7 @@ TEST(PausedContextTest, DestroyingAPausedContextEndsItsRun) {
     RecordingWindow window;
     RecordingPresenter presenter;
     auto context = std::make_unique<PlaybackContext>(window, presenter);
-    context->recordingPath = patternRecording();
+    context->setRecordingPath(patternRecording());
     context->play();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 1; }));
     context->togglePause();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "playback/frame_presenter.h"
+#include "playback/playback_context.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 
@@ -17,7 +19,7 @@ struct Presented {
     std::int32_t positionMs;
     const std::uint8_t* luma;
     std::uint64_t checksum;  // of Y, then the first and the second chroma plane
-    std::uint32_t positionTickMs = 0;  // when watched
+    std::uint32_t positionTickMs = 0;  // when watched: the time line's tick, 0 while none is open
     std::uint32_t tick = 0;            // the clock's time, when watched
 };
 
@@ -29,9 +31,8 @@ inline std::uint64_t checksumOf(std::span<const std::uint8_t> bytes, std::uint64
 
 class RecordingPresenter final : public FramePresenter {
 public:
-    explicit RecordingPresenter(const std::atomic<std::int32_t>* positionMs = nullptr) : positionMs_(positionMs) {}
-    void watchPosition(const std::atomic<std::int32_t>* positionMs) { positionMs_ = positionMs; }
-    void watchPositionTick(const std::atomic<std::uint32_t>* positionTickMs) { positionTickMs_ = positionTickMs; }
+    // Notes the context's position and time line at each present.
+    void watchPosition(const PlaybackContext* context) { context_ = context; }
     // `now` gives the time of each present without moving any clock.
     void watchTime(std::function<std::uint32_t()> now) { now_ = std::move(now); }
     void failCreate(bool fail) { failCreate_ = fail; }
@@ -52,8 +53,8 @@ public:
         sum = checksumOf({first, area / 4}, sum);
         sum = checksumOf({second, area / 4}, sum);
         const std::lock_guard<std::mutex> hold(mutex_);
-        presents_.push_back({positionMs_ != nullptr ? positionMs_->load() : 0, luma, sum,
-                             positionTickMs_ != nullptr ? positionTickMs_->load() : 0u, now_ ? now_() : 0u});
+        presents_.push_back({context_ != nullptr ? context_->facts().positionMs : 0, luma, sum,
+                             context_ != nullptr ? shownTick(*context_) : 0u, now_ ? now_() : 0u});
         return 1;
     }
     void setColours(display::PictureColours colours) override {
@@ -101,8 +102,7 @@ private:
         return value;
     }
 
-    const std::atomic<std::int32_t>* positionMs_;
-    const std::atomic<std::uint32_t>* positionTickMs_ = nullptr;
+    const PlaybackContext* context_ = nullptr;
     std::function<std::uint32_t()> now_;
     std::atomic<bool> failCreate_{false};
     mutable std::mutex mutex_;

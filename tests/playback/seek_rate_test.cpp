@@ -14,20 +14,20 @@ class SeekTest : public EngineTest {};
 TEST_F(SeekTest, LandsOnThePictureAtTheTargetAndPlaysOnFromThere) {
     playHeld(patternRecording());
     context.requestSeek(3000);
-    EXPECT_EQ(context.videoSeekRequest.load(), 3000);
-    EXPECT_EQ(context.audioSeekRequest.load(), 3000);
+    EXPECT_EQ(context.videoSeek().pendingPlace(), 3000);
+    EXPECT_EQ(context.audioSeek().pendingPlace(), 3000);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 4; }));
     const std::vector<std::int32_t> shown = presenter.shownPositions();
-    EXPECT_EQ(context.videoSeekRequest.load(), 0);  // consumed
+    EXPECT_FALSE(context.videoSeek().pending());  // consumed
     EXPECT_EQ(shown[1], 3000);
     EXPECT_EQ(shown[2], 3000 + kFrameSpacingMs);
     EXPECT_EQ(shown[3], 3000 + 2 * kFrameSpacingMs);
 }
 
-TEST_F(SeekTest, TimeZeroIsPostedAsOne) {
+TEST_F(SeekTest, TimeZeroShowsTheFirstFrameAgain) {
     playHeld(patternRecording());
-    context.requestSeek(1);
+    context.requestSeek(0);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 3; }));
     const std::vector<Presented> presents = presenter.presents();
@@ -40,8 +40,8 @@ TEST_F(SeekTest, TimeZeroIsPostedAsOne) {
 TEST_F(SeekTest, PreviousInTheFirstTenthChangesNothing) {
     playHeld(patternRecording());
     context.jumpPrevious();
-    EXPECT_EQ(context.videoSeekRequest.load(), -400);
-    EXPECT_EQ(context.audioSeekRequest.load(), -400);
+    EXPECT_EQ(context.videoSeek().pendingPlace(), -400);
+    EXPECT_EQ(context.audioSeek().pendingPlace(), -400);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 20; }));
     const std::vector<std::int32_t> shown = presenter.shownPositions();
@@ -60,7 +60,7 @@ class RateTest : public EngineTest, public ::testing::WithParamInterface<RateDel
 TEST_P(RateTest, GivesTheFrameDelay) {
     playHeld(patternRecording());
     context.setRate(GetParam().rate);
-    EXPECT_EQ(context.rate.load(), GetParam().rate);
+    EXPECT_EQ(context.facts().rate, GetParam().rate);
     EXPECT_EQ(context.delayFactor(), 1.0 / GetParam().rate);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 12; }));

@@ -16,7 +16,7 @@ namespace {
 class SizeChangeTest : public EngineTest {};
 
 TEST_F(SizeChangeTest, EveryPictureIsShownAtItsOwnSizeAndTheWindowFitsEach) {
-    context.recordingPath = recordingChangingSize();
+    context.setRecordingPath(recordingChangingSize());
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
 
@@ -32,19 +32,19 @@ TEST_F(SizeChangeTest, EveryPictureIsShownAtItsOwnSizeAndTheWindowFitsEach) {
 
 TEST_F(SizeChangeTest, ThePictureKeptForSnapshotsHasTheSizeOnShow) {
     playHeld(recordingChangingSize());
-    EXPECT_EQ(context.frameImage.frameImageBytes(), 352 * 288 * 3 / 2);
+    EXPECT_EQ(context.frameImage().frameImageBytes(), 352 * 288 * 3 / 2);
     context.requestSeek(kSizeChangeMs + 400);
     ASSERT_TRUE(testClock.passOneFrame());
-    EXPECT_EQ(context.positionMs.load(), kSizeChangeMs + 400);
-    EXPECT_EQ(context.videoWidth.load(), 704);
-    EXPECT_EQ(context.videoHeight.load(), 576);
-    EXPECT_EQ(context.frameImage.frameImageBytes(), 704 * 576 * 3 / 2);
+    EXPECT_EQ(context.facts().positionMs, kSizeChangeMs + 400);
+    EXPECT_EQ(context.facts().videoWidth, 704);
+    EXPECT_EQ(context.facts().videoHeight, 576);
+    EXPECT_EQ(context.frameImage().frameImageBytes(), 704 * 576 * 3 / 2);
 
-    context.requestSeek(1);
+    context.requestSeek(0);
     ASSERT_TRUE(testClock.passOneFrame());
-    EXPECT_EQ(context.positionMs.load(), 0);
-    EXPECT_EQ(context.videoWidth.load(), 352);
-    EXPECT_EQ(context.frameImage.frameImageBytes(), 352 * 288 * 3 / 2);
+    EXPECT_EQ(context.facts().positionMs, 0);
+    EXPECT_EQ(context.facts().videoWidth, 352);
+    EXPECT_EQ(context.frameImage().frameImageBytes(), 352 * 288 * 3 / 2);
     EXPECT_EQ(window.fits().back(), std::make_pair(352, 288));
 }
 
@@ -55,7 +55,7 @@ TEST_F(SizeChangeTest, TheColoursTheStreamSignalsReachTheScreenAndTheSnapshot) {
     const display::PictureColours expected{display::ColourMatrix::Bt709, display::ColourRange::Full};
     EXPECT_EQ(presenter.colours(), expected);
     const display::PictureColours kept =
-        context.frameImage.readPicture([](std::span<const std::uint8_t>, const FrameImage::Kept& k) { return k.colours; });
+        context.frameImage().readPicture([](std::span<const std::uint8_t>, const FrameImage::Kept& k) { return k.colours; });
     EXPECT_EQ(kept, expected);
 }
 

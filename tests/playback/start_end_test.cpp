@@ -13,27 +13,27 @@ namespace {
 class StartEndTest : public EngineTest {};
 
 TEST_F(StartEndTest, EndOfRecordingStopsAndClearsTheRun) {
-    context.recordingPath = recordingEndingAtLastFrame();
+    context.setRecordingPath(recordingEndingAtLastFrame());
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
     ASSERT_TRUE(eventually([&] { return window.repaints() == 1; }));
     EXPECT_EQ(presenter.shownPositions().size(), static_cast<std::size_t>(kPatternFrames));
     EXPECT_EQ(presenter.shownPositions().back(), 3960);
     EXPECT_EQ(testClock.waitsOf(LoopWait::FramePacing).back(), 40u);  // the last frame's delta
-    EXPECT_EQ(context.durationMs.load(), 0);
-    EXPECT_EQ(context.positionMs.load(), 0);
+    EXPECT_EQ(context.facts().durationMs, 0);
+    EXPECT_EQ(context.facts().positionMs, 0);
     EXPECT_EQ(presenter.releases(), 1);
     EXPECT_FALSE(presenter.live());
-    EXPECT_EQ(context.frameImage.frameImageBytes(), 152'064);
+    EXPECT_EQ(context.frameImage().frameImageBytes(), 152'064);
     EXPECT_TRUE(context.hasVideoThread());  // held until stop
     context.stop();
     EXPECT_FALSE(context.hasVideoThread());
     EXPECT_FALSE(context.hasAudioThread());
-    EXPECT_EQ(context.playState.load(), PlayState::Stopped);
+    EXPECT_EQ(context.state(), PlayState::Stopped);
 }
 
 TEST_F(StartEndTest, PlayAfterTheEndNeedsAStopFirst) {
-    context.recordingPath = recordingEndingAtLastFrame();
+    context.setRecordingPath(recordingEndingAtLastFrame());
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded() && window.repaints() == 1; }));
     context.play();  // the ended thread is still held: nothing happens
@@ -45,7 +45,7 @@ TEST_F(StartEndTest, PlayAfterTheEndNeedsAStopFirst) {
 
 TEST_F(StartEndTest, UnopenableFileShowsItsMessage) {
     const std::string path = "/nonexistent/halvera/missing.ifv";
-    context.recordingPath = path;
+    context.setRecordingPath(path);
     context.play();
     ASSERT_TRUE(eventually([&] { return window.messages().size() == 1; }));
     const ShownMessage message = window.messages().front();
@@ -57,15 +57,15 @@ TEST_F(StartEndTest, UnopenableFileShowsItsMessage) {
 }
 
 TEST_F(StartEndTest, UnopenableFileLeavesTheStateAlone) {
-    context.recordingPath = "/nonexistent/halvera/missing.ifv";
+    context.setRecordingPath("/nonexistent/halvera/missing.ifv");
     context.play();
     ASSERT_TRUE(eventually([&] { return window.messages().size() == 1; }));
-    EXPECT_EQ(context.playState.load(), PlayState::Closed);
+    EXPECT_EQ(context.state(), PlayState::Closed);
     EXPECT_TRUE(window.fits().empty());
 }
 
 TEST_F(StartEndTest, RecordingWithoutVideoShowsItsNotice) {
-    context.recordingPath = recordingWithoutVideo();
+    context.setRecordingPath(recordingWithoutVideo());
     context.play();
     ASSERT_TRUE(eventually([&] { return window.messages().size() == 1; }));
     const ShownMessage message = window.messages().front();
@@ -73,18 +73,18 @@ TEST_F(StartEndTest, RecordingWithoutVideoShowsItsNotice) {
     EXPECT_EQ(message.caption, "Notice");
     EXPECT_EQ(message.icon, MessageIcon::Information);
     EXPECT_EQ(presenter.creates(), 0);
-    EXPECT_EQ(context.playState.load(), PlayState::Closed);
+    EXPECT_EQ(context.state(), PlayState::Closed);
 }
 
 TEST_F(StartEndTest, PresenterThatCannotBeMadeEndsTheRunSilently) {
     presenter.failCreate(true);
-    putRunIn(context.playState, PlayState::Paused);  // a state that neither the loop nor stop would set here
-    context.recordingPath = patternRecording();
+    putRunIn(context.runState(), PlayState::Paused);  // a state that neither the loop nor stop would set here
+    context.setRecordingPath(patternRecording());
     context.play();
     ASSERT_TRUE(eventually([&] { return presenter.creates() == 1; }));
     // The loop ends by itself: it closes the recording, with no stop asked.
-    ASSERT_TRUE(eventually([&] { return !fileIsOpen(context.recordingPath); })) << "the thread ends by itself";
-    EXPECT_EQ(context.playState.load(), PlayState::Paused) << "the state is left unchanged";
+    ASSERT_TRUE(eventually([&] { return !fileIsOpen(context.recordingPath()); })) << "the thread ends by itself";
+    EXPECT_EQ(context.state(), PlayState::Paused) << "the state is left unchanged";
     EXPECT_TRUE(context.hasVideoThread()) << "held until stop";
     context.stop();
     EXPECT_TRUE(window.messages().empty());
@@ -106,11 +106,11 @@ class TimeLineComingTest : public EngineTest, public ::testing::WithParamInterfa
 
 TEST_P(TimeLineComingTest, ThePlayingRunSaysWhenItsTimeLineBeginsOrWillNotCome) {
     presenter.failCreate(GetParam().presenterFails);
-    context.recordingPath = GetParam().recording();
+    context.setRecordingPath(GetParam().recording());
     context.play();
-    EXPECT_TRUE(eventually([&] { return !context.timeLineComing.load(); })) << GetParam().name;
+    EXPECT_TRUE(eventually([&] { return !context.timeLineComing(); })) << GetParam().name;
     context.stop();
-    EXPECT_FALSE(context.timeLineComing.load());
+    EXPECT_FALSE(context.timeLineComing());
 }
 
 INSTANTIATE_TEST_SUITE_P(

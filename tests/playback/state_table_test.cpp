@@ -10,6 +10,7 @@
 #include "playback/rate_control.h"
 #include "tests/playback/engine_fixture.h"
 #include "tests/support/run_state.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -63,9 +64,9 @@ TEST_F(StateTableTest, EveryTransition) {
         SCOPED_TRACE(row.name + (row.runHeld ? " with a run from " : " without a run from ") +
                      std::to_string(static_cast<int>(row.from)));
         if (row.runHeld) playHeld(patternRecording());
-        putRunIn(context.playState, row.from);
+        putRunIn(context.runState(), row.from);
         row.operation(context);
-        EXPECT_EQ(context.playState.load(), row.to);
+        EXPECT_EQ(context.state(), row.to);
         context.stop();
         testClock.release();
     }
@@ -73,26 +74,26 @@ TEST_F(StateTableTest, EveryTransition) {
 
 TEST_F(StateTableTest, PlayLeavesTheStateToTheLoop) {
     testClock.hold();
-    putRunIn(context.playState, PlayState::Stopped);
-    context.recordingPath = patternRecording();
+    putRunIn(context.runState(), PlayState::Stopped);
+    context.setRecordingPath(patternRecording());
     context.play();
-    EXPECT_NE(context.playState.load(), PlayState::Paused);
+    EXPECT_NE(context.state(), PlayState::Paused);
     ASSERT_TRUE(testClock.waitUntilHeld());
-    EXPECT_EQ(context.playState.load(), PlayState::Playing);
+    EXPECT_EQ(context.state(), PlayState::Playing);
 }
 
 TEST_F(StateTableTest, StopWithoutARunOnlyResetsTheSlider) {
-    putRunIn(context.playState, PlayState::Paused);
+    putRunIn(context.runState(), PlayState::Paused);
     context.stop();
-    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    EXPECT_EQ(context.state(), PlayState::Paused);
     EXPECT_EQ(window.sliderPositions(), std::vector<int>{0});
 }
 
 TEST_F(StateTableTest, CloseForgetsTheRecordingAndLeavesFullScreen) {
     playHeld(patternRecording());
     context.closeRecording();
-    EXPECT_TRUE(context.recordingPath.empty());
-    EXPECT_EQ(context.playState.load(), PlayState::Closed);
+    EXPECT_TRUE(context.recordingPath().empty());
+    EXPECT_EQ(context.state(), PlayState::Closed);
     EXPECT_FALSE(context.hasVideoThread());
     EXPECT_EQ(window.fullScreenLeaves(), 1);
     EXPECT_EQ(window.sliderPositions().back(), 0);
@@ -128,7 +129,7 @@ TEST_F(StateTableTest, RateCommandsWhilePlaying) {
         SCOPED_TRACE(row.name);
         context.setRate(row.startRate);
         row.operation(context);
-        EXPECT_EQ(context.rate.load(), row.rate);
+        EXPECT_EQ(context.facts().rate, row.rate);
         EXPECT_EQ(context.delayFactor(), 1.0 / row.rate);
     }
 }
@@ -136,31 +137,31 @@ TEST_F(StateTableTest, RateCommandsWhilePlaying) {
 TEST_F(StateTableTest, RateAndJumpCommandsDoNothingUnlessPlaying) {
     playHeld(patternRecording());
     for (const PlayState state : {PlayState::Paused, PlayState::Stopped, PlayState::Step}) {
-        putRunIn(context.playState, state);
+        putRunIn(context.runState(), state);
         for (const RateRow& row : rateTable()) {
             SCOPED_TRACE(row.name + " in state " + std::to_string(static_cast<int>(state)));
             row.operation(context);
-            EXPECT_EQ(context.rate.load(), 1.0);
+            EXPECT_EQ(context.facts().rate, 1.0);
         }
         context.jumpPrevious();
         context.jumpNext();
-        EXPECT_EQ(context.videoSeekRequest.load(), 0);
-        EXPECT_EQ(context.audioSeekRequest.load(), 0);
+        EXPECT_FALSE(context.videoSeek().pending());
+        EXPECT_FALSE(context.audioSeek().pending());
     }
 }
 
 TEST_F(StateTableTest, RateOtherThanOneSilencesTheSoundUntilTheRateIsOneAgain) {
     playHeld(patternRecording());
     context.setRate(1.0);
-    EXPECT_EQ(context.audioRunFlag.load(), 1);
+    EXPECT_TRUE(context.audioRuns());
     context.setRate(2.0);
-    EXPECT_EQ(context.audioRunFlag.load(), 0);
+    EXPECT_FALSE(context.audioRuns());
     context.setRate(0.5);
-    EXPECT_EQ(context.audioRunFlag.load(), 0);
+    EXPECT_FALSE(context.audioRuns());
     context.setRate(1.0);
-    EXPECT_EQ(context.audioRunFlag.load(), 1);
+    EXPECT_TRUE(context.audioRuns());
     EXPECT_TRUE(context.hasAudioThread());
-    EXPECT_EQ(context.videoRunFlag.load(), 1);
+    EXPECT_TRUE(context.videoRuns());
 }
 
 struct JumpPost {
@@ -181,10 +182,10 @@ TEST_F(StateTableTest, JumpsPostTenthsOfTheDuration) {
     };
     for (const JumpPost& row : table) {
         SCOPED_TRACE(std::to_string(row.positionMs) + (row.next ? " next" : " previous"));
-        context.positionMs = row.positionMs;
+        context.setPosition(row.positionMs);
         row.next ? context.jumpNext() : context.jumpPrevious();
-        EXPECT_EQ(context.videoSeekRequest.exchange(0), row.posted);
-        EXPECT_EQ(context.audioSeekRequest.exchange(0), row.posted);
+        EXPECT_EQ(postedAsDesigned(context.videoSeek().take()), row.posted);
+        EXPECT_EQ(postedAsDesigned(context.audioSeek().take()), row.posted);
     }
 }
 

@@ -36,22 +36,22 @@ protected:
 
 TEST_P(StepOutsideRunTest, StepKeepsTheStateAndPlayStartsAgain) {
     const StepCase& c = GetParam();
-    context.recordingPath = c.recording();
+    context.setRecordingPath(c.recording());
     context.play();
     ASSERT_TRUE(runOver(c.endState));
-    ASSERT_EQ(context.playState.load(), c.endState);
+    ASSERT_EQ(context.state(), c.endState);
     ASSERT_TRUE(context.hasVideoThread());  // the ended run is still held
 
     context.stepFrame();
-    EXPECT_EQ(context.playState.load(), c.endState);
+    EXPECT_EQ(context.state(), c.endState);
     context.stepFrame();
-    EXPECT_EQ(context.playState.load(), c.endState);
+    EXPECT_EQ(context.state(), c.endState);
 
     if (c.endState == PlayState::Stopped) {
         // As the Play button does in Stopped: release the ended run, play again.
         context.stop();
         context.play();
-        EXPECT_TRUE(eventually([&] { return context.playState.load() == PlayState::Playing; }));
+        EXPECT_TRUE(eventually([&] { return context.state() == PlayState::Playing; }));
         EXPECT_EQ(presenter.creates(), 2);
     }
 }
@@ -59,9 +59,9 @@ TEST_P(StepOutsideRunTest, StepKeepsTheStateAndPlayStartsAgain) {
 TEST_F(StepOutsideRunTest, StepInsideARunStillSteps) {
     playHeld(patternRecording());
     for (const PlayState from : {PlayState::Playing, PlayState::Paused, PlayState::Step}) {
-        putRunIn(context.playState, from);
+        putRunIn(context.runState(), from);
         context.stepFrame();
-        EXPECT_EQ(context.playState.load(), PlayState::Step) << static_cast<int>(from);
+        EXPECT_EQ(context.state(), PlayState::Step) << static_cast<int>(from);
     }
 }
 

@@ -84,7 +84,7 @@ protected:
         } else {
             unsetenv("SDL_DISKAUDIODELAY");
         }
-        presenter.watchPosition(&context.positionMs);
+        presenter.watchPosition(&context);
     }
     ~StressTest() override {
         context.closeRecording();
@@ -117,32 +117,30 @@ TEST_P(StressTest, RandomCommandsNeitherDeadlockNorRace) {
         [&] { context.jumpNext(); },
         [&] { context.stop(); },
         [&] {
-            context.recordingPath = path;
+            context.setRecordingPath(path);
             context.play();
         },
         [&] { context.closeRecording(); },
         [&] {  // a snapshot: reads the picture while paused
-            const std::lock_guard<std::recursive_mutex> hold(context.videoLock);
-            if (context.playState.load() == PlayState::Paused)
-                context.frameImage.read([](std::span<const std::uint8_t> picture) { return checksumOf(picture); });
+            if (context.state() == PlayState::Paused)
+                context.frameImage().read([](std::span<const std::uint8_t> picture) { return checksumOf(picture); });
         },
         [&] {  // the position timer
-            const std::lock_guard<std::recursive_mutex> hold(context.videoLock);
-            const std::int64_t duration = context.durationMs.load();
-            if (duration > 0) (void)(context.positionMs.load() * std::int64_t{1000} / duration);
+            const PlaybackFacts facts = context.facts();
+            const std::int64_t duration = facts.durationMs;
+            if (duration > 0) (void)(facts.positionMs * std::int64_t{1000} / duration);
         },
-        [&] {  // the Play/Pause command: stop and play again while holding videoLock
-            const std::lock_guard<std::recursive_mutex> hold(context.videoLock);
-            if (context.playState.load() == PlayState::Stopped) {
+        [&] {  // the Play/Pause command in Stopped: stop and play again
+            if (context.state() == PlayState::Stopped) {
                 context.stop();
-                context.recordingPath = path;
+                context.setRecordingPath(path);
                 context.play();
             }
         },
     };
 
     Watchdog watchdog(std::chrono::seconds(20));
-    context.recordingPath = path;
+    context.setRecordingPath(path);
     context.play();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int fired = 0;
@@ -158,8 +156,8 @@ TEST_P(StressTest, RandomCommandsNeitherDeadlockNorRace) {
     EXPECT_GT(fired, 100);
     EXPECT_FALSE(context.hasVideoThread());
     EXPECT_FALSE(context.hasAudioThread());
-    EXPECT_EQ(context.playState.load(), PlayState::Closed);
-    EXPECT_EQ(context.durationMs.load(), 0);
+    EXPECT_EQ(context.state(), PlayState::Closed);
+    EXPECT_EQ(context.facts().durationMs, 0);
     EXPECT_EQ(presenter.creates(), presenter.releases());
     EXPECT_GT(presenter.presentCount(), 0u);
     EXPECT_EQ(output.graph(), nullptr) << "every run closed its audio output";

@@ -52,12 +52,12 @@ struct ClockWait {
 // seek, state change), in which case no time passes in it.
 class HoldingClock final : public LoopClock {
 public:
-    explicit HoldingClock(const std::atomic<std::int32_t>& positionMs) : positionMs_(positionMs) {}
+    explicit HoldingClock(const PlaybackContext& context) : context_(context) {}
 
     std::uint32_t tickMs() override { return now_.load(); }
 
     void wait(LoopWait kind, std::uint32_t, std::uint32_t ms, LoopWaker& waker, const WaitCutShort& cutShort) override {
-        const std::int32_t position = positionMs_.load();
+        const std::int32_t position = context_.facts().positionMs;
         bool cut = false;
         {
             std::unique_lock<std::mutex> hold(mutex_);
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    const std::atomic<std::int32_t>& positionMs_;
+    const PlaybackContext& context_;
     std::atomic<std::uint32_t> now_{5'000};
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -107,10 +107,10 @@ private:
 
 class TailEndTest : public ::testing::Test {
 protected:
-    TailEndTest() { presenter.watchPosition(&context.positionMs); }
+    TailEndTest() { presenter.watchPosition(&context); }
     ~TailEndTest() override { context.closeRecording(); }
 
-    bool runEnded() const { return context.playState.load() == PlayState::Stopped; }
+    bool runEnded() const { return context.state() == PlayState::Stopped; }
 
     // The waits from the last frame of the last pass through the recording
     // on: that frame's own wait and the waits of the tail after it.
@@ -140,7 +140,7 @@ protected:
     // The clock is made after the context, whose position it watches; the
     // context only keeps its address until a run starts.
     PlaybackContext context{window, presenter, &clock};
-    HoldingClock clock{context.positionMs};
+    HoldingClock clock{context};
 };
 
 struct TailCase {
@@ -157,7 +157,7 @@ class TailLengthTest : public TailEndTest, public ::testing::WithParamInterface<
 TEST_P(TailLengthTest, EndsByItselfWhenTheTimeLineReachesTheEnd) {
     const TailCase& row = GetParam();
     clock.hold(LoopWait::FramePacing);  // the rate is set while the first frame is up
-    context.recordingPath = recordingWithTail(row.tailMs);
+    context.setRecordingPath(recordingWithTail(row.tailMs));
     context.play();
     ASSERT_TRUE(clock.waitUntilHolding());
     if (row.rate != 1.0) context.setRate(row.rate);
@@ -176,8 +176,8 @@ TEST_P(TailLengthTest, EndsByItselfWhenTheTimeLineReachesTheEnd) {
     }
     EXPECT_GT(previous, kLastFrameMs + static_cast<std::int32_t>(row.endsAfterMs * row.rate) - 100);
     // Ended as at the end of any recording.
-    EXPECT_EQ(context.durationMs.load(), 0);
-    EXPECT_EQ(context.positionMs.load(), 0);
+    EXPECT_EQ(context.facts().durationMs, 0);
+    EXPECT_EQ(context.facts().positionMs, 0);
     EXPECT_EQ(presenter.releases(), 1);
     EXPECT_TRUE(context.hasVideoThread());  // held until stop
 }
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TailCase>& row) { return std::string(row.param.name); });
 
 TEST_F(TailEndTest, LastFrameReachingTheDurationEndsWithoutATail) {
-    context.recordingPath = recordingWithTail(40);  // the last frame's own 40 ms reach the duration
+    context.setRecordingPath(recordingWithTail(40));  // the last frame's own 40 ms reach the duration
     context.play();
     ASSERT_TRUE(eventually([&] { return runEnded() && window.repaints() == 1; }));
     const std::vector<ClockWait> tail = waitsFromLastFrame();
@@ -202,13 +202,13 @@ TEST_F(TailEndTest, LastFrameReachingTheDurationEndsWithoutATail) {
 
 TEST_F(TailEndTest, SeekBackDuringTheTailPlaysAgain) {
     clock.hold(LoopWait::EmptyRead);
-    context.recordingPath = recordingWithTail(3'000);
+    context.setRecordingPath(recordingWithTail(3'000));
     context.play();
     ASSERT_TRUE(clock.waitUntilHolding());
-    EXPECT_EQ(context.playState.load(), PlayState::Playing);
-    EXPECT_GE(context.positionMs.load(), kLastFrameMs);
+    EXPECT_EQ(context.state(), PlayState::Playing);
+    EXPECT_GE(context.facts().positionMs, kLastFrameMs);
 
-    context.requestSeek(1);
+    context.requestSeek(0);
     ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() > kPatternFrames + 10; }));
     const std::vector<std::int32_t> shown = presenter.shownPositions();
     EXPECT_EQ(shown[kPatternFrames], 0);
@@ -223,13 +223,13 @@ TEST_F(TailEndTest, SeekBackDuringTheTailPlaysAgain) {
 
 TEST_F(TailEndTest, PauseDuringTheTailHoldsTheTimeLine) {
     clock.hold(LoopWait::EmptyRead);
-    context.recordingPath = recordingWithTail(3'000);
+    context.setRecordingPath(recordingWithTail(3'000));
     context.play();
     ASSERT_TRUE(clock.waitUntilHolding());
     context.togglePause();
     const std::size_t presents = presenter.presentCount();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= presents + 5; }));  // the last picture again
-    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    EXPECT_EQ(context.state(), PlayState::Paused);
 
     clock.release();
     context.togglePause();
@@ -242,11 +242,11 @@ TEST_F(TailEndTest, PauseDuringTheTailHoldsTheTimeLine) {
 
 TEST_F(TailEndTest, StepDuringTheTailStaysPausedOnTheLastPicture) {
     clock.hold(LoopWait::EmptyRead);
-    context.recordingPath = recordingWithTail(3'000);
+    context.setRecordingPath(recordingWithTail(3'000));
     context.play();
     ASSERT_TRUE(clock.waitUntilHolding());
     context.stepFrame();
-    ASSERT_TRUE(eventually([&] { return context.playState.load() == PlayState::Paused; }));
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused; }));
     const std::size_t presents = presenter.presentCount();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= presents + 3; }));
     EXPECT_EQ(picturesShown(), static_cast<std::size_t>(kPatternFrames));
@@ -255,12 +255,12 @@ TEST_F(TailEndTest, StepDuringTheTailStaysPausedOnTheLastPicture) {
 
 TEST_F(TailEndTest, StopDuringTheTailEndsTheRun) {
     clock.hold(LoopWait::EmptyRead);
-    context.recordingPath = recordingWithTail(3'000);
+    context.setRecordingPath(recordingWithTail(3'000));
     context.play();
     ASSERT_TRUE(clock.waitUntilHolding());
     context.stop();
     EXPECT_FALSE(context.hasVideoThread());
-    EXPECT_EQ(context.playState.load(), PlayState::Stopped);
+    EXPECT_EQ(context.state(), PlayState::Stopped);
     EXPECT_EQ(window.sliderPositions().back(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/h264dec/h264dec.h"
 #include "playback/playback_limits.h"
 #include "tests/playback/engine_fixture.h"
+#include "tests/support/context_access.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -39,7 +40,7 @@ public:
               const WaitCutShort& cutShort) override {
         if (kind == LoopWait::PictureDue && context_ != nullptr) {
             const std::lock_guard<std::mutex> hold(mutex_);
-            points_.push_back({context_->positionMs.load(), context_->positionTickMs.load()});
+            points_.push_back({context_->facts().positionMs, shownTick(*context_)});
         }
         inner_.wait(kind, fromTick, ms, waker, cutShort);
     }
@@ -59,17 +60,16 @@ class TimeLineTest : public ::testing::Test {
 protected:
     TimeLineTest() {
         clock.watch(&context);
-        presenter.watchPosition(&context.positionMs);
-        presenter.watchPositionTick(&context.positionTickMs);
+        presenter.watchPosition(&context);
         presenter.watchTime([this] { return testClock.peekMs(); });
     }
     ~TimeLineTest() override { context.closeRecording(); }
 
     void play(const std::string& path) {
-        context.recordingPath = path;
+        context.setRecordingPath(path);
         context.play();
     }
-    bool runEnded() const { return context.playState.load() == PlayState::Stopped; }
+    bool runEnded() const { return context.state() == PlayState::Stopped; }
 
     RecordingWindow window;
     RecordingPresenter presenter;
@@ -84,13 +84,13 @@ TEST_F(TimeLineTest, ALateTimeLinePlaysEveryFrameFromRunTimeZeroAndEnds) {
     testClock.hold();
     play(recordingStartingLate());
     ASSERT_TRUE(testClock.waitUntilHeld());
-    EXPECT_EQ(context.durationMs.load(), 4000);
-    EXPECT_EQ(context.positionMs.load(), 0);
+    EXPECT_EQ(context.facts().durationMs, 4000);
+    EXPECT_EQ(context.facts().positionMs, 0);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return runEnded() && window.repaints() == 1; }));
     EXPECT_EQ(presenter.shownPositions(), framesFrom(0, kPatternFrames));
     EXPECT_EQ(testClock.waitsOf(LoopWait::FramePacing).back(), 40u);
-    EXPECT_EQ(context.positionTickMs.load(), 0u);
+    EXPECT_EQ(shownTick(context), 0u);
 }
 
 TEST_F(TimeLineTest, ASeekOnALateTimeLineTakesARunTime) {
@@ -153,7 +153,7 @@ TEST_F(TimeLineTest, ASeekBeforeTheFirstKeyFrameWaitsForItsTimeAgain) {
     ASSERT_EQ(presenter.presentCount(), 1u);
     const std::size_t pointsBefore = clock.points().size();
     const std::uint32_t seekAsked = testClock.peekMs();
-    context.requestSeek(1);
+    context.requestSeek(0);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return presenter.presentCount() >= 2; }));
 
@@ -171,12 +171,12 @@ TEST_F(TimeLineTest, WhilePausedBeforeTheFirstPictureTheLineStandsStill) {
     ASSERT_TRUE(eventually([&] { return clock.points().size() >= 10; }));
     context.togglePause();
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 3; }));
-    const std::int32_t pausedAt = context.positionMs.load();
-    const std::uint32_t pausedTick = context.positionTickMs.load();
+    const std::int32_t pausedAt = context.facts().positionMs;
+    const std::uint32_t pausedTick = shownTick(context);
     const std::uint32_t pauseBegan = testClock.peekMs();
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 10; }));
-    EXPECT_EQ(context.positionMs.load(), pausedAt);
-    EXPECT_EQ(context.positionTickMs.load(), pausedTick);
+    EXPECT_EQ(context.facts().positionMs, pausedAt);
+    EXPECT_EQ(shownTick(context), pausedTick);
     EXPECT_EQ(presenter.presentCount(), 0u);
     EXPECT_LT(pausedAt, 2000);
     const std::uint32_t resumed = testClock.peekMs();
@@ -194,16 +194,16 @@ TEST_F(TimeLineTest, WhilePausedBeforeTheFirstPictureTheLineStandsStill) {
 TEST_F(TimeLineTest, ThePicturesTimeIsTakenAfterPresentAndClearedAtTheEnd) {
     testClock.setTickCost(3);
     testClock.hold();
-    EXPECT_EQ(context.positionTickMs.load(), 0u);
+    EXPECT_EQ(shownTick(context), 0u);
     play(patternRecording());
     ASSERT_TRUE(testClock.waitUntilHeld());
     const Presented first = presenter.presents().front();
     EXPECT_NE(first.positionTickMs, 0u);
-    EXPECT_EQ(context.positionTickMs.load(), first.tick) << "the tick read after present";
-    EXPECT_GT(context.positionTickMs.load(), first.positionTickMs);
+    EXPECT_EQ(shownTick(context), first.tick) << "the tick read after present";
+    EXPECT_GT(shownTick(context), first.positionTickMs);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
-    EXPECT_EQ(context.positionTickMs.load(), 0u);
+    EXPECT_EQ(shownTick(context), 0u);
 }
 
 // ---- B-frames. ----

@@ -39,14 +39,14 @@ std::string tenMinuteRecording() {
 
 class CommandStorm : public ::testing::Test {
 protected:
-    CommandStorm() { recorder.watchPosition(&context.positionMs); }
+    CommandStorm() { recorder.watchPosition(&context); }
     ~CommandStorm() override { context.closeRecording(); }
 
     void play(const std::string& path) {
-        context.recordingPath = path;
+        context.setRecordingPath(path);
         context.play();
     }
-    bool playing() const { return context.playState.load() == PlayState::Playing; }
+    bool playing() const { return context.state() == PlayState::Playing; }
 
     playback::test::RecordingWindow window;
     playback::test::RecordingPresenter recorder;
@@ -68,15 +68,10 @@ TEST_F(CommandStorm, TenMinutesAtRateEightUnderAStormOfCommandsEndsClean) {
     const double rates[] = {0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0};
     std::size_t highestPosition = 0;
     for (int command = 0; command < 600; ++command) {
-        const auto lock = [&] { return std::scoped_lock(context.videoLock, context.audioLock); };
         switch (random() % 14) {
             case 0: context.togglePause(); break;
             case 1: context.stepFrame(); break;
-            case 2: {
-                const auto held = lock();
-                context.requestSeek(static_cast<std::int32_t>(random() % kTenMinutesMs) + 1);
-                break;
-            }
+            case 2: context.requestSeek(static_cast<std::int32_t>(random() % kTenMinutesMs) + 1); break;
             case 3: context.setRate(rates[random() % 7]); break;
             case 4: context.adjustRate(random() % 2 ? 0.125 : -0.125); break;
             case 5: context.slower(); break;
@@ -86,7 +81,7 @@ TEST_F(CommandStorm, TenMinutesAtRateEightUnderAStormOfCommandsEndsClean) {
             case 9: context.jumpNext(); break;
             case 10: context.stop(); break;
             case 11:  // the Play button in Stopped
-                if (context.playState.load() == PlayState::Stopped) {
+                if (context.state() == PlayState::Stopped) {
                     context.stop();
                     context.play();
                 }
@@ -98,11 +93,11 @@ TEST_F(CommandStorm, TenMinutesAtRateEightUnderAStormOfCommandsEndsClean) {
                 }
                 break;
             default:
-                if (!context.hasVideoThread() || context.playState.load() == PlayState::Closed) play(longRun);
+                if (!context.hasVideoThread() || context.state() == PlayState::Closed) play(longRun);
                 if (playing()) context.setRate(8.0);
                 break;
         }
-        highestPosition = std::max(highestPosition, static_cast<std::size_t>(context.positionMs.load()));
+        highestPosition = std::max(highestPosition, static_cast<std::size_t>(context.facts().positionMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 25));
     }
 
@@ -115,8 +110,8 @@ TEST_F(CommandStorm, TenMinutesAtRateEightUnderAStormOfCommandsEndsClean) {
     // picture (and waits there, or ends by itself).
     constexpr std::int32_t kLastPictureMs = kTenMinutesMs - 40;
     ASSERT_TRUE(eventually([&] {
-        if (context.positionMs.load() < static_cast<std::int32_t>(kTenMinutesMs / 10 * 9)) context.jumpNext();
-        return context.positionMs.load() == kLastPictureMs || context.playState.load() == PlayState::Stopped;
+        if (context.facts().positionMs < static_cast<std::int32_t>(kTenMinutesMs / 10 * 9)) context.jumpNext();
+        return context.facts().positionMs == kLastPictureMs || context.state() == PlayState::Stopped;
     })) << "the run reaches the end of the recording";
     // positionMs moves just before the picture is presented.
     EXPECT_TRUE(eventually([&] { return recorder.shownPositions().back() == kLastPictureMs; }));

@@ -340,21 +340,21 @@ protected:
         sound_ = scratchFile("sound.raw");
         setenv("SDL_DISKAUDIOFILE", sound_.c_str(), 1);
     }
-    DamagedPlayback() { presenter.watchPosition(&context.positionMs); }
+    DamagedPlayback() { presenter.watchPosition(&context); }
     ~DamagedPlayback() override { context.closeRecording(); }
 
     // Waits for the outcome's end of the run, then stops it.
     void playAndStop(const std::string& path, const Outcome& outcome) {
-        context.recordingPath = path;
+        context.setRecordingPath(path);
         context.play();
         switch (outcome.ending) {
             case Ending::Refused:
                 ASSERT_TRUE(eventually([&] { return !window.messages().empty() && audioLoop.ended >= 1; }));
-                EXPECT_EQ(context.playState.load(), PlayState::Closed) << "the state is left as it was";
+                EXPECT_EQ(context.state(), PlayState::Closed) << "the state is left as it was";
                 break;
             case Ending::EndsByItself:
                 ASSERT_TRUE(eventually([&] {
-                    return context.playState.load() == PlayState::Stopped && audioLoop.ended >= 1;
+                    return context.state() == PlayState::Stopped && audioLoop.ended >= 1;
                 }));
                 break;
             case Ending::GoesOn: {
@@ -372,7 +372,7 @@ protected:
                 // The run waits on its last picture, or has ended by itself
                 // once that wait reached the duration.
                 EXPECT_TRUE(context.hasVideoThread());
-                const PlayState state = context.playState.load();
+                const PlayState state = context.state();
                 EXPECT_TRUE(state == PlayState::Playing || state == PlayState::Stopped) << static_cast<int>(state);
                 break;
             }
@@ -427,7 +427,7 @@ TEST_P(DamagedPlayback, EndsAsDesignedWithoutCrashHangOrLeak) {
         EXPECT_LE(output.soundFrames.load(), *outcome.soundFrames + (*outcome.soundFrames > 0 ? 1 : 0));
     }
     if (!outcome.pictureKept) {
-        EXPECT_EQ(context.frameImage.frameImageBytes(), 0) << "too large to keep";
+        EXPECT_EQ(context.frameImage().frameImageBytes(), 0) << "too large to keep";
     }
     EXPECT_EQ(presenter.creates(), presenter.releases());
     EXPECT_EQ(output.graph(), nullptr) << "the audio output is released";

@@ -78,8 +78,8 @@ private:
 class GatePresenter final : public playback::FramePresenter {
 public:
     explicit GatePresenter(playback::test::RecordingPresenter& inner) : inner_(inner) {}
-    void holdCreate(const std::atomic<std::int32_t>* runFlag) {
-        runFlag_ = runFlag;
+    void holdCreate(const playback::PlaybackContext* context) {
+        context_ = context;
         holding_ = true;
     }
     bool inCreate() const { return inCreate_.load(); }
@@ -88,7 +88,7 @@ public:
                 std::uint32_t height) override {
         if (holding_.exchange(false)) {
             inCreate_ = true;
-            eventually([&] { return runFlag_->load() == 0; });
+            eventually([&] { return !context_->videoRuns(); });
             inCreate_ = false;
         }
         return inner_.create(format, window, width, height);
@@ -102,7 +102,7 @@ private:
     playback::test::RecordingPresenter& inner_;
     std::atomic<bool> holding_{false};
     std::atomic<bool> inCreate_{false};
-    const std::atomic<std::int32_t>* runFlag_ = nullptr;
+    const playback::PlaybackContext* context_ = nullptr;
 };
 
 }  // namespace halvera::reliability

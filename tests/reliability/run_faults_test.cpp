@@ -57,12 +57,12 @@ const std::string& endingRecording() {
 
 class Rig {
 public:
-    Rig() { recorder.watchPosition(&context->positionMs); }
+    Rig() { recorder.watchPosition(context.get()); }
     ~Rig() {
         if (context) context->closeRecording();
     }
     void play(const std::string& path) {
-        context->recordingPath = path;
+        context->setRecordingPath(path);
         context->play();
     }
     std::size_t shown() const { return recorder.shownPositions().size(); }
@@ -98,7 +98,7 @@ void reach(Rig& rig, Point point) {
             rig.play(longerRecording());
             return;
         case Point::WindowFit:
-            rig.presenter.holdCreate(&context.videoRunFlag);
+            rig.presenter.holdCreate(&context);
             rig.play(longerRecording());
             ASSERT_TRUE(eventually([&] { return rig.presenter.inCreate(); }));
             ASSERT_EQ(rig.window.fits().size(), 1u);
@@ -108,7 +108,7 @@ void reach(Rig& rig, Point point) {
             rig.play(longerRecording());
             ASSERT_TRUE(eventually([&] { return rig.shown() >= 3; }));
             context.togglePause();
-            ASSERT_EQ(context.playState.load(), PlayState::Paused);
+            ASSERT_EQ(context.state(), PlayState::Paused);
             const std::size_t presents = rig.recorder.presentCount();
             ASSERT_TRUE(eventually([&] { return rig.recorder.presentCount() >= presents + 2; })) << "the pause shows";
             if (point == Point::Step) context.stepFrame();
@@ -120,7 +120,7 @@ void reach(Rig& rig, Point point) {
             return;
         case Point::AtTheEnd:
             rig.play(endingRecording());
-            ASSERT_TRUE(eventually([&] { return context.playState.load() == PlayState::Stopped; }));
+            ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
             ASSERT_TRUE(context.hasVideoThread()) << "the ended thread stays held until stop";
             return;
     }
@@ -130,11 +130,11 @@ void perform(Rig& rig, Action action) {
     switch (action) {
         case Action::Stop:
             rig.context->stop();
-            EXPECT_EQ(rig.context->playState.load(), PlayState::Stopped);
+            EXPECT_EQ(rig.context->state(), PlayState::Stopped);
             return;
         case Action::Close:
             rig.context->closeRecording();
-            EXPECT_EQ(rig.context->playState.load(), PlayState::Closed);
+            EXPECT_EQ(rig.context->state(), PlayState::Closed);
             return;
         case Action::OpenAnother: {
             rig.context->closeRecording();

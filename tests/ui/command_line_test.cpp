@@ -40,7 +40,7 @@ TEST_F(StartTest, WithoutArgumentsTheWindowOpensIdle) {
     PlayerWindow& w = openWindow(recordingPathFromArguments({}));
     EXPECT_EQ(w.windowTitle(), "Halvera");
     EXPECT_TRUE(w.acceptDrops());
-    EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
+    EXPECT_EQ(w.context().state(), PlayState::Closed);
     EXPECT_FALSE(w.context().hasVideoThread());
     EXPECT_FALSE(pictureArea(w).isPresenting());
     w.positionTimerTick();
@@ -60,7 +60,7 @@ TEST_F(StartTest, FlagThenPathPlaysThePathAtOnce) {
 TEST_F(StartTest, OnlyTheFirstOfTwoPathsIsUsed) {
     PlayerWindow& w = openWindow(recordingPathFromArguments({fixtureRecording(), "/no/such/second.ifv"}));
     ASSERT_TRUE(waitForState(PlayState::Playing));
-    EXPECT_EQ(QString::fromStdString(w.context().recordingPath), fixtureRecording());
+    EXPECT_EQ(QString::fromStdString(w.context().recordingPath()), fixtureRecording());
     EXPECT_TRUE(openMessageBoxes().empty());
 }
 
@@ -74,7 +74,7 @@ TEST_F(StartTest, MissingRecordingIsReportedAndTheWindowStaysIdle) {
         EXPECT_EQ(box->parentWidget(), nullptr);
         EXPECT_EQ(box->icon(), QMessageBox::Information);
     }
-    EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
+    EXPECT_EQ(w.context().state(), PlayState::Closed);
     EXPECT_TRUE(w.isVisible());
 }
 

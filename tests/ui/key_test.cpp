@@ -132,19 +132,19 @@ TEST_F(KeyTest, MainRowOneSetsNormalRateWhileKeypadOneDoesNothing) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(playback::PlayState::Playing));
     QTest::keyClick(&w, Qt::Key_2);
-    EXPECT_EQ(w.context().rate.load(), 2.0);
+    EXPECT_EQ(w.context().facts().rate, 2.0);
     QTest::keyClick(&w, Qt::Key_1, Qt::KeypadModifier);
-    EXPECT_EQ(w.context().rate.load(), 2.0);
+    EXPECT_EQ(w.context().facts().rate, 2.0);
     QTest::keyClick(&w, Qt::Key_1);
-    EXPECT_EQ(w.context().rate.load(), 1.0);
+    EXPECT_EQ(w.context().facts().rate, 1.0);
 }
 
 TEST_F(KeyTest, MuteChangesNothing) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(playback::PlayState::Playing));
     QTest::keyClick(&w, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_EQ(w.context().playState.load(), playback::PlayState::Playing);
-    EXPECT_EQ(w.context().rate.load(), 1.0);
+    EXPECT_EQ(w.context().state(), playback::PlayState::Playing);
+    EXPECT_EQ(w.context().facts().rate, 1.0);
     EXPECT_EQ(menuLanguage(w), MenuLanguage::Chinese);
     EXPECT_FALSE(PlayerCommands::hasHandler(commandNumber(Command::Mute)));
 }

@@ -42,11 +42,11 @@ TEST_P(PlayCaptionTest, PauseAndResumeSetTheirCaptions) {
     EXPECT_EQ(button(w, Command::PlayButton).text(), "Play");
 
     pressPlayPause(w, c.withPlayButton);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Paused);
+    EXPECT_EQ(w.context().state(), PlayState::Paused);
     EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
 
     pressPlayPause(w, c.withPlayButton);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(w.context().state(), PlayState::Playing);
     EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterResume);
 }
 
@@ -55,7 +55,7 @@ TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
     pressPlayPause(w, c.withPlayButton);
-    ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
+    ASSERT_EQ(w.context().state(), PlayState::Paused);
 
     // A step shows one frame and pauses again; the caption stays.
     w.context().stepFrame();
@@ -63,18 +63,18 @@ TEST_P(PlayCaptionTest, NothingInStepAndCaptionKeptByStop) {
     EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
 
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Stopped);
+    EXPECT_EQ(w.context().state(), PlayState::Stopped);
     EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
 
     // A press in Step does nothing. No loop runs now that could end the
     // step, so the press surely finds Step (a press racing a pending step
     // would find Paused as often as not).
-    putRunIn(w.context().playState, PlayState::Step);
+    putRunIn(w.context().runState(), PlayState::Step);
     pressPlayPause(w, c.withPlayButton);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Step);
+    EXPECT_EQ(w.context().state(), PlayState::Step);
     EXPECT_FALSE(w.context().hasVideoThread()) << "no run started";
     EXPECT_EQ(button(w, Command::PlayButton).text(), c.afterPause);
-    putRunIn(w.context().playState, PlayState::Stopped);
+    putRunIn(w.context().runState(), PlayState::Stopped);
 }
 
 TEST_P(PlayCaptionTest, PlaysAgainAfterStop) {
@@ -82,7 +82,7 @@ TEST_P(PlayCaptionTest, PlaysAgainAfterStop) {
     PlayerWindow& w = openWindow(fixtureRecording());
     ASSERT_TRUE(waitForState(PlayState::Playing));
     QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_EQ(w.context().playState.load(), PlayState::Stopped);
+    ASSERT_EQ(w.context().state(), PlayState::Stopped);
     EXPECT_FALSE(w.context().hasVideoThread());
     pressPlayPause(w, c.withPlayButton);
     EXPECT_TRUE(waitForState(PlayState::Playing));
@@ -98,7 +98,7 @@ TEST_P(PlayCaptionTest, WithNothingOpenAsksForARecording) {
     });
     pressPlayPause(w, c.withPlayButton);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
+    EXPECT_EQ(w.context().state(), PlayState::Closed);
     EXPECT_FALSE(w.context().hasVideoThread());
 }
 

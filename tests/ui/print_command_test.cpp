@@ -53,14 +53,14 @@ protected:
     void playUntilAPictureIsKept() {
         openWindow(fixtureRecording());
         ASSERT_TRUE(waitForState(PlayState::Playing));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().frameImage.frameImageBytes() != 0; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().frameImage().frameImageBytes() != 0; }, 10'000));
     }
 
     // The bitmap file of the picture kept now.
     QByteArray keptPictureFile() {
         playback::PlaybackContext& context = window->context();
-        const std::vector<std::uint8_t> file = context.frameImage.read([&](std::span<const std::uint8_t> picture) {
-            return video::snapshotBitmapFile(picture, context.videoWidth, context.videoHeight);
+        const std::vector<std::uint8_t> file = context.frameImage().read([&](std::span<const std::uint8_t> picture) {
+            return video::snapshotBitmapFile(picture, context.facts().videoWidth, context.facts().videoHeight);
         });
         return QByteArray(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
     }
@@ -77,7 +77,7 @@ TEST_F(PrintCommand, WithoutAPrinterTheDialogStillOpensAndOkReportsIt) {
     QByteArray expected;
     desk.duringDialog = [&] {
         seen = lookAtPrintFiles(temporary);
-        stateDuringDialog = window->context().playState.load();
+        stateDuringDialog = window->context().state();
         expected = keptPictureFile();
     };
     commandsWithFakeDesk().dispatch(Command::Print);
@@ -90,7 +90,7 @@ TEST_F(PrintCommand, WithoutAPrinterTheDialogStillOpensAndOkReportsIt) {
     EXPECT_EQ(seen.contents.size(), 304'182);
     EXPECT_EQ(seen.contents, expected);
     EXPECT_TRUE(temporary.isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 // A 1920x1080 picture, larger than the D1 buffer the window starts with,
@@ -123,7 +123,7 @@ TEST_F(PrintCommand, CancellingRemovesThePrintFileAndResumes) {
     EXPECT_EQ(filesDuringDialog, 1);
     EXPECT_TRUE(desk.messages.isEmpty());
     EXPECT_TRUE(temporary.isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 TEST_F(PrintCommand, APausedRunStaysPaused) {
@@ -131,13 +131,13 @@ TEST_F(PrintCommand, APausedRunStaysPaused) {
     window->context().togglePause();
     commandsWithFakeDesk().dispatch(Command::Print);
     EXPECT_EQ(desk.messages, QStringList{kUnableToFindPrinter});
-    EXPECT_EQ(window->context().playState.load(), PlayState::Paused);
+    EXPECT_EQ(window->context().state(), PlayState::Paused);
 }
 
 TEST_F(PrintCommand, DoesNothingWithoutAPausedRun) {
     openWindow();
     commandsWithFakeDesk().dispatch(Command::Print);
-    window->context().recordingPath = QFile::encodeName(fixtureRecording()).toStdString();
+    window->context().setRecordingPath(QFile::encodeName(fixtureRecording()).toStdString());
     window->context().play();
     ASSERT_TRUE(waitForState(PlayState::Playing));
     window->context().stop();
@@ -150,13 +150,13 @@ TEST_F(PrintCommand, DoesNothingWithoutAPausedRun) {
 TEST_F(PrintCommand, APictureThatCannotBeReadBackShowsTheReadersTextAndNoDialog) {
     playUntilAPictureIsKept();
     window->context().togglePause();
-    window->context().frameImage.clear();  // nothing kept: nothing is written
+    window->context().frameImage().clear();  // nothing kept: nothing is written
     commandsWithFakeDesk().dispatch(Command::Print);
     EXPECT_EQ(desk.dialogs, 0);
     ASSERT_EQ(desk.messages.size(), 1);
     EXPECT_FALSE(desk.messages.constFirst().isEmpty());
     EXPECT_TRUE(temporary.isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Paused);
+    EXPECT_EQ(window->context().state(), PlayState::Paused);
 }
 
 TEST_F(PrintCommand, APrintFolderThatCannotBeWrittenShowsTheSystemsText) {
@@ -172,7 +172,7 @@ TEST_F(PrintCommand, APrintFolderThatCannotBeWrittenShowsTheSystemsText) {
     EXPECT_EQ(desk.dialogs, 0);
     ASSERT_EQ(desk.messages.size(), 1);
     EXPECT_FALSE(desk.messages.constFirst().isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 // The window's own route, with the real print dialog and message box, and
@@ -213,7 +213,7 @@ TEST_F(PrintCommand, RealDialogWithNoPrinterAtAllThenTheMessage) {
     EXPECT_EQ(message, kUnableToFindPrinter);
     EXPECT_EQ(unexpected, 0);
     EXPECT_TRUE(temporary.isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ protected:
         ASSERT_EQ(QPrinterInfo::defaultPrinter().printerName(), cups->printerName());
         openWindow(fixtureRecording());
         ASSERT_TRUE(waitForState(PlayState::Playing));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().frameImage.frameImageBytes() != 0; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().frameImage().frameImageBytes() != 0; }, 10'000));
     }
 
     // Runs the window's Print command, answering the print dialog with
@@ -142,7 +142,7 @@ TEST_F(CupsPrinting, PrintsOnePageWithThePictureWhereThePlacementPutsIt) {
     EXPECT_EQ(dialogPrinter, cups->printerName());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(temporary.isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 
     const QString pdf = cups->waitForPdf();
     ASSERT_FALSE(pdf.isEmpty()) << "no PDF came out of the printer";
@@ -186,7 +186,7 @@ TEST_F(CupsPrinting, CancellingTheDialogPrintsNothingAndLeavesNoFile) {
     EXPECT_TRUE(temporary.isEmpty());
     EXPECT_EQ(cups->jobCount(), jobsBefore);
     EXPECT_EQ(cups->pdfFiles().size(), filesBefore);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(SliderTest, ReleaseWhilePlayingSeeksToTheThumbsTime) {
     PlayerWindow& w = playingWindow();
-    const std::int32_t duration = w.context().durationMs.load();
+    const std::int32_t duration = w.context().facts().durationMs;
     positionSlider(w).setValue(500);
     w.seekOnSliderRelease();
     ASSERT_EQ(seeks, std::vector<std::int32_t>{duration / 2});
@@ -92,14 +92,14 @@ TEST_F(SliderTest, ReleaseWhilePlayingSeeksToTheThumbsTime) {
 TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
     PlayerWindow& w = playingWindow();
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
-    ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
+    ASSERT_EQ(w.context().state(), PlayState::Paused);
     w.positionTimerTick();
     EXPECT_FALSE(positionSlider(w).isEnabled());
     positionSlider(w).setValue(700);
     w.seekOnSliderRelease();
-    putRunIn(w.context().playState, PlayState::Step);  // as a step leaves it until its frame is shown
+    putRunIn(w.context().runState(), PlayState::Step);  // as a step leaves it until its frame is shown
     w.seekOnSliderRelease();
-    putRunIn(w.context().playState, PlayState::Paused);
+    putRunIn(w.context().runState(), PlayState::Paused);
     EXPECT_TRUE(seeks.empty());
 }
 
@@ -107,11 +107,11 @@ TEST_F(SliderTest, NoSeekWhilePausedOrInStep) {
 TEST_F(SliderTest, TickMovesAThumbNobodyHoldsToThePlaybackPosition) {
     PlayerWindow& w = playingWindow();
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);  // the position stands still
-    ASSERT_EQ(w.context().playState.load(), PlayState::Paused);
+    ASSERT_EQ(w.context().state(), PlayState::Paused);
     QSlider& slider = positionSlider(w);
     slider.setValue(900);
     w.positionTimerTick();
-    EXPECT_EQ(slider.value(), thumbForPosition(w.context().durationMs.load(), w.context().positionMs.load()));
+    EXPECT_EQ(slider.value(), thumbForPosition(w.context().facts().durationMs, w.context().facts().positionMs));
     EXPECT_LT(slider.value(), 900);
 }
 
@@ -150,7 +150,7 @@ TEST_F(SliderTest, ThumbHeldAcrossATickSeeksWhereItIsDropped) {
 
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, drop);
     QCoreApplication::sendPostedEvents();
-    ASSERT_EQ(seeks, std::vector<std::int32_t>{seekTargetForThumb(w.context().durationMs.load(), held)});
+    ASSERT_EQ(seeks, std::vector<std::int32_t>{seekTargetForThumb(w.context().facts().durationMs, held)});
     EXPECT_EQ(slider.value(), held);
 }
 

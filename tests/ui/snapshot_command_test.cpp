@@ -82,7 +82,7 @@ protected:
         table = std::make_unique<PlayerCommands>(*window, window->context());
         table->setSnapshotPathChooser([this, answer](QWidget&) {
             ++dialogs;
-            stateDuringDialog = window->context().playState.load();
+            stateDuringDialog = window->context().state();
             return answer;
         });
         return *table;
@@ -91,7 +91,7 @@ protected:
     void playUntilAPictureIsKept() {
         openWindow(fixtureRecording());
         ASSERT_TRUE(waitForState(PlayState::Playing));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().frameImage.frameImageBytes() != 0; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->context().frameImage().frameImageBytes() != 0; }, 10'000));
     }
 
     QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
@@ -108,17 +108,17 @@ TEST_F(SnapshotCommand, DoesNothingAndShowsNoDialogWithoutAPausedRun) {
     snapshots.dispatch(Command::Snapshot);
     snapshots.dispatch(Command::MapButton);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Closed);
+    EXPECT_EQ(window->context().state(), PlayState::Closed);
 
     // Stopped after a run, with a picture still kept from it.
-    window->context().recordingPath = QFile::encodeName(fixtureRecording()).toStdString();
+    window->context().setRecordingPath(QFile::encodeName(fixtureRecording()).toStdString());
     window->context().play();
     ASSERT_TRUE(waitForState(PlayState::Playing));
     window->context().stop();
     snapshots.dispatch(Command::Snapshot);
     snapshots.dispatch(Command::MapButton);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Stopped);
+    EXPECT_EQ(window->context().state(), PlayState::Stopped);
     EXPECT_FALSE(QFile::exists(path("closed.bmp")));
 }
 
@@ -127,7 +127,7 @@ TEST_F(SnapshotCommand, SavesOneDecodedPictureOfThePlayingRecordingAndResumes) {
     commandsAnswering(path("shot.bmp")).dispatch(Command::Snapshot);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(stateDuringDialog, PlayState::Paused);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
     EXPECT_EQ(button(*window, Command::PlayButton).text(), QStringLiteral("Play"));  // paused and resumed
 
     const Bytes file = readFile(path("shot.bmp"));
@@ -140,7 +140,7 @@ TEST_F(SnapshotCommand, MapButtonKeepsAPausedRunPaused) {
     window->context().togglePause();
     commandsAnswering(path("paused.bmp")).dispatch(Command::MapButton);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Paused);
+    EXPECT_EQ(window->context().state(), PlayState::Paused);
     const Bytes file = readFile(path("paused.bmp"));
     ASSERT_EQ(file.size(), 304'182u);
     EXPECT_TRUE(isSnapshotOfSomePicture(fixtureRecording(), file));
@@ -153,13 +153,13 @@ TEST_F(SnapshotCommand, SavesA1080pPictureByteForByte) {
     ASSERT_TRUE(waitForState(PlayState::Playing));
     playback::PlaybackContext& context = window->context();
     ASSERT_TRUE(pauseOnAKeptPicture());  // the recording lasts one second
-    ASSERT_EQ(context.frameImage.frameImageBytes(), 3'110'400);
+    ASSERT_EQ(context.frameImage().frameImageBytes(), 3'110'400);
 
     commandsAnswering(path("hd.bmp")).dispatch(Command::Snapshot);
-    EXPECT_EQ(context.playState.load(), PlayState::Paused);
+    EXPECT_EQ(context.state(), PlayState::Paused);
     const Bytes file = readFile(path("hd.bmp"));
     ASSERT_EQ(file.size(), 6'220'854u);
-    const Bytes paused = context.frameImage.read(
+    const Bytes paused = context.frameImage().read(
         [](std::span<const std::uint8_t> picture) { return video::snapshotBitmapFile(picture, 1920, 1080); });
     EXPECT_TRUE(file == paused);
     EXPECT_TRUE(isSnapshotOfSomePicture(hdRecording(), file));
@@ -203,7 +203,7 @@ TEST_P(SnapshotFailure, ShowsTheSystemsReasonAndResumes) {
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(shown, QStringList{snapshotFailureText(c.error)});
     EXPECT_FALSE(shown.value(0).isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SnapshotFailure,
@@ -243,7 +243,7 @@ TEST_P(SnapshotExtension, WritesOnlyBitmapNamesAndResumesEitherWay) {
     playUntilAPictureIsKept();
     commandsAnswering(path(GetParam().name)).dispatch(Command::Snapshot);
     EXPECT_EQ(QFile::exists(path(GetParam().name)), GetParam().written);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SnapshotExtension,
@@ -268,7 +268,7 @@ TEST_F(SnapshotCommand, CancellingTheDialogWritesNothingAndResumes) {
     commandsAnswering(std::nullopt).dispatch(Command::Snapshot);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 // The window's own routes to the command (Ctrl+A, the Map button, the
@@ -338,7 +338,7 @@ TEST_P(SnapshotRoute, SaveDialogAddsTheExtensionAndReplacesWithoutAsking) {
     EXPECT_TRUE(acceptsSave);
     EXPECT_EQ(extraDialogs, 0);
     EXPECT_EQ(readFile(path("picture.bmp")).size(), 304'182u);
-    EXPECT_EQ(window->context().playState.load(), PlayState::Playing);
+    EXPECT_EQ(window->context().state(), PlayState::Playing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, SnapshotRoute, testing::Values(Route::CtrlA, Route::MapButton, Route::MenuItem));

@@ -86,7 +86,7 @@ TEST_F(WindowFaultsTest, FileInfoShowsNothingAfterAFailedOpen) {
     w.setRecordingChooser([](QWidget&) { return std::optional<QString>(kMissing); });
     QTest::keyClick(&w, Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(failureBoxesShown());
-    ASSERT_EQ(w.context().playState.load(), PlayState::Closed);
+    ASSERT_EQ(w.context().state(), PlayState::Closed);
     ASSERT_TRUE(w.context().hasVideoThread());
     w.showFileInfo();
     EXPECT_FALSE(showsFileInfo());
@@ -141,7 +141,7 @@ TEST_P(SliderButtonTest, OnlyTheLeftButtonMovesTheThumbAndSeeks) {
     QCoreApplication::sendPostedEvents();
     ASSERT_EQ(seeks.size(), 1u);
     // The seek goes to the thumb's time, and the thumb stays there.
-    EXPECT_EQ(seeks.front(), seekTargetForThumb(w.context().durationMs.load(), slider.value()));
+    EXPECT_EQ(seeks.front(), seekTargetForThumb(w.context().facts().durationMs, slider.value()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SliderButtonTest, testing::Values(Qt::RightButton, Qt::MiddleButton),
@@ -152,10 +152,10 @@ INSTANTIATE_TEST_SUITE_P(Buttons, SliderButtonTest, testing::Values(Qt::RightBut
 TEST_F(WindowFaultsTest, SpaceAfterTheEndThenPlayPlaysAgain) {
     const EndingRecording ending;
     PlayerWindow& w = openWindow(ending.path());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().playState.load() == PlayState::Stopped; }, 30'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().state() == PlayState::Stopped; }, 30'000));
     ASSERT_TRUE(w.context().hasVideoThread());
     QTest::keyClick(&w, Qt::Key_Space);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Stopped);
+    EXPECT_EQ(w.context().state(), PlayState::Stopped);
     QTest::keyClick(&w, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(waitForState(PlayState::Playing));
 }
@@ -164,9 +164,9 @@ TEST_F(WindowFaultsTest, ARecordingWhoseDurationLiesAfterItsLastFrameEndsAndTheS
     const EndingRecording ending(1'000);
     PlayerWindow& w = openWindow(ending.path());
     ASSERT_TRUE(waitForState(PlayState::Playing));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().playState.load() == PlayState::Stopped; }, 30'000));
-    EXPECT_EQ(w.context().durationMs.load(), 0);
-    EXPECT_EQ(w.context().positionMs.load(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.context().state() == PlayState::Stopped; }, 30'000));
+    EXPECT_EQ(w.context().facts().durationMs, 0);
+    EXPECT_EQ(w.context().facts().positionMs, 0);
     positionSlider(w).setValue(700);
     w.positionTimerTick();
     EXPECT_EQ(positionSlider(w).value(), 0);
@@ -176,7 +176,7 @@ TEST_F(WindowFaultsTest, SpaceAfterAFailedOpenThenPlayAsksForARecording) {
     PlayerWindow& w = openWindow(kMissing);
     ASSERT_TRUE(failureBoxesShown());
     QTest::keyClick(&w, Qt::Key_Space);
-    EXPECT_EQ(w.context().playState.load(), PlayState::Closed);
+    EXPECT_EQ(w.context().state(), PlayState::Closed);
     int asked = 0;
     w.setRecordingChooser([&](QWidget&) {
         ++asked;

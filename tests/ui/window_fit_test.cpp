@@ -130,7 +130,7 @@ protected:
     PlayerWindow& playingWindow(const QString& recording, QSize picture) {
         PlayerWindow& w = openWindow(recording);
         EXPECT_TRUE(waitForState(PlayState::Playing));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.context().videoWidth.load() == picture.width(); }, 5'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.context().facts().videoWidth == picture.width(); }, 5'000));
         w.layout()->activate();
         return w;
     }

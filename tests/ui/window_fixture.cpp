@@ -76,18 +76,18 @@ PlayerWindow& WindowTest::openWindow(const QString& path) {
 }
 
 bool WindowTest::waitForState(playback::PlayState state) {
-    return QTest::qWaitFor([&] { return window->context().playState.load() == state; }, 10'000);
+    return QTest::qWaitFor([&] { return window->context().state() == state; }, 10'000);
 }
 
 bool WindowTest::pauseOnAKeptPicture() {
     playback::PlaybackContext& context = window->context();
     context.togglePause();
-    if (context.playState.load() != playback::PlayState::Paused) return false;
-    if (context.frameImage.frameImageBytes() == 0) context.stepFrame();
+    if (context.state() != playback::PlayState::Paused) return false;
+    if (context.frameImage().frameImageBytes() == 0) context.stepFrame();
     return QTest::qWaitFor(
         [&] {
-            return context.playState.load() == playback::PlayState::Paused &&
-                   context.frameImage.frameImageBytes() != 0;
+            return context.state() == playback::PlayState::Paused &&
+                   context.frameImage().frameImageBytes() != 0;
         },
         10'000);
 }

@@ -178,7 +178,7 @@ TEST_P(FullScreenTest, EnteredAndLeftWithEverythingPutBack) {
     if (c.language != menuLanguage(w)) press(w, Qt::Key_L, Qt::ControlModifier);
     if (c.topMost) press(w, Qt::Key_T, Qt::ControlModifier);
     if (c.paused) press(w, Qt::Key_P, Qt::ControlModifier);
-    ASSERT_EQ(w.context().playState.load(), c.paused ? PlayState::Paused : PlayState::Playing);
+    ASSERT_EQ(w.context().state(), c.paused ? PlayState::Paused : PlayState::Playing);
     const QRect before = w.geometry();
     const QString title = firstMenuTitle(w);
     ASSERT_EQ(title, c.language == MenuLanguage::Chinese ? "文件[&F]" : "File[&F]");
@@ -229,7 +229,7 @@ TEST_F(WindowModesTest, FullScreenRefusedWithoutAPlayingOrPausedRun) {
     window.reset();
     PlayerWindow& stopped = playingWindow();
     press(stopped, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_EQ(stopped.context().playState.load(), PlayState::Stopped);
+    ASSERT_EQ(stopped.context().state(), PlayState::Stopped);
     const QRect before = stopped.geometry();
     press(stopped, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(inFullScreen(stopped));
