@@ -8,7 +8,7 @@ using playback::PlayState;
 
 void ContextSetRuns::startRun(const std::string& path, std::uint32_t stamp) {
     context_.stop();
-    context_.recordingPath = path;
+    context_.setRecordingPath(path);
     const std::optional<custommp4::RecordingOutline> outline = custommp4::readRecordingOutline(path);
     const bool fromStart = outline && outline->firstVideoStamp && stamp <= *outline->firstVideoStamp;
     pendingSeek_ = fromStart ? std::nullopt : std::optional<std::uint32_t>(stamp);
@@ -17,15 +17,15 @@ void ContextSetRuns::startRun(const std::string& path, std::uint32_t stamp) {
 }
 
 void ContextSetRuns::seekRun(std::uint32_t stamp) {
-    if (context_.timeLineComing.load()) {
+    if (context_.timeLineComing()) {
         pendingSeek_ = stamp;
         return;
     }
-    context_.requestSeek(stamp == 0 ? 1 : static_cast<std::int32_t>(stamp));
+    context_.requestSeek(static_cast<std::int32_t>(stamp));
 }
 
 void ContextSetRuns::poll() {
-    if (!pendingSeek_ || context_.timeLineComing.load() || !runOnShow()) return;
+    if (!pendingSeek_ || context_.timeLineComing() || !runOnShow()) return;
     const std::uint32_t stamp = *pendingSeek_;
     pendingSeek_.reset();
     seekRun(stamp);
@@ -34,16 +34,16 @@ void ContextSetRuns::poll() {
 bool ContextSetRuns::runEnded() const {
     // A run ends by itself (or gives up on its recording) with its thread
     // still held; the user's Stop joins it.
-    return started_ && context_.hasVideoThread() && !context_.timeLineComing.load() &&
-           context_.playState.load() == PlayState::Stopped;
+    return started_ && context_.hasVideoThread() && !context_.timeLineComing() &&
+           context_.state() == PlayState::Stopped;
 }
 
 bool ContextSetRuns::runOnShow() const {
-    const PlayState state = context_.playState.load();
+    const PlayState state = context_.state();
     return context_.hasVideoThread() && (state == PlayState::Playing || state == PlayState::Paused ||
                                          state == PlayState::Step);
 }
 
-std::int64_t ContextSetRuns::runPosition() const { return context_.positionMs.load(); }
+std::int64_t ContextSetRuns::runPosition() const { return context_.facts().positionMs; }
 
 }  // namespace halvera::ui

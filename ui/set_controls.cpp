@@ -44,7 +44,7 @@ SetControls::SetControls(QMainWindow& window, playback::PlaybackContext& context
             player_.goTo(setMs);
         } else if (singleTimeline_ != nullptr && context_.hasVideoThread()) {
             if (const auto place = singleTimeline_->placeAt(setMs))
-                context_.requestSeek(place->stamp == 0 ? 1 : static_cast<std::int32_t>(place->stamp));
+                context_.requestSeek(static_cast<std::int32_t>(place->stamp));
         }
     });
     clockTimer_.setInterval(kClockTickMs);
@@ -185,15 +185,15 @@ QString SetControls::clockText() const {
         const std::string place = session->placeTextAt(*at);
         return QString::fromStdString(session->clockTextAt(*at) + (place.empty() ? "" : "  (" + place + ")"));
     }
-    const playback::PlayState state = context_.playState.load();
+    const playback::PlayState state = context_.state();
     if (!context_.hasVideoThread() || (state != playback::PlayState::Playing && state != playback::PlayState::Paused &&
                                        state != playback::PlayState::Step))
         return {};
-    const custommp4::RecordingOutline* outline = singleOutline(context_.recordingPath);
+    const custommp4::RecordingOutline* outline = singleOutline(context_.recordingPath());
     if (outline == nullptr) return {};
     recording_set::SetRecording recording;
     recording.outline = *outline;
-    const auto stamp = static_cast<std::uint32_t>(std::max(context_.positionMs.load(), 0));
+    const auto stamp = static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0));
     return QString::fromStdString(recording_set::clockText(recording.clockAt(stamp) + correctionMs_));
 }
 
@@ -212,8 +212,8 @@ void SetControls::goToTime() {
         return;
     }
     // A single recording is a set of one for this.
-    if (context_.recordingPath.empty()) return;
-    const QString path = QString::fromStdString(context_.recordingPath);
+    if (context_.recordingPath().empty()) return;
+    const QString path = QString::fromStdString(context_.recordingPath());
     if (openPaths({path}, asked)) return;
 }
 
@@ -236,10 +236,10 @@ void SetControls::toggleDayBar() {
     const bool show = !dayBarShown();
     if (show && !player_.isOpen()) {
         // A single recording: its own span on the bar.
-        const custommp4::RecordingOutline* outline = singleOutline(context_.recordingPath);
+        const custommp4::RecordingOutline* outline = singleOutline(context_.recordingPath());
         if (outline == nullptr) return;
         recording_set::SetRecording recording;
-        recording.path = context_.recordingPath;
+        recording.path = context_.recordingPath();
         recording.outline = *outline;
         singleTimeline_ = std::make_unique<recording_set::SetTimeline>(std::vector{recording});
         dayBar_->setTimeline(singleTimeline_.get(), correctionMs_);
@@ -268,10 +268,10 @@ void SetControls::readGapsOfRecordingOnShow() {
 
 void SetControls::showClock() {
     if (!player_.isOpen() && singleTimeline_ != nullptr && dayBarShown()) {
-        const bool onShow = context_.hasVideoThread() && context_.playState.load() != playback::PlayState::Stopped &&
-                            context_.playState.load() != playback::PlayState::Closed;
+        const bool onShow = context_.hasVideoThread() && context_.state() != playback::PlayState::Stopped &&
+                            context_.state() != playback::PlayState::Closed;
         dayBar_->setCursor(onShow ? std::optional<std::int64_t>(singleTimeline_->setTimeOf(
-                                        0, static_cast<std::uint32_t>(std::max(context_.positionMs.load(), 0))))
+                                        0, static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0))))
                                   : std::nullopt);
     }
     if (clock_ == nullptr) return;
