@@ -33,13 +33,27 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
     {letterKey('L'), kCtrl, Command::SwitchLanguage},
 }};
 
+// The set menu's keys, on Ctrl with letters the design leaves free.
+constexpr std::array<Accelerator, 5> kSetAccelerators{{
+    {letterKey('F'), kCtrl, Command::OpenFolder},
+    {letterKey('G'), kCtrl, Command::GoToTime},
+    {letterKey('K'), kCtrl, Command::ClockCorrection},
+    {letterKey('B'), kCtrl, Command::DayBar},
+    {letterKey('E'), kCtrl, Command::NextCamera},
+}};
+
 }  // namespace
 
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 
+std::span<const Accelerator> setAcceleratorTable() { return kSetAccelerators; }
+
 std::optional<Command> translateAccelerator(VirtualKey key, bool control, bool shift, bool alt) {
     if (shift || alt) return std::nullopt;
     for (const Accelerator& accelerator : kAccelerators) {
+        if (accelerator.key == key && accelerator.control == control) return accelerator.command;
+    }
+    for (const Accelerator& accelerator : kSetAccelerators) {
         if (accelerator.key == key && accelerator.control == control) return accelerator.command;
     }
     return std::nullopt;

@@ -18,6 +18,8 @@ struct Accelerator {
 };
 
 std::span<const Accelerator> acceleratorTable();
+// The set menu's keys, after the designed ones.
+std::span<const Accelerator> setAcceleratorTable();
 
 // The command of a key pressed with the given modifiers, if any.
 std::optional<Command> translateAccelerator(VirtualKey key, bool control, bool shift, bool alt);

@@ -34,6 +34,12 @@ enum class Command : std::uint16_t {
     About = 32794,
     LeaveFullScreen = 32795,
     SwitchLanguage = 32798,
+    // The set menu, after the designed ones.
+    OpenFolder = 32811,
+    GoToTime = 32812,
+    ClockCorrection = 32813,
+    DayBar = 32814,
+    NextCamera = 32815,
     PlayButton = 1002,
     StopButton = 1020,
     SlowButton = 1021,

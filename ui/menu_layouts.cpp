@@ -24,12 +24,18 @@ constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::Swit
 
 constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
 
-const std::array<PopupLayout, 5> kMainMenu{{
+// Sets of recordings and the recorder's clock; it comes after the designed menus.
+constexpr std::array<MenuEntry, 7> kSetEntries{Command::OpenFolder, kSeparator,         Command::GoToTime,
+                                               Command::ClockCorrection, kSeparator, Command::DayBar,
+                                               Command::NextCamera};
+
+const std::array<PopupLayout, 6> kMainMenu{{
     {"File[&F]", "文件[&F]", kFileEntries},
     {"Control[&C]", "控制[&C]", kControlEntries},
     {"Rate[&R]", "速率[&R]", kRateEntries},
     {"Info[&I]", "信息[&I]", kInfoEntries},
     {"Help[&H]", "帮助[&H]", kHelpEntries},
+    {"Review[&V]", "回看[&V]", kSetEntries},
 }};
 
 constexpr std::array<MenuEntry, 29> kContextEntries{

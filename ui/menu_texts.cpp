@@ -34,6 +34,11 @@ constexpr std::array kTexts{
     MenuItemTexts{Command::FileInfo, "File Info[&I]", "文件信息[&I]", ""},
     MenuItemTexts{Command::About, "Copyright[&A]", "版本信息[&A]", ""},
     MenuItemTexts{Command::SwitchLanguage, "Language[&L]", "语言[&L]", ""},
+    MenuItemTexts{Command::OpenFolder, "Open Folder[&O]\t   Ctrl+F", "打开文件夹[&O]\t   Ctrl+F", ""},
+    MenuItemTexts{Command::GoToTime, "Go to Time[&G]\t   Ctrl+G", "跳转到时间[&G]\t   Ctrl+G", ""},
+    MenuItemTexts{Command::ClockCorrection, "Clock Correction[&K]\t   Ctrl+K", "时钟校正[&K]\t   Ctrl+K", ""},
+    MenuItemTexts{Command::DayBar, "Day Bar[&B]\t   Ctrl+B", "时间条[&B]\t   Ctrl+B", ""},
+    MenuItemTexts{Command::NextCamera, "Next Camera[&E]\t   Ctrl+E", "下一个通道[&E]\t   Ctrl+E", ""},
 };
 
 }  // namespace

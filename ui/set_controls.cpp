@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QMainWindow>
-#include <QMenuBar>
+#include <QEvent>
 #include <QMessageBox>
 #include <QSlider>
 #include <QToolBar>
@@ -65,13 +65,28 @@ void SetControls::installBar() {
     barHolder_->hide();
 }
 
-void SetControls::attachClock(QMenuBar& bar) {
-    auto* label = new QLabel(&bar);
+void SetControls::attachClock(QWidget& picture) {
+    auto* label = new QLabel(&picture);
     label->setObjectName(QStringLiteral("recorderClock"));
-    label->setContentsMargins(6, 0, 6, 0);
-    bar.setCornerWidget(label, Qt::TopRightCorner);
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 150); padding: 1px 4px; }"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->hide();
     clock_ = label;
+    picture.installEventFilter(this);
     showClock();
+}
+
+bool SetControls::eventFilter(QObject* watched, QEvent* event) {
+    if (clock_ != nullptr && watched == clock_->parent() && event->type() == QEvent::Resize) placeClock();
+    return QObject::eventFilter(watched, event);
+}
+
+void SetControls::placeClock() {
+    if (clock_ == nullptr) return;
+    clock_->adjustSize();
+    const QWidget* picture = clock_->parentWidget();
+    clock_->move(picture->width() - clock_->width(), picture->height() - clock_->height());
+    clock_->raise();
 }
 
 bool SetControls::openPaths(const QStringList& paths, const std::optional<QString>& at) {
@@ -118,6 +133,25 @@ void SetControls::setCorrection(std::int64_t correctionMs) {
 }
 
 bool SetControls::dispatch(Command command) {
+    switch (command) {
+        case Command::OpenFolder:
+            openFolder();
+            return true;
+        case Command::GoToTime:
+            goToTime();
+            return true;
+        case Command::ClockCorrection:
+            correctClock();
+            return true;
+        case Command::DayBar:
+            toggleDayBar();
+            return true;
+        case Command::NextCamera:
+            nextCamera();
+            return true;
+        default:
+            break;
+    }
     if (!player_.isOpen()) return false;
     switch (command) {
         case Command::Prev:
@@ -153,6 +187,43 @@ bool SetControls::seekSlider(QSlider& slider) {
     if (!player_.isOpen()) return false;
     player_.seekToThumb(slider.value(), slider.maximum());
     return true;
+}
+
+void SetControls::setFullScreen(bool fullScreen) {
+    if (barHolder_ == nullptr) return;
+    if (fullScreen) {
+        barShownBeforeFullScreen_ = dayBarShown();
+        barHolder_->hide();
+    } else if (barShownBeforeFullScreen_) {
+        barHolder_->show();
+    }
+}
+
+void SetControls::setStart(const QStringList& setPaths, const std::optional<QString>& at,
+                           const std::optional<QString>& correction) {
+    startPaths_ = setPaths;
+    startAt_ = at;
+    if (correction) {
+        if (const auto parsed = recording_set::parseClockCorrection(correction->toStdString())) setCorrection(*parsed);
+        else message_(QStringLiteral("Not a clock correction: %1").arg(*correction));
+    }
+}
+
+bool SetControls::start(const std::string& singlePath) {
+    const QStringList paths = startPaths_;
+    const std::optional<QString> at = startAt_;
+    startPaths_.clear();
+    startAt_.reset();
+    if (!paths.isEmpty()) {
+        openPaths(paths, at);
+        return true;
+    }
+    // A single recording asked to start at a time is a set of one.
+    if (at && !singlePath.empty()) {
+        openPaths({QString::fromStdString(singlePath)}, at);
+        return true;
+    }
+    return false;
 }
 
 int SetControls::addedHeight() const {
@@ -276,7 +347,10 @@ void SetControls::showClock() {
     }
     if (clock_ == nullptr) return;
     const QString text = clockText();
-    if (clock_->text() != text) clock_->setText(text);
+    if (clock_->text() == text) return;
+    clock_->setText(text);
+    clock_->setVisible(!text.isEmpty());
+    placeClock();
 }
 
 }  // namespace halvera::ui

@@ -1,7 +1,7 @@
 // What a set of recordings adds to the player window, kept beside the
 // window's designed parts: the set player and its runs, the day bar under
-// the controls, the clock of the picture on show at the right of the menu
-// bar (for a single recording too), and the window's commands as they
+// the controls, the clock of the picture on show in a corner of the picture
+// (for a single recording too), and the window's commands as they
 // stand on a set (Prev, Next, File Info, the slider). The window asks it
 // first at a few places and goes on as designed when it declines.
 #pragma once
@@ -49,8 +49,9 @@ public:
     // Puts the day bar under the window's controls (hidden until a set
     // opens or the user turns it on).
     void installBar();
-    // Puts the clock at the right of `bar`; again for every new menu bar.
-    void attachClock(QMenuBar& bar);
+    // Puts the clock in the bottom right corner of `picture`, over the
+    // picture, where it costs the designed layout nothing.
+    void attachClock(QWidget& picture);
 
     // Opens `paths` (recordings and folders) as one set and plays it from
     // the time `at` (as the user writes it), else from its start. False
@@ -73,6 +74,15 @@ public:
     bool followSlider(QSlider& slider);
     // A release of the slider's thumb on a set.
     bool seekSlider(QSlider& slider);
+    // Full screen shows the picture alone; the day bar comes back after.
+    void setFullScreen(bool fullScreen);
+    // What the command line asks for: the paths of a set, a time to start
+    // at, a clock correction (told at once).
+    void setStart(const QStringList& setPaths, const std::optional<QString>& at,
+                  const std::optional<QString>& correction);
+    // Starts what the command line asked for; false when it named one
+    // recording to play as designed (`singlePath`), or nothing.
+    bool start(const std::string& singlePath);
     // The height the window has beside its designed parts (the day bar when shown).
     int addedHeight() const;
     // What File Info adds after its designed lines: the recording's first
@@ -100,8 +110,12 @@ public:
     void nextCamera();
     bool dayBarShown() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showClock();
+    void placeClock();
     // The gaps inside the recording on show, read from its index once it
     // plays (its run reads that index anyway).
     void readGapsOfRecordingOnShow();
@@ -119,6 +133,9 @@ private:
     std::int64_t correctionMs_ = 0;
     MessageSink message_;
     SetQuestions ask_;
+    bool barShownBeforeFullScreen_ = false;
+    QStringList startPaths_;
+    std::optional<QString> startAt_;
     // The time line of a single recording, for its day bar.
     std::unique_ptr<recording_set::SetTimeline> singleTimeline_;
     std::set<std::size_t> gapsRead_;

@@ -35,6 +35,9 @@ const std::vector<PopupCase> kEnglishMain = {
       "Rate: 4[&F]\t   4", "Rate: 8[&G]\t   8"}},
     {"Info[&I]", {"File Info[&I]", "Language[&L]"}},
     {"Help[&H]", {"Copyright[&A]"}},
+    {"Review[&V]",
+     {"Open Folder[&O]\t   Ctrl+F", kSeparator, "Go to Time[&G]\t   Ctrl+G", "Clock Correction[&K]\t   Ctrl+K",
+      kSeparator, "Day Bar[&B]\t   Ctrl+B", "Next Camera[&E]\t   Ctrl+E"}},
 };
 
 const std::vector<PopupCase> kChineseMain = {
@@ -49,6 +52,9 @@ const std::vector<PopupCase> kChineseMain = {
       "8倍快进[&G]\t   8"}},
     {"信息[&I]", {"文件信息[&I]", "语言[&L]"}},
     {"帮助[&H]", {"版本信息[&A]"}},
+    {"回看[&V]",
+     {"打开文件夹[&O]\t   Ctrl+F", kSeparator, "跳转到时间[&G]\t   Ctrl+G", "时钟校正[&K]\t   Ctrl+K", kSeparator,
+      "时间条[&B]\t   Ctrl+B", "下一个通道[&E]\t   Ctrl+E"}},
 };
 
 const Texts kEnglishContext = {
