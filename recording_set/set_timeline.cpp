@@ -12,15 +12,18 @@ SetTimeline::SetTimeline(std::vector<SetRecording> recordings) : recordings_(std
     origin_ = recordings_.front().firstPictureClock();
     std::int64_t playedUntil = 0;
     for (std::size_t r = 0; r < recordings_.size(); ++r) {
-        const std::int64_t from = std::max(recordings_[r].firstPictureClock() - origin_, playedUntil);
+        const std::int64_t first = recordings_[r].firstPictureClock() - origin_;
         const std::int64_t to = recordings_[r].endClock() - origin_;
-        if (to <= from && !spans_.empty()) {
+        if (!spans_.empty() && to <= playedUntil) {
             overlapped_.push_back(r);
             continue;
         }
+        // An overlap under a second is the creation times' whole seconds:
+        // the later recording plays from its own start.
+        const std::int64_t from = playedUntil - first >= kShortestGapMs ? playedUntil : first;
         // A recording of one picture still has a place on the time line.
         spans_.push_back({r, from, std::max(to, from + 1)});
-        playedUntil = spans_.back().toMs;
+        playedUntil = std::max(playedUntil, spans_.back().toMs);
     }
 }
 

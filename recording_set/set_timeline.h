@@ -8,7 +8,10 @@
 // Where recordings overlap, the one whose first picture came first plays
 // to its end, and a later one is entered where the earlier ended; a later
 // one lying wholly inside an earlier one is not played. Time on the set
-// thus only ever runs forward, and no recorded moment is shown twice.
+// thus only ever runs forward, and no recorded moment is shown twice. An
+// overlap under a second is the creation times' whole seconds, not a
+// recording twice: the later one plays from its start, and the spans
+// overlap by that much.
 #pragma once
 
 #include <cstddef>
