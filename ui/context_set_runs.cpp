@@ -10,6 +10,7 @@ void ContextSetRuns::startRun(const std::string& path, std::uint32_t stamp) {
     context_.stop();
     context_.setRecordingPath(path);
     const std::optional<custommp4::RecordingOutline> outline = custommp4::readRecordingOutline(path);
+    startTime_ = outline ? outline->startTime : 0;
     const bool fromStart = outline && outline->firstVideoStamp && stamp <= *outline->firstVideoStamp;
     pendingSeek_ = fromStart ? std::nullopt : std::optional<std::uint32_t>(stamp);
     started_ = true;
@@ -17,11 +18,14 @@ void ContextSetRuns::startRun(const std::string& path, std::uint32_t stamp) {
 }
 
 void ContextSetRuns::seekRun(std::uint32_t stamp) {
+    // The newest place asked for wins over one waiting for the run's start.
+    pendingSeek_.reset();
     if (context_.timeLineComing()) {
         pendingSeek_ = stamp;
         return;
     }
-    context_.requestSeek(static_cast<std::int32_t>(stamp));
+    // The run's time line begins at its recording's first segment.
+    context_.requestSeek(static_cast<std::int32_t>(stamp > startTime_ ? stamp - startTime_ : 0));
 }
 
 void ContextSetRuns::poll() {
@@ -44,6 +48,6 @@ bool ContextSetRuns::runOnShow() const {
                                          state == PlayState::Step);
 }
 
-std::int64_t ContextSetRuns::runPosition() const { return context_.facts().positionMs; }
+std::int64_t ContextSetRuns::runPosition() const { return std::int64_t{context_.facts().positionMs} + startTime_; }
 
 }  // namespace halvera::ui

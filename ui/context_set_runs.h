@@ -27,6 +27,9 @@ private:
     std::optional<std::uint32_t> pendingSeek_;
     // Whether the set has started a run yet: before, the context's run is none of its own.
     bool started_ = false;
+    // Where the run's recording's time line begins: positions and seeks
+    // count from it, stamps from 0.
+    std::uint32_t startTime_ = 0;
 };
 
 }  // namespace halvera::ui

@@ -43,8 +43,10 @@ SetControls::SetControls(QMainWindow& window, playback::PlaybackContext& context
         if (player_.isOpen()) {
             player_.goTo(setMs);
         } else if (singleTimeline_ != nullptr && context_.hasVideoThread()) {
+            // The run's positions count from its first segment's start.
+            const std::uint32_t start = singleTimeline_->recordings().front().outline.startTime;
             if (const auto place = singleTimeline_->placeAt(setMs))
-                context_.requestSeek(static_cast<std::int32_t>(place->stamp));
+                context_.requestSeek(static_cast<std::int32_t>(place->stamp > start ? place->stamp - start : 0));
         }
     });
     clockTimer_.setInterval(kClockTickMs);
@@ -264,7 +266,7 @@ QString SetControls::clockText() const {
     if (outline == nullptr) return {};
     recording_set::SetRecording recording;
     recording.outline = *outline;
-    const auto stamp = static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0));
+    const auto stamp = static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0)) + outline->startTime;
     return QString::fromStdString(recording_set::clockText(recording.clockAt(stamp) + correctionMs_));
 }
 
@@ -341,9 +343,9 @@ void SetControls::showClock() {
     if (!player_.isOpen() && singleTimeline_ != nullptr && dayBarShown()) {
         const bool onShow = context_.hasVideoThread() && context_.state() != playback::PlayState::Stopped &&
                             context_.state() != playback::PlayState::Closed;
-        dayBar_->setCursor(onShow ? std::optional<std::int64_t>(singleTimeline_->setTimeOf(
-                                        0, static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0))))
-                                  : std::nullopt);
+        const std::uint32_t start = singleTimeline_->recordings().front().outline.startTime;
+        const auto stamp = static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0)) + start;
+        dayBar_->setCursor(onShow ? std::optional<std::int64_t>(singleTimeline_->setTimeOf(0, stamp)) : std::nullopt);
     }
     if (clock_ == nullptr) return;
     const QString text = clockText();
