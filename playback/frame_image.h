@@ -1,6 +1,7 @@
-// The copy of the last picture shown, kept for snapshots and printing: the
-// Y plane (width x height bytes), then Cr, then Cb (a quarter of that each),
-// with how its values read as colours.
+// The last picture shown, kept for snapshots and printing: the Y plane
+// (width x height bytes), then Cr, then Cb (a quarter of that each), with
+// how its values read as colours. A picture handed on by reference is kept
+// as that reference, and its bytes are laid out only when a reader asks.
 // The video loop writes it; the window thread reads it through `read`. Both
 // hold the image's own lock, so a reader never sees half a picture.
 //
@@ -17,6 +18,7 @@
 #include <span>
 
 #include "platform/display/picture_colours.h"
+#include "platform/display/picture_planes.h"
 #include "playback/playback_limits.h"
 
 namespace halvera::playback {
@@ -41,6 +43,10 @@ public:
     // picture held.
     void store(const std::uint8_t* luma, const std::uint8_t* cr, const std::uint8_t* cb, std::uint32_t width,
                std::uint32_t height, display::PictureColours colours = {});
+    // Keeps a picture by reference (`picture.keeper` set): nothing is copied
+    // until a reader asks. The same refusals as store; a picture without a
+    // keeper is copied as store does.
+    void keep(display::PicturePlanes picture, display::PictureColours colours = {});
     // Bytes of the picture held; 0 when there is none.
     std::int32_t frameImageBytes() const { return bytes_.load(); }
     // Bytes the buffer holds now.
@@ -50,6 +56,7 @@ public:
     template <class Use>
     decltype(auto) read(Use&& use) const {
         const std::lock_guard<std::mutex> hold(mutex_);
+        layOutKept();
         return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())));
     }
     // What is known of the picture held, beside its bytes: a picture is
@@ -63,16 +70,25 @@ public:
     template <class Use>
     decltype(auto) readPicture(Use&& use) const {
         const std::lock_guard<std::mutex> hold(mutex_);
+        layOutKept();
         return use(std::span<const std::uint8_t>(data_.get(), static_cast<std::size_t>(bytes_.load())), kept_);
     }
 
 private:
     // True when the buffer holds `bytes`, grown if need be; called locked.
-    bool reserve(std::size_t bytes);
+    bool reserve(std::size_t bytes) const;
+    // Copies the planes of a picture of `width` x `height` into the buffer,
+    // which holds it; called locked.
+    void copyPlanes(const std::uint8_t* luma, std::int32_t lumaPitch, const std::uint8_t* cr, const std::uint8_t* cb,
+                    std::int32_t chromaPitch, std::uint32_t width, std::uint32_t height) const;
+    // The picture kept by reference, copied into the buffer and let go;
+    // called locked.
+    void layOutKept() const;
 
     mutable std::mutex mutex_;
-    std::unique_ptr<std::uint8_t[]> data_;
-    std::size_t capacity_ = 0;
+    mutable std::unique_ptr<std::uint8_t[]> data_;
+    mutable std::size_t capacity_ = 0;
+    mutable display::PicturePlanes reference_;  // until laid out
     std::atomic<std::int32_t> bytes_{0};
     Kept kept_;  // of the picture held
 };

@@ -19,6 +19,7 @@
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
 #include "platform/h264dec/h264dec_owner.h"
+#include "platform/h264dec/kept_picture.h"
 #include "platform/logging/log_categories.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
@@ -39,6 +40,23 @@ constexpr double kMaxTailMs = 10'000;
 // origin (the first segment's start), a stamp before the origin at 0.
 double runTimeOf(std::int64_t stamp, std::uint32_t origin) {
     return stamp > static_cast<std::int64_t>(origin) ? static_cast<double>(stamp - origin) : 0.0;
+}
+
+// A decoded picture's planes as decoded, held by reference.
+display::PicturePlanes planesOf(const DecodedPicture& picture) {
+    display::PicturePlanes planes;
+    planes.luma = picture.y;
+    planes.cr = picture.cr;
+    planes.cb = picture.cb;
+    planes.lumaPitch = picture.y_pitch;
+    planes.chromaPitch = picture.chroma_pitch;
+    planes.width = picture.width;
+    planes.height = picture.height;
+    planes.sampleAspect = picture.sample_aspect_den != 0
+                              ? static_cast<double>(picture.sample_aspect_num) / picture.sample_aspect_den
+                              : 1.0;
+    planes.keeper = h264dec::keepPicture(picture);
+    return planes;
 }
 
 class VideoRun {
@@ -236,9 +254,10 @@ private:
         // snapshot holds what the screen shows.
         const display::PictureColours colours =
             display::coloursFromSignal(picture_.matrix_coefficients, picture_.full_range != 0);
-        context_.frameImage().store(picture_.y, picture_.cr, picture_.cb, picture_.width, picture_.height, colours);
+        shown_ = planesOf(picture_);
+        context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
-        context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
+        context_.presenter().presentPicture(shown_);
         // The picture's time is when the presenter has it.
         const std::uint32_t now = clock.tickMs();
         context_.pictureTimeLine().show(static_cast<std::int32_t>(ownTime), now);
@@ -308,7 +327,7 @@ private:
     void pause() {
         advanceTimeLine(context_.clock().tickMs());
         do {
-            if (hasPicture_) context_.presenter().present(picture_.y, picture_.cr, picture_.cb);
+            if (hasPicture_) context_.presenter().presentPicture(shown_);
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No, PlayState::Paused);
         } while (context_.state() == PlayState::Paused && context_.videoRuns());
         timeLine_.tick = context_.clock().tickMs();
@@ -384,6 +403,8 @@ private:
     std::uint32_t origin_;
     std::vector<std::uint8_t> frameBuffer_;
     DecodedPicture picture_{};
+    // The picture on show, held by reference.
+    display::PicturePlanes shown_;
     bool hasPicture_ = false;
     // The presenter holds a surface of the current picture size.
     bool presenting_ = true;
@@ -461,7 +482,8 @@ void playRecording(PlaybackContext& context, const std::string& recordingPath) {
 
     FramePresenter& presenter = context.presenter();
     if (!presenter.create(SurfaceFormat::Yv12, window.pictureArea(), width, height)) return;
-    const DecoderAttributes attributes = H264DecAttributesFollowingSize(width, height);
+    const DecoderAttributes attributes =
+        H264DecAttributesWithPlanesAsDecoded(H264DecAttributesFollowingSize(width, height));
     h264dec::OwnedDecoder decoder(H264DecCreate(&attributes));
     if (decoder == nullptr) {
         file.reset();

@@ -33,30 +33,41 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
     {letterKey('L'), kCtrl, Command::SwitchLanguage},
 }};
 
-// The set menu's keys, on Ctrl with letters the design leaves free.
-constexpr std::array<Accelerator, 5> kSetAccelerators{{
-    {letterKey('F'), kCtrl, Command::OpenFolder},
-    {letterKey('G'), kCtrl, Command::GoToTime},
-    {letterKey('K'), kCtrl, Command::ClockCorrection},
-    {letterKey('B'), kCtrl, Command::DayBar},
-    {letterKey('E'), kCtrl, Command::NextCamera},
+constexpr bool kShift = true;
+constexpr bool kAlt = true;
+
+constexpr std::array<Accelerator, 10> kReviewAccelerators{{
+    {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
+    {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
+    {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
+    {letterKey('S'), kPlain, Command::SaveView, !kShift, !kAlt},
+    {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
+    // Sets of recordings: Ctrl with letters the design leaves free.
+    {letterKey('F'), kCtrl, Command::OpenFolder, !kShift, !kAlt},
+    {letterKey('G'), kCtrl, Command::GoToTime, !kShift, !kAlt},
+    {letterKey('K'), kCtrl, Command::ClockCorrection, !kShift, !kAlt},
+    {letterKey('B'), kCtrl, Command::DayBar, !kShift, !kAlt},
+    {letterKey('E'), kCtrl, Command::NextCamera, !kShift, !kAlt},
 }};
+
+std::optional<Command> findIn(std::span<const Accelerator> table, VirtualKey key, bool control, bool shift, bool alt) {
+    for (const Accelerator& accelerator : table) {
+        if (accelerator.key == key && accelerator.control == control && accelerator.shift == shift &&
+            accelerator.alt == alt)
+            return accelerator.command;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 std::span<const Accelerator> acceleratorTable() { return kAccelerators; }
 
-std::span<const Accelerator> setAcceleratorTable() { return kSetAccelerators; }
+std::span<const Accelerator> reviewAcceleratorTable() { return kReviewAccelerators; }
 
 std::optional<Command> translateAccelerator(VirtualKey key, bool control, bool shift, bool alt) {
-    if (shift || alt) return std::nullopt;
-    for (const Accelerator& accelerator : kAccelerators) {
-        if (accelerator.key == key && accelerator.control == control) return accelerator.command;
-    }
-    for (const Accelerator& accelerator : kSetAccelerators) {
-        if (accelerator.key == key && accelerator.control == control) return accelerator.command;
-    }
-    return std::nullopt;
+    if (const std::optional<Command> designed = findIn(kAccelerators, key, control, shift, alt)) return designed;
+    return findIn(kReviewAccelerators, key, control, shift, alt);
 }
 
 }  // namespace halvera::ui

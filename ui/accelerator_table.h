@@ -1,6 +1,7 @@
 // Accelerator table 133: the keys that send commands. Every entry is a
 // virtual key, with or without Ctrl; none uses Shift or Alt, and a key
-// matches only with exactly its own modifiers.
+// matches only with exactly its own modifiers. The review menu's keys come
+// in a table of their own, and may take Shift or Alt.
 #pragma once
 
 #include <optional>
@@ -15,11 +16,13 @@ struct Accelerator {
     VirtualKey key;
     bool control;
     Command command;
+    bool shift = false;
+    bool alt = false;
 };
 
 std::span<const Accelerator> acceleratorTable();
-// The set menu's keys, after the designed ones.
-std::span<const Accelerator> setAcceleratorTable();
+// The review menu's keys (mpv's for the zoom and for the screenshot; Ctrl with letters the design leaves free for sets).
+std::span<const Accelerator> reviewAcceleratorTable();
 
 // The command of a key pressed with the given modifiers, if any.
 std::optional<Command> translateAccelerator(VirtualKey key, bool control, bool shift, bool alt);

@@ -34,7 +34,13 @@ enum class Command : std::uint16_t {
     About = 32794,
     LeaveFullScreen = 32795,
     SwitchLanguage = 32798,
-    // The set menu, after the designed ones.
+    // The review menu, after the designed ones.
+    ZoomIn = 32801,
+    ZoomOut = 32802,
+    WholePicture = 32803,
+    StretchPicture = 32804,
+    SaveView = 32805,
+    // Sets of recordings and the recorder's clock, in the same menu.
     OpenFolder = 32811,
     GoToTime = 32812,
     ClockCorrection = 32813,

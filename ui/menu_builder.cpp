@@ -22,7 +22,7 @@ void addEntries(QMenu& menu, const PopupLayout& popup, MenuLanguage language, Me
         const Command command = *entry;
         QAction* item = menu.addAction(toQString(menuItemText(command, language, kind).value_or("")));
         item->setData(static_cast<int>(commandNumber(command)));
-        item->setCheckable(command == Command::TopMost);
+        item->setCheckable(command == Command::TopMost || command == Command::StretchPicture);
         QObject::connect(item, &QAction::triggered, item, [send, command] { send(command); });
     }
 }

@@ -1,7 +1,7 @@
 // Builds the menus from their tables: the main menu bar (menu 129 or 145)
 // and the context menu's popup (menu 134 or 149). Each item carries its
 // command number as its data and sends it when chosen; no item is ever
-// greyed. Only TopMost carries a check mark.
+// greyed. Only TopMost and the review menu's Stretch carry a check mark.
 #pragma once
 
 #include <functional>

@@ -24,10 +24,13 @@ constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::Swit
 
 constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
 
-// Sets of recordings and the recorder's clock; it comes after the designed menus.
-constexpr std::array<MenuEntry, 7> kSetEntries{Command::OpenFolder, kSeparator,         Command::GoToTime,
-                                               Command::ClockCorrection, kSeparator, Command::DayBar,
-                                               Command::NextCamera};
+// Looking closely at recordings, and at a day of them on the recorder's
+// clock; it comes after the designed menus.
+constexpr std::array<MenuEntry, 15> kReviewEntries{
+    Command::ZoomIn,   Command::ZoomOut,         Command::WholePicture, kSeparator,      Command::SaveView,
+    kSeparator,        Command::StretchPicture,  kSeparator,            Command::OpenFolder, kSeparator,
+    Command::GoToTime, Command::ClockCorrection, kSeparator,            Command::DayBar, Command::NextCamera,
+};
 
 const std::array<PopupLayout, 6> kMainMenu{{
     {"File[&F]", "文件[&F]", kFileEntries},
@@ -35,7 +38,7 @@ const std::array<PopupLayout, 6> kMainMenu{{
     {"Rate[&R]", "速率[&R]", kRateEntries},
     {"Info[&I]", "信息[&I]", kInfoEntries},
     {"Help[&H]", "帮助[&H]", kHelpEntries},
-    {"Review[&V]", "回看[&V]", kSetEntries},
+    {"Review[&V]", "回看[&V]", kReviewEntries},
 }};
 
 constexpr std::array<MenuEntry, 29> kContextEntries{

@@ -21,7 +21,8 @@ struct PopupLayout {
     std::span<const MenuEntry> entries;
 };
 
-// The popups of the main menu bar, in order (menus 129 and 145).
+// The popups of the main menu bar, in order (menus 129 and 145, then the
+// review menu).
 std::span<const PopupLayout> mainMenuLayout();
 // The context menu's only popup (menus 134 and 149); its title is never shown.
 const PopupLayout& contextMenuLayout();

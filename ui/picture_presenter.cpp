@@ -22,6 +22,10 @@ int PicturePresenter::present(const std::uint8_t* luma, const std::uint8_t* firs
     return presenter_.present(luma, firstChroma, secondChroma, colours_);
 }
 
+int PicturePresenter::presentPicture(const display::PicturePlanes& picture) {
+    return presenter_.present(picture, colours_);
+}
+
 void PicturePresenter::release() {
     presenter_.release();
     area_.setPresenting(false);

@@ -25,6 +25,7 @@ public:
                 std::uint32_t height) override;
     int present(const std::uint8_t* luma, const std::uint8_t* firstChroma,
                 const std::uint8_t* secondChroma) override;
+    int presentPicture(const display::PicturePlanes& picture) override;
     void release() override;
     void setColours(display::PictureColours colours) override { colours_ = colours; }
 

@@ -7,6 +7,7 @@
 #include "ui/player_window.h"
 #include "ui/print_command.h"
 #include "ui/ui_texts.h"
+#include "ui/view_snapshot_command.h"
 
 namespace halvera::ui {
 namespace {
@@ -52,6 +53,11 @@ constexpr std::array kCommandTable{
     CommandBinding{Command::PlayButton, [](PlayerCommands& c) { c.playButton(); }},
     CommandBinding{Command::SlowButton, [](PlayerCommands& c) { c.context().slower(); }},
     CommandBinding{Command::FastButton, [](PlayerCommands& c) { c.context().faster(); }},
+    CommandBinding{Command::ZoomIn, [](PlayerCommands& c) { c.window().picture().zoomIn(); }},
+    CommandBinding{Command::ZoomOut, [](PlayerCommands& c) { c.window().picture().zoomOut(); }},
+    CommandBinding{Command::WholePicture, [](PlayerCommands& c) { c.window().picture().showWholePicture(); }},
+    CommandBinding{Command::StretchPicture, [](PlayerCommands& c) { c.window().toggleStretch(); }},
+    CommandBinding{Command::SaveView, [](PlayerCommands& c) { c.saveView(); }},
 };
 
 const CommandBinding* bindingOf(std::uint16_t number) {
@@ -67,6 +73,7 @@ PlayerCommands::PlayerCommands(PlayerWindow& window, playback::PlaybackContext& 
     : window_(window),
       context_(context),
       chooseSnapshotPath_(chooseSnapshotPathInDialog),
+      chooseViewPath_(chooseViewPathInDialog),
       dialogPrintDesk_(std::make_unique<DialogPrintDesk>(window)) {}
 
 PlayerCommands::~PlayerCommands() = default;
@@ -124,6 +131,12 @@ void PlayerCommands::playButton() {
 }
 
 void PlayerCommands::takeSnapshot() { ui::takeSnapshot(context_, window_, chooseSnapshotPath_); }
+
+void PlayerCommands::saveView() {
+    display::PictureWidget& picture = window_.picture();
+    ui::saveViewSnapshot(
+        context_, [&picture](QSize size) { return picture.shownSource(size); }, window_, chooseViewPath_);
+}
 
 void PlayerCommands::printCurrentPicture() {
     video::printCurrentPicture(context_, printDesk_ != nullptr ? *printDesk_ : *dialogPrintDesk_);

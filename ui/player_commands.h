@@ -39,9 +39,12 @@ public:
     void playButton();  // the Play button
     void takeSnapshot();          // Ctrl+A, the menus' Snapshot and the Map button
     void printCurrentPicture();   // the menus' Print Current Image
+    void saveView();              // the review menu's Save View
 
     // The save dialog of the snapshot; tests put in their own.
     void setSnapshotPathChooser(SnapshotPathChooser chooser) { chooseSnapshotPath_ = std::move(chooser); }
+    // The save dialog of Save View; tests put in their own.
+    void setViewPathChooser(SnapshotPathChooser chooser) { chooseViewPath_ = std::move(chooser); }
     // The printer and dialogs of printing (not owned); null for the real ones.
     void setPrintDesk(video::PrintDesk* desk) { printDesk_ = desk; }
 
@@ -54,6 +57,7 @@ private:
     PlayerWindow& window_;
     playback::PlaybackContext& context_;
     SnapshotPathChooser chooseSnapshotPath_;
+    SnapshotPathChooser chooseViewPath_;
     std::unique_ptr<video::PrintDesk> dialogPrintDesk_;
     video::PrintDesk* printDesk_ = nullptr;
 };

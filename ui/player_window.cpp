@@ -241,6 +241,8 @@ void PlayerWindow::showAbout() { showAboutBox(*this); }
 void PlayerWindow::installMainMenu() {
     setMenuBar(buildMainMenuBar(menuLanguage_, [this](Command command) { dispatchCommand(command); }, this));
     if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
+    if (QAction* item = findCommandItem(*menuBar(), Command::StretchPicture))
+        item->setChecked(pictureArea_->isStretched());
     applyMinimumSize();
 }
 
@@ -267,6 +269,15 @@ void PlayerWindow::toggleTopMost() {
     // In full screen there is no menu bar, and no mark to set.
     if (QWidget* bar = menuWidget()) {
         if (QAction* item = findCommandItem(*bar, Command::TopMost)) item->setChecked(topMost_);
+    }
+}
+
+void PlayerWindow::toggleStretch() {
+    pictureArea_->setStretched(!pictureArea_->isStretched());
+    // In full screen there is no menu bar, and no mark to set.
+    if (QWidget* bar = menuWidget()) {
+        if (QAction* item = findCommandItem(*bar, Command::StretchPicture))
+            item->setChecked(pictureArea_->isStretched());
     }
 }
 

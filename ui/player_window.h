@@ -65,6 +65,11 @@ public:
     void switchLanguage();
     void toggleTopMost();
     void toggleFullScreen();
+    // The review menu's Stretch: the picture over its whole area, or in its
+    // own proportions.
+    void toggleStretch();
+    // The picture area, which also zooms.
+    PictureArea& picture() { return *pictureArea_; }
 
     // ---- The position slider and timer. ----
     void positionTimerTick();

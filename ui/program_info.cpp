@@ -26,7 +26,11 @@ constexpr std::string_view kHelpText =
     "             (also --clock-offset=CORRECTION)\n"
     "\n"
     "Keys: Ctrl+P play/pause, Space single frame, Ctrl+S stop, Ctrl+O open,\n"
-    "Ctrl+R / Ctrl+N previous / next tenth, 1 2 4 8 rates, Ctrl+L menu language.\n";
+    "Ctrl+R / Ctrl+N previous / next tenth, 1 2 4 8 rates, Ctrl+L menu language.\n"
+    "Review menu: the mouse wheel zooms at the pointer (1x to 16x) and a left\n"
+    "drag pans; Alt+= / Alt+- zoom in / out, Alt+Backspace whole picture;\n"
+    "S saves the part on screen as a PNG file at the picture's resolution;\n"
+    "Shift+A stretches the picture over its area (again: its own proportions).\n";
 
 }  // namespace
 

@@ -87,7 +87,8 @@ void SetControls::placeClock() {
     if (clock_ == nullptr) return;
     clock_->adjustSize();
     const QWidget* picture = clock_->parentWidget();
-    clock_->move(picture->width() - clock_->width(), picture->height() - clock_->height());
+    // The bottom right corner is the zoomed picture's overview.
+    clock_->move(0, picture->height() - clock_->height());
     clock_->raise();
 }
 

@@ -49,7 +49,7 @@ public:
     // Puts the day bar under the window's controls (hidden until a set
     // opens or the user turns it on).
     void installBar();
-    // Puts the clock in the bottom right corner of `picture`, over the
+    // Puts the clock in the bottom left corner of `picture`, over the
     // picture, where it costs the designed layout nothing.
     void attachClock(QWidget& picture);
 

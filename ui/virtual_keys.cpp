@@ -8,7 +8,8 @@ namespace halvera::ui {
 namespace {
 
 // Keys named by their Qt key alone (the keypad's Enter is Return as well).
-constexpr std::array<std::pair<int, VirtualKey>, 12> kNamedKeys{{
+constexpr std::array<std::pair<int, VirtualKey>, 13> kNamedKeys{{
+    {Qt::Key_Backspace, vk::Back},
     {Qt::Key_Return, vk::Return},
     {Qt::Key_Enter, vk::Return},
     {Qt::Key_Escape, vk::Escape},
@@ -29,6 +30,12 @@ std::optional<VirtualKey> virtualKeyOf(const QKeyEvent& event) {
     const int key = event.key();
     for (const auto& [qtKey, virtualKey] : kNamedKeys) {
         if (key == qtKey) return virtualKey;
+    }
+    // The = and - keys of the main keyboard, also as + and _ with Shift; the
+    // keypad's + and - are other keys.
+    if (!event.modifiers().testFlag(Qt::KeypadModifier)) {
+        if (key == Qt::Key_Equal || key == Qt::Key_Plus) return vk::OemPlus;
+        if (key == Qt::Key_Minus || key == Qt::Key_Underscore) return vk::OemMinus;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<VirtualKey>(vk::LetterA + (key - Qt::Key_A));
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {

@@ -14,6 +14,7 @@ namespace halvera::ui {
 using VirtualKey = std::uint16_t;
 
 namespace vk {
+inline constexpr VirtualKey Back = 0x08;  // Backspace
 inline constexpr VirtualKey Return = 0x0D;
 inline constexpr VirtualKey Escape = 0x1B;
 inline constexpr VirtualKey Space = 0x20;
@@ -22,6 +23,8 @@ inline constexpr VirtualKey Down = 0x28;  // PageUp to Down: the navigation keys
 inline constexpr VirtualKey Digit0 = 0x30;
 inline constexpr VirtualKey LetterA = 0x41;
 inline constexpr VirtualKey Numpad0 = 0x60;
+inline constexpr VirtualKey OemPlus = 0xBB;   // the main keyboard's = and + key
+inline constexpr VirtualKey OemMinus = 0xBD;  // the main keyboard's - and _ key
 }  // namespace vk
 
 constexpr VirtualKey digitKey(int digit) { return static_cast<VirtualKey>(vk::Digit0 + digit); }

@@ -1,6 +1,7 @@
-// Shows decoded 4:2:0 pictures in a picture window: each picture is copied
-// into an off-screen YV12 surface and stretched over the window's whole
-// client area (the aspect ratio is not kept).
+// Shows decoded 4:2:0 pictures in a picture window: each picture goes to an
+// off-screen YV12 surface, copied or, when it comes with a keeper, by
+// reference, and is shown as the window's view says, by default stretched
+// over the window's whole client area (the aspect ratio is not kept).
 //
 // Empty after construction or release, ready after a successful create. All
 // calls but the destructor come from the video thread.
@@ -13,6 +14,8 @@
 #include "platform/display/display.h"
 #include "platform/display/display_types.h"
 #include "platform/display/picture_colours.h"
+#include "platform/display/picture_planes.h"
+#include "platform/display/picture_target.h"
 #include "platform/display/window_handle.h"
 #include "playback/surface_format.h"
 
@@ -46,6 +49,13 @@ public:
     int present(const std::uint8_t* luma, const std::uint8_t* firstChroma, const std::uint8_t* secondChroma,
                 display::PictureColours colours = {});
 
+    // The same for a picture held by reference (with a keeper): the surface
+    // shows its planes without copying them, and keeps them until the next
+    // picture. A picture without a keeper is copied as above, with its
+    // pitches. The same picture again over the same area and view is not
+    // shown again.
+    int present(const display::PicturePlanes& picture, display::PictureColours colours = {});
+
     void release();
 
     std::uint32_t width() const { return width_; }
@@ -55,6 +65,8 @@ public:
 
 private:
     display::DisplayResult lockOffscreen();
+    // Shows the surface's picture unless it is on screen already.
+    int show(bool changed);
 
     std::unique_ptr<display::Display> display_;
     std::unique_ptr<display::PrimarySurface> primary_;
@@ -63,6 +75,7 @@ private:
     // The area over which the surface's picture was last shown; none when
     // the picture on screen may differ from the surface's.
     std::optional<display::Rect> shownDestination_;
+    std::optional<display::PictureView> shownView_;
     std::uint32_t width_ = 0;
     std::uint32_t height_ = 0;
     display::WindowHandle window_ = display::kNoWindow;

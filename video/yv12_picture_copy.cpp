@@ -10,7 +10,7 @@ namespace {
 // alone when it holds the source's bytes already; after that rows are just
 // copied.
 std::uint8_t* copyRows(std::uint8_t* destination, std::int32_t pitch, const std::uint8_t* source,
-                       std::uint32_t sourceStep, std::uint32_t rowBytes, std::uint32_t rows, bool& changed) {
+                       std::int32_t sourceStep, std::uint32_t rowBytes, std::uint32_t rows, bool& changed) {
     for (std::uint32_t row = 0; row < rows; ++row) {
         if (changed || std::memcmp(destination, source, rowBytes) != 0) {
             std::memcpy(destination, source, rowBytes);
@@ -29,9 +29,9 @@ bool copyPictureToYv12(const PlanarPicture& picture, const display::SurfaceDescr
     const std::uint32_t chromaRows = surface.height / 2;
     bool changed = false;
     std::uint8_t* at =
-        copyRows(surface.memory, surface.pitch, picture.luma, picture.width, surface.width, surface.height, changed);
-    at = copyRows(at, chromaPitch, picture.firstChroma, picture.width / 2, surface.width / 2, chromaRows, changed);
-    copyRows(at, chromaPitch, picture.secondChroma, picture.width / 2, surface.width / 2, chromaRows, changed);
+        copyRows(surface.memory, surface.pitch, picture.luma, picture.lumaPitch, surface.width, surface.height, changed);
+    at = copyRows(at, chromaPitch, picture.firstChroma, picture.chromaPitch, surface.width / 2, chromaRows, changed);
+    copyRows(at, chromaPitch, picture.secondChroma, picture.chromaPitch, surface.width / 2, chromaRows, changed);
     return changed;
 }
 

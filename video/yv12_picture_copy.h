@@ -13,7 +13,8 @@ struct PlanarPicture {
     const std::uint8_t* luma;
     const std::uint8_t* firstChroma;
     const std::uint8_t* secondChroma;
-    std::uint32_t width;  // bytes from one luma row to the next; half that for chroma
+    std::int32_t lumaPitch;    // bytes from one luma row to the next
+    std::int32_t chromaPitch;  // the same in both chroma planes
 };
 
 // Copies the surface's height of luma rows and half that (rounded down) of

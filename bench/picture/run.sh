@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
 # The cost of showing pictures: the player `halvera` against mpv
 # (--no-config --vo=x11 --ao=null) on the same H.264 units, side by side on
-# one virtual X server.
-#   - whole-process CPU time of 10 s of playing, 704x576 and 1920x1080
-#     (goal: at most 0.6 x mpv's)
-#   - peak resident memory (goal: at most 0.8 x mpv's)
-#   - first picture on screen after the start of the run (goal: 150 ms)
-#   - slider release to the new picture on screen, p95 over 20 seeks on
-#     704x576 (goal: 50 ms)
-# The times come from the player's opt-in trace (HALVERA_TRACE_PICTURES) on
-# standard error.
+# one virtual X server of 1280x1024, and against the decode floor, ffmpeg
+# decoding the same pictures on one thread with nothing shown
+# (`ffmpeg -threads 1 ... -f null`):
+#   - whole-process CPU time of 10 s of playing, start-up included, 704x576
+#     and 1920x1080 (the window fitted to the screen); goals: at most 1.8 x
+#     and 1.5 x the floor, at most 0.5 x mpv's
+#   - peak resident memory (goal: no higher than before, about 0.75 x mpv's)
+#   - exec to the first picture on screen, 704x576 whose first picture is
+#     white, timed from outside (first_picture_watch.c, built here with cc)
+#     against mpv's (goal: at most 0.5 x mpv's)
+#   - first picture on screen after the start of the run, and slider
+#     release to the new picture on screen, p95 over 20 seeks on 704x576
+#     (goal: 50 ms), from the player's opt-in trace (HALVERA_TRACE_PICTURES)
+# With HALVERA_BEFORE set to another build of the player, that build is
+# measured too, in turns with the others: figures before and after a change
+# come from one run.
 # usage: bench/picture/run.sh [BUILD_DIR] [RUNS]   (default build/normal, 3 runs;
 #        needs the targets halvera and halvera-recmaker built; needs mpv,
-#        Xvfb and xdotool)
+#        ffmpeg, Xvfb, xdotool and cc with libx11-dev)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/normal}
@@ -22,8 +29,9 @@ recmaker=$build/tools/recmaker/halvera-recmaker
 play_seconds=10
 
 if [ "${HALVERA_PICTURE_BENCH_INNER:-}" != 1 ]; then
-  # The screen is large enough for a 1920x1080 picture at its own size.
-  HALVERA_PICTURE_BENCH_INNER=1 exec bash "$root/scripts/with-x-server.sh" --screen 2400x1500x24 \
+  # A screen smaller than a 1920x1080 picture, so that its window is
+  # fitted; black, so that the first white picture stands out.
+  HALVERA_PICTURE_BENCH_INNER=1 exec bash "$root/scripts/with-x-server.sh" --screen "1280x1024x24 -br" \
     bash "$0" "$build" "$runs"
 fi
 
@@ -43,6 +51,12 @@ make_recording() {  # NAME SIZE SECONDS
 }
 make_recording sd 704x576 30
 make_recording hd 1920x1080 14
+# White throughout, for the first picture seen from outside.
+ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "color=c=white:size=704x576:rate=25" -t 4 \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -bf 0 -g 50 -x264-params repeat-headers=1 -f h264 "$work/white.264"
+"$recmaker" -o "$work/white.ifv" --h264 "$work/white.264" --width 704 --height 576 --segment-frames 250
+cc -O2 -o "$work/watch" "$root/bench/picture/first_picture_watch.c" -lX11
+before=${HALVERA_BEFORE:-}
 
 clock_ticks=$(getconf CLK_TCK)
 # CPU seconds (user + system, all threads) and peak resident KiB of a process.
@@ -66,9 +80,23 @@ measure() {
 lowest() { tr ' ' '\n' | awk 'NF { if (min == "" || $1 < min) min = $1 } END { print min }'; }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# The decode floor: CPU seconds of ffmpeg decoding the pictures that 10 s
+# show, on one thread, best of RUNS.
+floor_seconds() {  # STREAM
+  local best="" line u s
+  for _ in $(seq "$runs"); do
+    line=$(ffmpeg -nostdin -hide_banner -benchmark -threads 1 -i "$1" -frames:v $((play_seconds * 25)) \
+      -f null - 2>&1 | grep 'utime=')
+    u=$(sed -E 's/.*utime=([0-9.]+)s.*/\1/' <<<"$line") s=$(sed -E 's/.*stime=([0-9.]+)s.*/\1/' <<<"$line")
+    best=$(awk -v a="$u" -v b="$s" -v m="$best" 'BEGIN { t = a + b; print (m == "" || t < m) ? t : m }')
+  done
+  echo "$best"
+}
+median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{ v[n++] = $1 } END { if (n) print v[int((n - 1) / 2)] }'; }
+
 first_picture_ms=()
 for name in sd hd; do
-  ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=() painted=()
+  ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=() painted=() before_cpu=() before_rss=()
   for _ in $(seq "$runs"); do
     # Taken in turns, so that a busy machine hurts both sides alike.
     read -r cpu rss < <(measure env HALVERA_TRACE_PICTURES=1 "$halvera" "$work/$name.ifv")
@@ -77,19 +105,45 @@ for name in sd hd; do
                  END { if (run && paint) printf "%.1f", (paint - run) / 1000 }' "$work/stderr")
     [ "$name" = sd ] && first_picture_ms+=("${first:-none}")
     painted+=("$(grep -c '^picture-trace paint ' "$work/stderr" || true)")
+    if [ -n "$before" ]; then
+      read -r cpu rss < <(measure "$before" "$work/$name.ifv")
+      before_cpu+=("$cpu") before_rss+=("$rss")
+    fi
     read -r cpu rss < <(measure mpv --no-config --vo=x11 --ao=null --really-quiet "$work/$name.264")
     mpv_cpu+=("$cpu") mpv_rss+=("$rss")
   done
+  floor=$(floor_seconds "$work/$name.264")
   oc=$(echo "${ours_cpu[*]}" | lowest) mc=$(echo "${mpv_cpu[*]}" | lowest)
   orss=$(echo "${ours_rss[*]}" | lowest) mrss=$(echo "${mpv_rss[*]}" | lowest)
   size=$( [ "$name" = sd ] && echo 704x576 || echo 1920x1080 )
-  awk -v s="$size" -v oc="$oc" -v mc="$mc" -v orss="$orss" -v mrss="$mrss" -v t="$play_seconds" 'BEGIN {
-    printf "%-9s CPU in %d s: halvera %.2f s, mpv %.2f s, ratio %.2f (goal 0.60)\n", s, t, oc, mc, oc / mc
-    printf "%-9s peak RSS:    halvera %.1f MiB, mpv %.1f MiB, ratio %.2f (goal 0.80)\n", s, orss / 1024, mrss / 1024, orss / mrss
+  goal=$( [ "$name" = sd ] && echo 1.8 || echo 1.5 )
+  awk -v s="$size" -v oc="$oc" -v mc="$mc" -v fl="$floor" -v g="$goal" -v orss="$orss" -v mrss="$mrss" \
+      -v t="$play_seconds" 'BEGIN {
+    printf "%-9s CPU in %d s: halvera %.2f s, mpv %.2f s, floor %.2f s; halvera / mpv %.2f (goal 0.50), halvera / floor %.2f (goal %.1f)\n", s, t, oc, mc, fl, oc / mc, oc / fl, g
+    printf "%-9s peak RSS:    halvera %.1f MiB, mpv %.1f MiB, ratio %.2f\n", s, orss / 1024, mrss / 1024, orss / mrss
   }'
+  if [ -n "$before" ]; then
+    bc=$(echo "${before_cpu[*]}" | lowest) brss=$(echo "${before_rss[*]}" | lowest)
+    awk -v s="$size" -v bc="$bc" -v mc="$mc" -v fl="$floor" -v brss="$brss" -v mrss="$mrss" -v t="$play_seconds" 'BEGIN {
+      printf "%-9s before:      CPU %.2f s, / mpv %.2f, / floor %.2f; peak RSS %.1f MiB, / mpv %.2f\n", s, bc, bc / mc, bc / fl, brss / 1024, brss / mrss
+    }'
+  fi
   echo "$size pictures painted by halvera in $play_seconds s: ${painted[*]} (the recording has 25 a second)"
-  [ "$name" = sd ] && echo "704x576   first picture after the start of the run: ${first_picture_ms[*]} ms (goal 150)"
+  [ "$name" = sd ] && echo "704x576   first picture after the start of the run: ${first_picture_ms[*]} ms"
 done
+
+# ---- Exec to the first picture on screen, seen from outside. ----
+ours_first=() mpv_first=() before_first=()
+for _ in $(seq 5); do
+  ours_first+=("$("$work/watch" 10 "$halvera" "$work/white.ifv")")
+  [ -n "$before" ] && before_first+=("$("$work/watch" 10 "$before" "$work/white.ifv")")
+  mpv_first+=("$("$work/watch" 10 mpv --no-config --vo=x11 --ao=null --really-quiet "$work/white.264")")
+done
+of=$(echo "${ours_first[*]}" | median) mf=$(echo "${mpv_first[*]}" | median)
+echo "exec to first picture (ms): halvera ${ours_first[*]}; mpv ${mpv_first[*]}"
+[ -n "$before" ] && echo "exec to first picture (ms): before ${before_first[*]}, median $(echo "${before_first[*]}" | median)"
+awk -v o="$of" -v m="$mf" 'BEGIN {
+  printf "exec to first picture: halvera median %.1f ms, mpv %.1f ms, ratio %.2f (goal 0.50)\n", o, m, o / m }'
 
 # ---- Seeks: slider releases on the 704x576 recording. ----
 HALVERA_TRACE_PICTURES=1 "$halvera" "$work/sd.ifv" >/dev/null 2>"$work/seeks" &

@@ -6,8 +6,9 @@
 # the tone itself crosses zero every 1.1 ms). With --load, two busy
 # processes (`yes > /dev/null`) run beside it.
 #   Printed per run: where the tone begins in the device file and every
-#   silence inside it (where, how long); then how many runs had a silence in
-#   their first second and in all, and the machine's load.
+#   silence inside it (where, how long); then how many runs had a silence of
+#   10 ms or more in their first two seconds, how many had any silence at
+#   all, and the machine's load.
 #   Goal: no silence inside the tone. A sound that started alone a moment
 #   before the first picture had to start over when the picture came: a
 #   silence of about 128 ms some 30 ms after the tone began, in about one
@@ -84,8 +85,11 @@ for run in $(seq 1 "$runs"); do
   printf 'run %2d: tone from %s ms into the device file; silences inside it: %s\n' "$run" "$start" \
     "$(said=${said%, }; echo "${said:-none}")"
   [ -n "$gaps" ] && any=$((any + 1))
-  for g in $gaps; do [ "${g%:*}" -lt 1000 ] && { early=$((early + 1)); break; }; done
+  for g in $gaps; do
+    [ "${g%:*}" -lt 2000 ] && [ "${g#*:}" -ge 10 ] && { early=$((early + 1)); break; }
+  done
   rm -f "$SDL_DISKAUDIOFILE"
 done
-echo "runs with a silence in the tone's first second: $early of $runs; anywhere: $any of $runs"
+echo "runs with a silence of 10 ms or more in the tone's first two seconds: $early of $runs;" \
+  "with any silence anywhere: $any of $runs"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)${load:+ (two busy processes beside it)}"

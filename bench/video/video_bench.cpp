@@ -25,7 +25,7 @@ class DroppingWindow : public halvera::display::PictureTarget {
 public:
     explicit DroppingWindow(QSize size) : size_(size) {}
     QSize clientSize() const override { return size_; }
-    void showPicture(QImage) override {}
+    void showPicture(QImage, QRect) override {}
 
 private:
     QSize size_;

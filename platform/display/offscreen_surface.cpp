@@ -2,6 +2,8 @@
 
 #include "platform/display/display_device.h"
 
+#include <utility>
+
 namespace halvera::display {
 
 OffscreenSurface::OffscreenSurface(PixelFormat format, std::uint32_t width, std::uint32_t height)
@@ -19,7 +21,16 @@ DisplayResult OffscreenSurface::lock(SurfaceDescription& description) {
     if (!DisplayDevice::instance().grantLock()) return DisplayResult::Failed;
     if (lost_) return DisplayResult::SurfaceLost;
     if (locked_.exchange(true)) return DisplayResult::SurfaceBusy;
+    attached_ = {};
     description = contents();
+    return DisplayResult::Ok;
+}
+
+DisplayResult OffscreenSurface::attach(PicturePlanes picture) {
+    if (!locked_ || format_ != PixelFormat::Yv12 || !picture.hasPlanes() || !picture.keeper ||
+        picture.width != width_ || picture.height != height_)
+        return DisplayResult::InvalidRequest;
+    attached_ = std::move(picture);
     return DisplayResult::Ok;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/display/display_types.h"
+#include "platform/display/picture_planes.h"
 #include "platform/display/surface_memory.h"
 
 namespace halvera::display {
@@ -28,6 +29,17 @@ public:
     bool isLocked() const { return locked_; }
     void markLost() { lost_ = true; }
 
+    // While locked: the surface shows `picture` by reference from now on,
+    // in place of its memory, until the next lock. A YV12 surface only; the
+    // picture must be of the surface's size and hold a keeper.
+    DisplayResult attach(PicturePlanes picture);
+    // The picture attached; one without planes when the memory is shown.
+    const PicturePlanes& attached() const { return attached_; }
+
+    // How many samples wide one sample is against its height; 1 until set.
+    void setSampleAspect(double aspect) { sampleAspect_ = aspect; }
+    double sampleAspect() const { return sampleAspect_; }
+
     // How the picture held reads as colours; BT.601, limited range, until set.
     void setColours(PictureColours colours) { colours_ = colours; }
     PictureColours colours() const { return colours_; }
@@ -45,6 +57,8 @@ private:
     std::uint32_t height_;
     SurfaceMemory memory_;
     PictureColours colours_;
+    PicturePlanes attached_;
+    double sampleAspect_ = 1;
     std::atomic<bool> lost_{false};
     std::atomic<bool> locked_{false};
 };

@@ -26,9 +26,15 @@ public:
         static_cast<void>(sampleAspect);
         return {QRect(QPoint(0, 0), clientSize()), QRect(QPoint(0, 0), pictureSize)};
     }
-    // Takes a picture of exactly the client size; shows it later, on the
-    // window's own thread.
-    virtual void showPicture(QImage picture) = 0;
+    // Takes a picture of exactly `area`'s size, the area of the view it was
+    // made for, to be painted there unscaled with black around it; shows it
+    // later, on the window's own thread.
+    virtual void showPicture(QImage picture, QRect area) = 0;
+    // The size of the small picture of the whole picture that the window
+    // shows beside a zoomed view; empty while it shows none.
+    virtual QSize overviewSize() const { return {}; }
+    // Takes that small picture, of exactly overviewSize().
+    virtual void showOverview(QImage overview) { static_cast<void>(overview); }
 };
 
 }  // namespace halvera::display

@@ -1,15 +1,23 @@
 // The picture area of the main window. The display layer hands it finished
-// pictures from any thread; it paints the latest one stretched over its
-// whole area on the GUI thread, or black when it has none.
+// pictures from any thread, each made at the size of the area it goes to;
+// it paints the latest one there unscaled on the GUI thread, black around
+// it, or black all over when it has none.
+// It also says where a picture goes (in its own proportions unless it is
+// stretched) and which part of it shows: the mouse wheel zooms at the
+// pointer, a drag with the left button pans, and an overview in the corner
+// shows the part on screen while zoomed in.
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/display/picture_target.h"
+#include "platform/display/picture_view_geometry.h"
 #include "platform/display/window_handle.h"
 
 namespace halvera::display {
@@ -28,23 +36,65 @@ public:
     void clearPicture();
 
     QSize clientSize() const override;
-    void showPicture(QImage picture) override;
+    PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
+    void showPicture(QImage picture, QRect area) override;
+    QSize overviewSize() const override;
+    void showOverview(QImage overview) override;
+
+    // ---- The view, on the GUI thread. ----
+    // One zoom step in or out at the middle of the area.
+    void zoomIn();
+    void zoomOut();
+    // Back to the whole picture.
+    void showWholePicture();
+    // The picture over the whole area as designed, or in its own proportions.
+    void setStretched(bool stretched);
+    bool isStretched() const;
+    double zoom() const;
+    // The part of a picture of `picture`'s size on screen now, in its own
+    // pixels; the whole picture for a size no view was asked for.
+    QRect shownSource(QSize picture) const;
+    // The overview as it is drawn now; none unless zoomed in.
+    std::optional<Overview> overview() const;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // Draws the overview over what has been painted, while zoomed in.
+    void paintOverview(QPainter& painter) const;
 
 private:
     void scheduleRepaint();
+    // The frame of the last picture a view was asked for; none before one.
+    std::optional<ViewFrame> currentFrame() const;
+    // Follows a change of the view: the cursor and a repaint of the
+    // overview; the picture in the new view comes with the next picture
+    // presented, or the next presentation of the paused one.
+    void followView();
 
     mutable std::mutex pictureMutex_;
     QImage picture_;
+    QRect pictureArea_;
+    QImage overviewPicture_;  // the whole picture, small, for the overview
     std::int64_t pictureSerial_ = 0;  // pictures shown so far
     std::atomic<bool> repaintAsked_{false};
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
     WindowHandle handle_ = kNoWindow;
+
+    // The view: read by the display layer's thread, changed on the GUI thread.
+    mutable std::mutex viewMutex_;
+    mutable PictureZoom zoom_;
+    mutable QSize viewPicture_;  // the picture of the last view asked for
+    mutable double viewAspect_ = 1.0;
+    bool stretched_ = false;
+    std::optional<QPoint> dragFrom_;  // while the left button pans
 };
 
 }  // namespace halvera::display

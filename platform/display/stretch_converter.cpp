@@ -1,6 +1,7 @@
 #include "platform/display/stretch_converter.h"
 
-#include <QPainter>
+#include <QRect>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +24,23 @@ struct StretchConverter::SourcePlanes {
 namespace {
 
 using SourcePlanes = StretchConverter::SourcePlanes;
+
+int bytesPerPixel(AVPixelFormat format) {
+    switch (format) {
+        case AV_PIX_FMT_YUYV422: return 2;
+        case AV_PIX_FMT_RGB32: return 4;
+        default: return 1;
+    }
+}
+
+// The planes from the part's top left corner on.
+SourcePlanes cropped(SourcePlanes planes, QPoint corner) {
+    planes.planes[0] += std::ptrdiff_t{corner.y()} * planes.pitches[0] + corner.x() * bytesPerPixel(planes.format);
+    if (planes.format == AV_PIX_FMT_YUV420P)
+        for (int chroma = 1; chroma <= 2; ++chroma)
+            planes.planes[chroma] += std::ptrdiff_t{corner.y() / 2} * planes.pitches[chroma] + corner.x() / 2;
+    return planes;
+}
 
 SourcePlanes planesOf(const SurfaceDescription& source) {
     SourcePlanes planes;
@@ -55,20 +73,54 @@ QImage StretchConverter::makeTarget(int width, int height) {
     return QImage(buffer, width, height, pitch, QImage::Format_RGB32, [](void* memory) { av_free(memory); }, buffer);
 }
 
-StretchConverter::~StretchConverter() { sws_freeContext(scaler_); }
+StretchConverter::~StretchConverter() {
+    sws_freeContext(scaler_);
+    sws_freeContext(stretcher_);
+    sws_freeContext(colourer_);
+}
 
 bool StretchConverter::convert(const SurfaceDescription& source, QImage& target) {
-    const SourcePlanes planes = planesOf(source);
-    if (planes.format == AV_PIX_FMT_NONE || target.format() != QImage::Format_RGB32 || target.isNull()) return false;
-    const QSize sourceSize(static_cast<int>(source.width), static_cast<int>(source.height));
+    const QSize size(static_cast<int>(source.width), static_cast<int>(source.height));
+    return convertPart(planesOf(source), size, QRect(QPoint(0, 0), size), target);
+}
+
+bool StretchConverter::convert(const SurfaceDescription& source, const QRect& part, QImage& target) {
+    const QSize size(static_cast<int>(source.width), static_cast<int>(source.height));
+    return convertPart(planesOf(source), size, part, target);
+}
+
+bool StretchConverter::convert(const PicturePlanes& source, PictureColours colours, const QRect& part,
+                               QImage& target) {
+    if (!source.hasPlanes()) return false;
+    SourcePlanes planes;
+    planes.format = AV_PIX_FMT_YUV420P;
+    planes.planes[0] = source.luma;
+    planes.planes[1] = source.cb;
+    planes.planes[2] = source.cr;
+    planes.pitches[0] = source.lumaPitch;
+    planes.pitches[1] = planes.pitches[2] = source.chromaPitch;
+    planes.colours = colours;
+    return convertPart(planes, QSize(static_cast<int>(source.width), static_cast<int>(source.height)), part, target);
+}
+
+bool StretchConverter::convertPart(const SourcePlanes& whole, QSize wholeSize, const QRect& part, QImage& target) {
+    if (whole.format == AV_PIX_FMT_NONE || target.format() != QImage::Format_RGB32 || target.isNull()) return false;
+    QRect shown = part & QRect(QPoint(0, 0), wholeSize);
+    if (shown.isEmpty()) return false;
+    if (whole.format == AV_PIX_FMT_YUV420P) {
+        // Chroma samples cover two columns and two rows from an even one.
+        shown.setLeft(shown.left() / 2 * 2);
+        shown.setTop(shown.top() / 2 * 2);
+    }
+    const SourcePlanes planes = shown.topLeft() == QPoint(0, 0) ? whole : cropped(whole, shown.topLeft());
+    const QSize sourceSize = shown.size();
     const QSize targetSize = target.size();
     uchar* const targetBits = target.bits();
     const qsizetype targetPitch = target.bytesPerLine();
     if (targetSize == sourceSize) return convertUnscaled(planes, sourceSize, targetBits, targetPitch);
 
-    // Stretching: the colour conversion at the source size, then a stretch
-    // of the 32-bit picture, which costs a fraction of a stretch done by
-    // libswscale's general path.
+    // A slight stretch: the colour conversion at the source size, then
+    // whole pixels repeated or dropped, which looks as a blend would.
     if (isSlightStretch(sourceSize, targetSize)) {
         if (targetSize.width() >= sourceSize.width() && targetSize.height() >= sourceSize.height()) {
             // Converted into the target's top left corner and spread out there.
@@ -81,12 +133,82 @@ bool StretchConverter::convert(const SurfaceDescription& source, QImage& target)
                              targetPitch, targetSize);
         return true;
     }
-    if (!convertToSourcePicture(planes, sourceSize)) return false;
-    QPainter painter(&target);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target.rect(), sourcePicture_);
-    return painter.end();
+    sourcePicture_ = QImage();  // not needed for this size
+    return convertScaled(planes, sourceSize, target);
+}
+
+bool StretchConverter::convertScaled(const SourcePlanes& planes, QSize size, QImage& target) {
+    // A 4:2:0 picture is scaled as 4:2:0 planes first and then converted by
+    // libswscale's direct converter: together a fraction of the time of an
+    // exact conversion followed by a stretch, and less than libswscale's
+    // general path doing both. Both steps want an even width and height
+    // (to an odd width the general path is six times slower): an odd
+    // target is made one pixel larger, into its spare bytes and its spare
+    // row, and the last column or row is left out of it.
+    QSize scaled = target.size();
+    if (scaled.width() % 2 != 0 && target.bytesPerLine() >= qsizetype{scaled.width() + 1} * 4)
+        scaled.rwidth() += 1;
+    if (planes.format != AV_PIX_FMT_YUV420P) return convertScaledInOnePass(planes, size, scaled, target);
+    scaled.rheight() += scaled.height() % 2;
+
+    // libswscale writes whole blocks of pixels: the scaled planes' rows are
+    // padded, and each plane has a spare row.
+    constexpr int kRowAlignment = 64;
+    const auto aligned = [](int bytes) { return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment; };
+    const int lumaPitch = aligned(scaled.width()), chromaPitch = aligned(scaled.width() / 2);
+    const std::size_t lumaBytes = std::size_t(lumaPitch) * std::size_t(scaled.height() + 1);
+    const std::size_t chromaBytes = std::size_t(chromaPitch) * std::size_t(scaled.height() / 2 + 1);
+    const StretcherShape shape{size, scaled, planes.format};
+    if (!(shape == stretcherShape_)) {
+        stretcherColours_.reset();
+        scaledPlanes_.resize(lumaBytes + 2 * chromaBytes);
+    }
+    stretcherShape_ = shape;
+    stretcher_ = sws_getCachedContext(stretcher_, size.width(), size.height(), AV_PIX_FMT_YUV420P, scaled.width(),
+                                      scaled.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    colourer_ = sws_getCachedContext(colourer_, scaled.width(), scaled.height(), AV_PIX_FMT_YUV420P, scaled.width(),
+                                     scaled.height(), AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!stretcher_ || !colourer_) {
+        stretcherShape_ = {};
+        return false;
+    }
+    // A context made anew by sws_getCachedContext has libswscale's defaults.
+    if (stretcherColours_ != planes.colours) {
+        if (!setSourceColours(colourer_, planes.colours)) return false;
+        stretcherColours_ = planes.colours;
+    }
+    std::uint8_t* const luma = scaledPlanes_.data();
+    std::uint8_t* const cb = luma + lumaBytes;
+    std::uint8_t* const cr = cb + chromaBytes;
+    std::uint8_t* const scaledPlanes[3] = {luma, cb, cr};
+    const int scaledPitches[3] = {lumaPitch, chromaPitch, chromaPitch};
+    if (sws_scale(stretcher_, planes.planes, planes.pitches, 0, size.height(), scaledPlanes, scaledPitches) !=
+        scaled.height())
+        return false;
+    std::uint8_t* const targetPlanes[1] = {target.bits()};
+    const int targetPitches[1] = {static_cast<int>(target.bytesPerLine())};
+    return sws_scale(colourer_, scaledPlanes, scaledPitches, 0, scaled.height(), targetPlanes, targetPitches) ==
+           scaled.height();
+}
+
+bool StretchConverter::convertScaledInOnePass(const SourcePlanes& planes, QSize size, QSize scaled, QImage& target) {
+    const StretcherShape shape{size, scaled, planes.format};
+    if (!(shape == stretcherShape_)) stretcherColours_.reset();
+    stretcherShape_ = shape;
+    stretcher_ = sws_getCachedContext(stretcher_, size.width(), size.height(), planes.format, scaled.width(),
+                                      scaled.height(), AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!stretcher_) {
+        stretcherShape_ = {};
+        return false;
+    }
+    if (stretcherColours_ != planes.colours) {
+        if (planes.format == AV_PIX_FMT_YUYV422 && !setSourceColours(stretcher_, planes.colours)) return false;
+        stretcherColours_ = planes.colours;
+    }
+    std::uint8_t* const targetPlanes[1] = {target.bits()};
+    const int targetPitches[1] = {static_cast<int>(target.bytesPerLine())};
+    return sws_scale(stretcher_, planes.planes, planes.pitches, 0, size.height(), targetPlanes, targetPitches) ==
+           scaled.height();
 }
 
 bool StretchConverter::isSlightStretch(QSize source, QSize target) {

@@ -35,11 +35,33 @@ std::optional<QSize> WindowRegistry::clientSize(WindowHandle window) const {
     return found->second->clientSize();
 }
 
-bool WindowRegistry::deliver(WindowHandle window, QImage picture) {
+std::optional<PictureView> WindowRegistry::pictureView(WindowHandle window, QSize pictureSize,
+                                                       double sampleAspect) const {
+    std::lock_guard lock(mutex_);
+    const auto found = targets_.find(window);
+    if (found == targets_.end()) return std::nullopt;
+    return found->second->pictureView(pictureSize, sampleAspect);
+}
+
+bool WindowRegistry::deliver(WindowHandle window, QImage picture, QRect area) {
     std::lock_guard lock(mutex_);
     const auto found = targets_.find(window);
     if (found == targets_.end()) return false;
-    found->second->showPicture(std::move(picture));
+    found->second->showPicture(std::move(picture), area);
+    return true;
+}
+
+QSize WindowRegistry::overviewSize(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto found = targets_.find(window);
+    return found == targets_.end() ? QSize() : found->second->overviewSize();
+}
+
+bool WindowRegistry::deliverOverview(WindowHandle window, QImage overview) {
+    std::lock_guard lock(mutex_);
+    const auto found = targets_.find(window);
+    if (found == targets_.end()) return false;
+    found->second->showOverview(std::move(overview));
     return true;
 }
 

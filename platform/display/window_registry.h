@@ -23,8 +23,14 @@ public:
 
     bool contains(WindowHandle window) const;
     std::optional<QSize> clientSize(WindowHandle window) const;
+    // The window's view of a picture (PictureTarget::pictureView).
+    std::optional<PictureView> pictureView(WindowHandle window, QSize pictureSize, double sampleAspect) const;
     // False when no such window exists (any more).
-    bool deliver(WindowHandle window, QImage picture);
+    bool deliver(WindowHandle window, QImage picture, QRect area);
+    // The window's overview size (empty for none or for a window gone), and
+    // the delivery of its overview picture.
+    QSize overviewSize(WindowHandle window) const;
+    bool deliverOverview(WindowHandle window, QImage overview);
 
 private:
     mutable std::mutex mutex_;

@@ -94,16 +94,19 @@ bool isDamaged(const AVFrame& frame) {
 struct H264Decoder {
     std::unique_ptr<AVCodecContext, CodecContextDeleter> codec;
     std::unique_ptr<AVFrame, FrameDeleter> frame{av_frame_alloc()};
+    // The picture given last, when the planes are given as decoded.
+    std::unique_ptr<AVFrame, FrameDeleter> shown{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
     std::vector<std::uint8_t> unitBuffer;  // the unit plus libavcodec's zeroed padding
     halvera::h264dec::PackedPicture picture;
     std::uint32_t widthInMacroblocks = 0;
     std::uint32_t heightInMacroblocks = 0;
     bool followsSize = false;  // pictures of any size are given, with their own size
+    bool planesAsDecoded = false;  // the planes stay in libavcodec's frame, with its pitches
 
     bool open() {
         const AVCodec* h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
-        if (!h264 || !frame || !packet) return false;
+        if (!h264 || !frame || !shown || !packet) return false;
         codec.reset(avcodec_alloc_context3(h264));
         if (!codec) return false;
         codec->thread_count = 1;
@@ -196,10 +199,27 @@ private:
 
     bool takePicture(DecodedPicture& out, std::int64_t shownAt) {
         if (!isPlanar420(frame->format) || !fitsAttributes(*frame)) return false;
-        picture.pack(*frame);
-        out.y = picture.luma();
-        out.cb = picture.cb();
-        out.cr = picture.cr();
+        if (planesAsDecoded) {
+            av_frame_unref(shown.get());
+            if (av_frame_ref(shown.get(), frame.get()) != 0) return false;
+            out.y = shown->data[0];
+            out.cb = shown->data[1];
+            out.cr = shown->data[2];
+            out.y_pitch = shown->linesize[0];
+            out.chroma_pitch = shown->linesize[1];
+            out.frame = shown.get();
+        } else {
+            picture.pack(*frame);
+            out.y = picture.luma();
+            out.cb = picture.cb();
+            out.cr = picture.cr();
+            out.y_pitch = frame->width;
+            out.chroma_pitch = frame->width / 2;
+            out.frame = nullptr;
+        }
+        const bool aspectKnown = frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0;
+        out.sample_aspect_num = aspectKnown ? static_cast<std::uint32_t>(frame->sample_aspect_ratio.num) : 1;
+        out.sample_aspect_den = aspectKnown ? static_cast<std::uint32_t>(frame->sample_aspect_ratio.den) : 1;
         out.width = static_cast<std::uint32_t>(frame->width);
         out.height = static_cast<std::uint32_t>(frame->height);
         out.timestamp = shownAt;
@@ -236,6 +256,11 @@ DecoderAttributes H264DecAttributesFollowingSize(uint32_t width, uint32_t height
     return attributes;
 }
 
+DecoderAttributes H264DecAttributesWithPlanesAsDecoded(DecoderAttributes attributes) {
+    attributes.words[H264DEC_WORD_PLANES_AS_DECODED] = 1;
+    return attributes;
+}
+
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
     if (!attributes) return nullptr;
     const std::uint32_t widthInMacroblocks = attributes->words[H264DEC_WORD_WIDTH_IN_MACROBLOCKS];
@@ -247,6 +272,8 @@ H264DecHandle H264DecCreate(const DecoderAttributes* attributes) {
         decoder->widthInMacroblocks = widthInMacroblocks;
         decoder->heightInMacroblocks = heightInMacroblocks;
         decoder->followsSize = attributes->words[H264DEC_WORD_FOLLOWS_SIZE] == 1;
+        decoder->planesAsDecoded = attributes->words[H264DEC_WORD_PLANES_AS_DECODED] == 1;
+        if (decoder->planesAsDecoded) return decoder.release();
         // Room for any picture of the given macroblock size, whatever its
         // exact width and height within the last macroblock.
         decoder->picture.reserve((decoder->widthInMacroblocks + 1) * kMacroblockSize,

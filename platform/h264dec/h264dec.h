@@ -4,7 +4,8 @@
  * late, and the pictures still held at the end of the stream are taken with
  * H264DecDrain. Pictures come back as tightly packed 4:2:0 planes (luma rows
  * of exactly width bytes, chroma rows of width/2 bytes) that stay valid until
- * the next call on the same decoder. */
+ * the next call on the same decoder; a caller that reads the pitches may
+ * take the planes as decoded instead, without that copy. */
 #ifndef HALVERA_PLATFORM_H264DEC_H
 #define HALVERA_PLATFORM_H264DEC_H
 
@@ -27,6 +28,7 @@ enum {
     H264DEC_WORD_MACROBLOCK_SIZE = 4,        /* always H264DEC_MACROBLOCK_SIZE */
     H264DEC_WORD_FIXED_MARK = 5,             /* always H264DEC_FIXED_MARK */
     H264DEC_WORD_FOLLOWS_SIZE = 6,           /* 1 when the caller follows the picture size, else 0 */
+    H264DEC_WORD_PLANES_AS_DECODED = 7,      /* 1 when the caller reads the pitches, else 0 */
     H264DEC_ATTRIBUTE_WORDS = 8
 };
 /* The fixed values of words 4 and 5; the decoder reads neither. */
@@ -62,6 +64,18 @@ typedef struct DecodedPicture {
      * limited range, also when the stream gives none). */
     uint8_t matrix_coefficients;
     uint8_t full_range;
+    /* Bytes from one row to the next: width and width / 2 for packed
+     * planes; for planes as decoded, libavcodec's padded rows. */
+    int32_t y_pitch;
+    int32_t chroma_pitch;
+    /* How much wider than high each sample is, as the stream signals it;
+     * 1:1 when it gives none. */
+    uint32_t sample_aspect_num;
+    uint32_t sample_aspect_den;
+    /* For planes as decoded: libavcodec's AVFrame that holds them, on which
+     * the caller may take a reference of its own (av_frame_ref) to keep them
+     * past the next call; null for packed planes. */
+    const void* frame;
 } DecodedPicture;
 
 /* The attributes for pictures of `width_in_macroblocks` by
@@ -78,6 +92,10 @@ DecoderAttributes H264DecAttributesForSize(uint32_t width, uint32_t height);
  * given, with its own `width` and `height`, also when the stream changes
  * size (a recorder whose settings changed mid-recording). */
 DecoderAttributes H264DecAttributesFollowingSize(uint32_t width, uint32_t height);
+
+/* The same attributes with the planes given as decoded: no packing copy;
+ * the caller reads `y_pitch` and `chroma_pitch`, and `frame` is set. */
+DecoderAttributes H264DecAttributesWithPlanesAsDecoded(DecoderAttributes attributes);
 
 H264DecHandle H264DecCreate(const DecoderAttributes* attributes);
 

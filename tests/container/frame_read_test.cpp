@@ -2,6 +2,7 @@
 // order across segments, and what a read does at the edges.
 #include <gtest/gtest.h>
 
+#include "container/custommp4_file.h"
 #include "tests/container/container_fixtures.h"
 
 namespace halvera::test {
@@ -135,21 +136,20 @@ TEST(FrameReadEdges, ARecordingWithoutVideoHasADurationButNoVideoFrames) {
 }
 
 TEST(FrameReadEdges, AFramePassedOverIsNotTheEnd) {
-    ScratchDir dir;
-    recmaker::Recording recording = withSegments({makeSegment(0, 3, 3)});
+    const ScratchDir dir;
+    const recmaker::Recording recording = withSegments({makeSegment(0, 3, 3)});
     recmaker::writeRecording(dir.file("r.ifv"), recording);
-    OpenedFile opened;
-    opened.handle = custommp4_open(dir.file("r.ifv").c_str(), 0, 0);
-    ASSERT_NE(opened.handle, nullptr);
+    const custommp4::OwnedFile file = custommp4::openForReading(dir.file("r.ifv").string());
+    ASSERT_NE(file, nullptr);
     const std::size_t last = recording.segments[0].video.back().payload.size();
     ASSERT_GT(last, 1u);
-    EXPECT_GT(readVideo(opened.handle).result, 0u);
-    EXPECT_GT(readVideo(opened.handle).result, 0u);
+    EXPECT_GT(readVideo(file.get()).result, 0u);
+    EXPECT_GT(readVideo(file.get()).result, 0u);
     // The last frame, read into a buffer too short for it, reads as 0 and
     // is passed over; before the read a frame was left, after it none is.
-    EXPECT_EQ(custommp4_video_frame_left(opened.handle), 1);
-    EXPECT_EQ(readVideo(opened.handle, static_cast<std::uint32_t>(last - 1)).result, 0u);
-    EXPECT_EQ(custommp4_video_frame_left(opened.handle), 0);
+    EXPECT_EQ(custommp4_video_frame_left(file.get()), 1);
+    EXPECT_EQ(readVideo(file.get(), static_cast<std::uint32_t>(last - 1)).result, 0u);
+    EXPECT_EQ(custommp4_video_frame_left(file.get()), 0);
     EXPECT_EQ(custommp4_video_frame_left(nullptr), 0);
     EXPECT_EQ(custommp4_audio_frame_left(nullptr), 0);
 }

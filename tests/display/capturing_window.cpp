@@ -21,6 +21,11 @@ QImage CapturingWindow::lastPicture() const {
     return lastPicture_;
 }
 
+QRect CapturingWindow::lastArea() const {
+    std::lock_guard lock(mutex_);
+    return lastArea_;
+}
+
 int CapturingWindow::pictureCount() const {
     std::lock_guard lock(mutex_);
     return pictureCount_;
@@ -31,9 +36,10 @@ QSize CapturingWindow::clientSize() const {
     return clientSize_;
 }
 
-void CapturingWindow::showPicture(QImage picture) {
+void CapturingWindow::showPicture(QImage picture, QRect area) {
     std::lock_guard lock(mutex_);
     lastPicture_ = std::move(picture);
+    lastArea_ = area;
     ++pictureCount_;
 }
 

@@ -21,15 +21,18 @@ public:
     display::WindowHandle handle() const { return handle_; }
     void resize(QSize clientSize);
     QImage lastPicture() const;
+    // Where the last picture goes in the client area.
+    QRect lastArea() const;
     int pictureCount() const;
 
     QSize clientSize() const override;
-    void showPicture(QImage picture) override;
+    void showPicture(QImage picture, QRect area) override;
 
 private:
     mutable std::mutex mutex_;
     QSize clientSize_;
     QImage lastPicture_;
+    QRect lastArea_;
     int pictureCount_ = 0;
     display::WindowHandle handle_;
 };

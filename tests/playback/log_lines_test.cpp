@@ -65,6 +65,12 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Where play leaves the audio loop's side of a run: Playing, its flag up.
+void startAsPlayDoes(PlaybackContext& context) {
+    putRunIn(context.runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(context, true);
+}
+
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
@@ -112,8 +118,7 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
     VirtualSoundRun run;
     VirtualClock& clock = run.clock;
     PlaybackContext* const context = run.context;
-    putRunIn(context->runState(), PlayState::Playing);
-    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    startAsPlayDoes(*context);
     PlaybackContextAccess::expectTimeLine(*context);
     clock.startPicture(0, 60);
     clock.script.push_back({3'000, [&] { clock.pausePicture(); }});
@@ -132,21 +137,18 @@ TEST(SoundLogLinesTest, TheSoundSaysWhenItStartsAndWhyItStartsOver) {
 TEST(SoundLogLinesTest, ADeviceThatStallsIsSaidToHaveStalledAndForHowLong) {
     const LogLines log(true);
     VirtualSoundRun run;
-    VirtualClock& clock = run.clock;
-    PlaybackContext* const context = run.context;
-    putRunIn(context->runState(), PlayState::Playing);
-    PlaybackContextAccess::setAudioRunFlag(*context, true);
-    clock.startPicture(0, 0);
     run.device.stall(kVirtualStartMs + 2'000, kVirtualStartMs + 3'500);
-    clock.script.push_back({5'000, [] {}});
-    run.loop.run(*context, recordingWithNumberedVoice());
+    startAsPlayDoes(*run.context);
+    run.clock.startPicture(0, 0);
+    run.clock.script.push_back({5'000, [] {}});
+    run.loop.run(*run.context, recordingWithNumberedVoice());
 
     const std::vector<std::string> lines = log.lines();
     const auto stalled = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.starts_with("halvera.sound: the device stalled: it took nothing for ");
     });
     ASSERT_NE(stalled, lines.end()) << joined(lines);
-    const int stalledMs = std::stoi(stalled->substr(std::string("halvera.sound: the device stalled: it took nothing for ").size()));
+    const int stalledMs = std::stoi(stalled->substr(stalled->find("for ") + 4));
     EXPECT_GE(stalledMs, 1'400) << *stalled;
     EXPECT_LE(stalledMs, 1'600) << *stalled;
     EXPECT_FALSE(log.has("an underrun")) << "the device held sound all along";
@@ -183,8 +185,7 @@ TEST(SoundLogLinesTest, ADeviceLeftDryByALateWakeUpIsSaidToUnderrun) {
     AudioLoop loop{device};
     PlaybackContext ownContext{window, presenter, &clock, &loop};
     context = &ownContext;
-    putRunIn(context->runState(), PlayState::Playing);
-    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    startAsPlayDoes(*context);
     virtualClock.script.push_back({4'000, [] {}});
     loop.run(*context, recordingWithNumberedVoice());
 

@@ -39,6 +39,12 @@ const KeyCase kAccelerators[] = {
     {"8", Qt::Key_8, Qt::NoModifier, Command::RateEightfold},
     {"Esc", Qt::Key_Escape, Qt::NoModifier, Command::LeaveFullScreen},
     {"Ctrl+L", Qt::Key_L, Qt::ControlModifier, Command::SwitchLanguage},
+    // The review menu's keys.
+    {"Alt+=", Qt::Key_Equal, Qt::AltModifier, Command::ZoomIn},
+    {"Alt+-", Qt::Key_Minus, Qt::AltModifier, Command::ZoomOut},
+    {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, Command::WholePicture},
+    {"Shift+A", Qt::Key_A, Qt::ShiftModifier, Command::StretchPicture},
+    {"S", Qt::Key_S, Qt::NoModifier, Command::SaveView},
 };
 
 struct QuietKeyCase {
@@ -67,6 +73,12 @@ const QuietKeyCase kQuietKeys[] = {
     {"Alt+1", Qt::Key_1, Qt::AltModifier},
     {"Ctrl+1", Qt::Key_1, Qt::ControlModifier},
     {"P alone", Qt::Key_P, Qt::NoModifier},
+    {"= alone", Qt::Key_Equal, Qt::NoModifier},
+    {"Ctrl+=", Qt::Key_Equal, Qt::ControlModifier},
+    {"Alt+keypad -", Qt::Key_Minus, Qt::AltModifier | Qt::KeypadModifier},
+    {"Backspace alone", Qt::Key_Backspace, Qt::NoModifier},
+    {"A alone", Qt::Key_A, Qt::NoModifier},
+    {"Alt+A", Qt::Key_A, Qt::AltModifier},
 };
 
 class KeyTest : public WindowTest {};

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "tests/ui/window_fixture.h"
+#include "ui/menu_builder.h"
 
 namespace halvera::ui::test {
 namespace {
@@ -36,7 +37,9 @@ const std::vector<PopupCase> kEnglishMain = {
     {"Info[&I]", {"File Info[&I]", "Language[&L]"}},
     {"Help[&H]", {"Copyright[&A]"}},
     {"Review[&V]",
-     {"Open Folder[&O]\t   Ctrl+F", kSeparator, "Go to Time[&G]\t   Ctrl+G", "Clock Correction[&K]\t   Ctrl+K",
+     {"Zoom In[&Z]\t   Alt+=", "Zoom Out[&O]\t   Alt+-", "Whole Picture[&W]\t   Alt+Backspace", kSeparator,
+      "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A", kSeparator,
+      "Open Folder[&F]\t   Ctrl+F", kSeparator, "Go to Time[&G]\t   Ctrl+G", "Clock Correction[&K]\t   Ctrl+K",
       kSeparator, "Day Bar[&B]\t   Ctrl+B", "Next Camera[&E]\t   Ctrl+E"}},
 };
 
@@ -53,7 +56,9 @@ const std::vector<PopupCase> kChineseMain = {
     {"信息[&I]", {"文件信息[&I]", "语言[&L]"}},
     {"帮助[&H]", {"版本信息[&A]"}},
     {"回看[&V]",
-     {"打开文件夹[&O]\t   Ctrl+F", kSeparator, "跳转到时间[&G]\t   Ctrl+G", "时钟校正[&K]\t   Ctrl+K", kSeparator,
+     {"放大[&Z]\t   Alt+=", "缩小[&O]\t   Alt+-", "整幅画面[&W]\t   Alt+Backspace", kSeparator,
+      "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A", kSeparator,
+      "打开文件夹[&F]\t   Ctrl+F", kSeparator, "跳转到时间[&G]\t   Ctrl+G", "时钟校正[&K]\t   Ctrl+K", kSeparator,
       "时间条[&B]\t   Ctrl+B", "下一个通道[&E]\t   Ctrl+E"}},
 };
 
@@ -187,6 +192,22 @@ TEST_F(MenuTest, TopMostCheckMarkFollowsTheSettingInEveryMenu) {
     closePopup(menu);
     QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
     EXPECT_FALSE(topMostItem(*w.menuBar())->isChecked());
+}
+
+TEST_F(MenuTest, StretchCheckMarkFollowsTheSettingThroughTheLanguageSwitch) {
+    PlayerWindow& w = openWindow();
+    const auto stretchItem = [&] { return findCommandItem(*w.menuBar(), Command::StretchPicture); };
+    ASSERT_NE(stretchItem(), nullptr);
+    EXPECT_TRUE(stretchItem()->isCheckable());
+    EXPECT_FALSE(stretchItem()->isChecked());
+    stretchItem()->trigger();
+    EXPECT_TRUE(w.picture().isStretched());
+    EXPECT_TRUE(stretchItem()->isChecked());
+    w.switchLanguage();
+    EXPECT_TRUE(stretchItem()->isChecked());
+    QTest::keyClick(&w, Qt::Key_A, Qt::ShiftModifier);
+    EXPECT_FALSE(w.picture().isStretched());
+    EXPECT_FALSE(stretchItem()->isChecked());
 }
 
 TEST_F(MenuTest, ButtonsKeepTheirEnglishCaptionsInBothLanguages) {

@@ -1,6 +1,7 @@
 // The presenter, called from a thread of its own as the video loop calls it,
-// shows its pictures stretched over the whole picture widget, which paints
-// them on the GUI thread.
+// shows its pictures in the picture widget, which paints them on the GUI
+// thread, unscaled in the area they were made for: stretched over its whole
+// area when asked to, else in their own proportions with black around them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "platform/display/picture_widget.h"
@@ -72,6 +74,7 @@ void expectBandsAcross(const QImage& shown) {
 
 TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
     display::PictureWidget widget;
+    widget.setStretched(true);
     widget.resize(200, 100);
     widget.show();
     PaintCounter counter;
@@ -103,6 +106,105 @@ TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
     ASSERT_TRUE(waitForPaint(counter, paints));
     EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 20), Qt::black, 0));
     std::thread([&] { presenter.release(); }).join();
+}
+
+TEST(PictureWidget, KeepsThePicturesProportionsOnBlackUnlessStretched) {
+    display::PictureWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    VideoPresenter presenter;
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // 4:1
+    bool created = false;
+    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
+    ASSERT_TRUE(created);
+    int paints = counter.paints;
+    int result = 0;
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_EQ(result, 1);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    // 200 x 50 in the middle, black above and below.
+    const QImage shown = widget.grab().toImage();
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(100, 10), Qt::black, 0));
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(100, 90), Qt::black, 0));
+    expectBandsAcross(shown.copy(0, 26, 200, 48));
+
+    paints = counter.paints;
+    widget.setStretched(true);
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    expectBandsAcross(widget.grab().toImage().copy(0, 2, 200, 96));
+    std::thread([&] { presenter.release(); }).join();
+}
+
+TEST(PictureWidget, AZoomedViewShowsTheWholePictureSmallInItsOverview) {
+    display::PictureWidget widget;
+    widget.resize(400, 200);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    VideoPresenter presenter;
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // red, green, blue, white
+    bool created = false;
+    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
+    ASSERT_TRUE(created);
+    int result = 0;
+    int paints = counter.paints;
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    for (int i = 0; i < 4; ++i) widget.zoomIn();  // twice the size, at the middle: green and blue on screen
+    paints = counter.paints;
+    presentFromVideoThread(presenter, picture, result);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+
+    const std::optional<display::Overview> overview = widget.overview();
+    ASSERT_TRUE(overview.has_value());
+    const QImage shown = widget.grab().toImage();
+    const QRect small = overview->picture;
+    // The red and white bands outside the part on screen, shaded; the
+    // green and blue ones in it, as they are.
+    const QColor red = shown.pixelColor(small.left() + small.width() / 8, small.center().y());
+    const QColor white = shown.pixelColor(small.right() - small.width() / 8, small.center().y());
+    EXPECT_GT(red.red(), red.green() + 60);
+    EXPECT_GT(red.red(), red.blue() + 60);
+    EXPECT_LT(red.red(), 200);
+    EXPECT_GT(white.red(), 80);
+    EXPECT_LT(white.red(), 200);
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(small.left() + small.width() * 3 / 8, small.center().y()),
+                                 test::kGreen.rgb));
+    EXPECT_TRUE(test::colourNear(shown.pixelColor(small.left() + small.width() * 5 / 8, small.center().y()),
+                                 test::kBlue.rgb));
+    std::thread([&] { presenter.release(); }).join();
+}
+
+// A picture made for an area of the client is painted there as it is, not
+// scaled, and the client around it is black.
+TEST(PictureWidget, PaintsAPictureUnscaledInItsAreaWithBlackAround) {
+    display::PictureWidget widget;
+    widget.resize(200, 100);
+    widget.show();
+    PaintCounter counter;
+    widget.installEventFilter(&counter);
+    QCoreApplication::processEvents();
+
+    QImage picture(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgb(x * 4, y * 6, 200));
+    const QRect area(30, 20, 60, 40);
+    const int paints = counter.paints;
+    widget.showPicture(picture, area);
+    ASSERT_TRUE(waitForPaint(counter, paints));
+    const QImage shown = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(200, 100));
+    EXPECT_EQ(shown.copy(area), picture) << "painted pixel for pixel";
+    for (const QPoint outside : {QPoint(0, 0), QPoint(29, 30), QPoint(90, 30), QPoint(50, 19), QPoint(50, 60),
+                                 QPoint(199, 99)})
+        EXPECT_TRUE(test::colourNear(shown.pixelColor(outside), Qt::black, 0)) << outside.x() << "," << outside.y();
 }
 
 TEST(PictureWidget, APresenterOutlivingItsWidgetFailsQuietly) {
