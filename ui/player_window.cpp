@@ -243,6 +243,7 @@ void PlayerWindow::installMainMenu() {
     if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
     if (QAction* item = findCommandItem(*menuBar(), Command::StretchPicture))
         item->setChecked(pictureArea_->isStretched());
+    if (sets_ != nullptr) sets_->attachMenu(*menuBar());
     applyMinimumSize();
 }
 

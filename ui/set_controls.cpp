@@ -2,7 +2,11 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QAction>
+#include <QActionGroup>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QSlider>
 #include <QToolBar>
@@ -12,6 +16,7 @@
 #include "recording_set/inner_gaps.h"
 #include "recording_set/recorder_clock.h"
 #include "recording_set/set_info_text.h"
+#include "ui/menu_builder.h"
 #include "ui/position_scale.h"
 
 namespace halvera::ui {
@@ -78,6 +83,42 @@ void SetControls::attachClock(QWidget& picture) {
     showClock();
 }
 
+void SetControls::attachMenu(QMenuBar& bar) {
+    menuBar_ = &bar;
+    cameraItems_.clear();
+    listCameras();
+}
+
+void SetControls::listCameras() {
+    for (const QPointer<QAction>& item : cameraItems_) delete item.data();
+    cameraItems_.clear();
+    const recording_set::SetSession* session = player_.session();
+    if (menuBar_ == nullptr || session == nullptr || session->contents().cameras.size() < 2) return;
+    QAction* next = findCommandItem(*menuBar_, Command::NextCamera);
+    QMenu* menu = next != nullptr ? qobject_cast<QMenu*>(next->parent()) : nullptr;
+    if (menu == nullptr) return;
+    auto* group = new QActionGroup(menu);
+    const auto& cameras = session->contents().cameras;
+    for (std::size_t c = 0; c < cameras.size(); ++c) {
+        QAction* item = menu->addAction(QString::fromStdString(cameras[c].camera));
+        item->setCheckable(true);
+        item->setChecked(c == session->camera());
+        item->setActionGroup(group);
+        connect(item, &QAction::triggered, this, [this, c] { chooseCamera(c); });
+        cameraItems_.emplace_back(item);
+    }
+}
+
+void SetControls::chooseCamera(std::size_t camera) {
+    const recording_set::SetSession* session = player_.session();
+    if (session == nullptr || camera == session->camera()) return;
+    if (player_.chooseCamera(camera)) {
+        gapsRead_.clear();
+        dayBar_->setTimeline(&player_.session()->timeline(), correctionMs_);
+    }
+    listCameras();
+}
+
 bool SetControls::eventFilter(QObject* watched, QEvent* event) {
     if (clock_ != nullptr && watched == clock_->parent() && event->type() == QEvent::Resize) placeClock();
     return QObject::eventFilter(watched, event);
@@ -117,6 +158,7 @@ bool SetControls::openPaths(const QStringList& paths, const std::optional<QStrin
     const bool opened = player_.open(std::move(session), start);
     gapsRead_.clear();
     dayBar_->setTimeline(opened ? timeline : nullptr, correction);
+    listCameras();
     if (barHolder_ != nullptr) barHolder_->setVisible(opened);
     return opened;
 }
@@ -124,6 +166,7 @@ bool SetControls::openPaths(const QStringList& paths, const std::optional<QStrin
 void SetControls::forgetSet() {
     if (!player_.isOpen()) return;
     player_.close();
+    listCameras();
     dayBar_->setTimeline(nullptr, correctionMs_);
     if (barHolder_ != nullptr) barHolder_->hide();
 }
@@ -324,11 +367,7 @@ void SetControls::toggleDayBar() {
 void SetControls::nextCamera() {
     const recording_set::SetSession* session = player_.session();
     if (session == nullptr || session->contents().cameras.size() < 2) return;
-    const std::size_t next = (session->camera() + 1) % session->contents().cameras.size();
-    if (player_.chooseCamera(next)) {
-        gapsRead_.clear();
-        dayBar_->setTimeline(&player_.session()->timeline(), correctionMs_);
-    }
+    chooseCamera((session->camera() + 1) % session->contents().cameras.size());
 }
 
 void SetControls::readGapsOfRecordingOnShow() {

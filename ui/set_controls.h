@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "container/custommp4_outline.h"
 #include "playback/playback_context.h"
@@ -26,6 +27,7 @@
 #include "ui/set_dialogs.h"
 #include "ui/set_player.h"
 
+class QAction;
 class QLabel;
 class QMainWindow;
 class QMenuBar;
@@ -49,6 +51,9 @@ public:
     // Puts the day bar under the window's controls (hidden until a set
     // opens or the user turns it on).
     void installBar();
+    // A new menu bar: the list of the set's cameras goes after Next Camera
+    // while a set of several cameras is open.
+    void attachMenu(QMenuBar& bar);
     // Puts the clock in the bottom left corner of `picture`, over the
     // picture, where it costs the designed layout nothing.
     void attachClock(QWidget& picture);
@@ -108,6 +113,8 @@ public:
     void toggleDayBar();
     // Plays the next camera of the set at the same clock time.
     void nextCamera();
+    // Plays camera `camera` of the set at the same clock time.
+    void chooseCamera(std::size_t camera);
     bool dayBarShown() const;
 
 protected:
@@ -116,6 +123,8 @@ protected:
 private:
     void showClock();
     void placeClock();
+    // The cameras' items after Next Camera, as the set stands.
+    void listCameras();
     // The gaps inside the recording on show, read from its index once it
     // plays (its run reads that index anyway).
     void readGapsOfRecordingOnShow();
@@ -129,6 +138,9 @@ private:
     QToolBar* barHolder_ = nullptr;
     DayBar* dayBar_ = nullptr;
     QPointer<QLabel> clock_;
+    QPointer<QMenuBar> menuBar_;
+    // The cameras' items, owned by the menu they stand in.
+    std::vector<QPointer<QAction>> cameraItems_;
     QTimer clockTimer_;
     std::int64_t correctionMs_ = 0;
     MessageSink message_;

@@ -10,8 +10,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QMenu>
+#include <QMenuBar>
+
 #include "tests/ui/window_fixture.h"
 #include "ui/day_bar.h"
+#include "ui/menu_builder.h"
 
 namespace halvera::ui::test {
 namespace {
@@ -128,6 +132,33 @@ TEST_F(SetWindowTest, NextCameraPlaysTheOtherAtTheSameTime) {
     QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
     EXPECT_TRUE(waitForRecording("ch02_20261216140000.ifv"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.fittedPicture() == QSize(176, 144); }, 10'000));
+}
+
+// The cameras' items after Next Camera in the menu, the one on show checked.
+std::vector<std::pair<QString, bool>> cameraItems(PlayerWindow& w) {
+    std::vector<std::pair<QString, bool>> items;
+    QAction* next = findCommandItem(*w.menuBar(), Command::NextCamera);
+    auto* menu = next != nullptr ? qobject_cast<QMenu*>(next->parent()) : nullptr;
+    if (menu == nullptr) return items;
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.indexOf(next) + 1; i < actions.size(); ++i)
+        items.emplace_back(actions[i]->text(), actions[i]->isChecked());
+    return items;
+}
+
+TEST_F(SetWindowTest, TheMenuListsTheCamerasToSwitchTo) {
+    PlayerWindow& w = openSet({setFolder()});
+    ASSERT_TRUE(waitForRecording("ch01_20261216140000.ifv"));
+    using Items = std::vector<std::pair<QString, bool>>;
+    EXPECT_EQ(cameraItems(w), (Items{{"ch01_", true}, {"ch02_", false}}));
+    w.switchLanguage();
+    ASSERT_EQ(cameraItems(w), (Items{{"ch01_", true}, {"ch02_", false}}));
+    QAction* next = findCommandItem(*w.menuBar(), Command::NextCamera);
+    qobject_cast<QMenu*>(next->parent())->actions().last()->trigger();
+    EXPECT_TRUE(waitForRecording("ch02_20261216140000.ifv"));
+    EXPECT_EQ(cameraItems(w), (Items{{"ch01_", false}, {"ch02_", true}}));
+    w.sets().forgetSet();
+    EXPECT_TRUE(cameraItems(w).empty());
 }
 
 TEST_F(SetWindowTest, FileInfoDescribesTheRecordingAndTheSet) {
