@@ -22,6 +22,11 @@ public:
     // The view of a picture of `pictureSize` whose samples are
     // `sampleAspect` times as wide as they are high (1 for square ones).
     // The whole picture over the whole client unless the window says other.
+    // Asked on the video thread at every present: a window whose view
+    // changes needs only answer the new one. A playing picture takes it
+    // with the next picture, and a paused one, presented again every 40 ms,
+    // is converted again for it then (the same picture in the same view is
+    // not).
     virtual PictureView pictureView(QSize pictureSize, double sampleAspect) const {
         static_cast<void>(sampleAspect);
         return {QRect(QPoint(0, 0), clientSize()), QRect(QPoint(0, 0), pictureSize)};

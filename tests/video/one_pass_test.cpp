@@ -9,12 +9,17 @@
 #include <QImage>
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <ostream>
 #include <random>
 #include <vector>
 
 #include "platform/display/picture_converter.h"
+#include "platform/h264dec/h264dec.h"
+#include "platform/h264dec/kept_picture.h"
 #include "platform/display/picture_planes.h"
 #include "platform/display/stretch_converter.h"
 #include "playback/frame_image.h"
@@ -204,6 +209,72 @@ TEST(OnePassKept, TheKeptPictureAndItsSnapshotAreTheBytesOfTheCopy) {
         // Read again: the same bytes, laid out once.
         EXPECT_EQ(bytesOf(referenced), fromCopy) << width << "x" << height;
     }
+}
+
+// One picture decoded from a stream of each size, once packed and once as
+// decoded, with libavcodec's own padded rows: the planes hold the same
+// samples, the screen shows the same pixels and the kept bytes are the same.
+TEST(OnePassDecoded, PlanesAsDecodedShowAndKeepAsThePackedOnes) {
+    bool paddedRows = false;
+    for (const auto& [width, height] :
+         {std::pair{90u, 38u}, std::pair{176u, 120u}, std::pair{704u, 576u}, std::pair{1920u, 1080u}}) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        std::ifstream file(std::string(HALVERA_VIDEO_FIXTURES) + "/size_" + size + ".264", std::ios::binary);
+        ASSERT_TRUE(file) << size;
+        const std::vector<std::uint8_t> unit{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        const auto length = static_cast<std::uint32_t>(unit.size());
+
+        const DecoderAttributes packedAttributes = H264DecAttributesFollowingSize(width, height);
+        const DecoderAttributes asDecodedAttributes = H264DecAttributesWithPlanesAsDecoded(packedAttributes);
+        H264DecHandle packedDecoder = H264DecCreate(&packedAttributes);
+        H264DecHandle asDecodedDecoder = H264DecCreate(&asDecodedAttributes);
+        DecodedPicture packed{}, asDecoded{};
+        ASSERT_EQ(H264DecAU(packedDecoder, unit.data(), length, 0, &packed, 0), 0) << size;
+        ASSERT_EQ(H264DecAU(asDecodedDecoder, unit.data(), length, 0, &asDecoded, 0), 0) << size;
+        ASSERT_EQ(asDecoded.width, width);
+        ASSERT_EQ(asDecoded.height, height);
+        EXPECT_EQ(packed.y_pitch, static_cast<std::int32_t>(width)) << size;
+        EXPECT_EQ(packed.frame, nullptr) << size;
+        EXPECT_GE(asDecoded.y_pitch, static_cast<std::int32_t>(width)) << size;
+        EXPECT_GE(asDecoded.chroma_pitch, static_cast<std::int32_t>(width / 2)) << size;
+        paddedRows = paddedRows || asDecoded.y_pitch > static_cast<std::int32_t>(width);
+        EXPECT_EQ(asDecoded.sample_aspect_num, 1u);
+        EXPECT_EQ(asDecoded.sample_aspect_den, 1u);
+
+        PicturePlanes planes;
+        planes.luma = asDecoded.y;
+        planes.cr = asDecoded.cr;
+        planes.cb = asDecoded.cb;
+        planes.lumaPitch = asDecoded.y_pitch;
+        planes.chromaPitch = asDecoded.chroma_pitch;
+        planes.width = width;
+        planes.height = height;
+        planes.keeper = h264dec::keepPicture(asDecoded);
+        ASSERT_NE(planes.keeper, nullptr) << size;
+        // The decoder's next call does not touch the planes kept.
+        H264DecDestroy(asDecodedDecoder);
+
+        const QSize client(static_cast<int>(width), static_cast<int>(height));
+        test::CapturingWindow copiedWindow(client), referencedWindow(client);
+        VideoPresenter copied, referenced;
+        ASSERT_TRUE(copied.create(SurfaceFormat::Yv12, copiedWindow.handle(), width, height));
+        ASSERT_TRUE(referenced.create(SurfaceFormat::Yv12, referencedWindow.handle(), width, height));
+        ASSERT_EQ(copied.present(packed.y, packed.cr, packed.cb), 1);
+        ASSERT_EQ(referenced.present(planes), 1);
+        EXPECT_TRUE(samePixels(referencedWindow.lastPicture(), copiedWindow.lastPicture())) << size;
+
+        playback::FrameImage copiedImage, referencedImage;
+        copiedImage.store(packed.y, packed.cr, packed.cb, width, height);
+        referencedImage.keep(planes);
+        const auto bytesOf = [](const playback::FrameImage& image) {
+            return image.read([](std::span<const std::uint8_t> bytes) {
+                return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+            });
+        };
+        EXPECT_EQ(bytesOf(referencedImage), bytesOf(copiedImage)) << size;
+        H264DecDestroy(packedDecoder);
+    }
+    EXPECT_TRUE(paddedRows) << "no size of the table had padded rows";
 }
 
 // A window whose view shows a part of the picture in an area smaller than

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The Review menu in the real program on a virtual X server, driven as a
+# user drives it, with a 16:9 recording on the 5:4 screen: in full screen
+# the picture keeps its proportions with black bars above and below, and
+# Shift+A stretches it over the screen; paused in the window, the mouse
+# wheel zooms into the picture (the overview appears in its corner) and
+# Alt+Backspace shows exactly the whole picture again.
+# usage: review_end_to_end_test.sh HALVERA WIDE_RECORDING WORK_DIR
+# (run under scripts/with-x-server.sh)
+set -euo pipefail
+halvera=$1 recording=$2 work=$3
+mkdir -p "$work"
+player=""
+
+source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
+
+press() {
+  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+  xdotool key --clearmodifiers "$1"
+}
+
+# The mean saturation of a part of the screen (WxH+X+Y): the test pattern
+# is strongly coloured, the bars black.
+saturation_of() {
+  import -window root "$work/screen.png" 2>/dev/null || return 1
+  convert "$work/screen.png" -crop "$1" +repage -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
+}
+coloured() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s > 0.3) }'; }
+black() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s < 0.05) }'; }
+
+capture() { import -window "$window" "$1" 2>/dev/null; }
+same_as() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" = 0 ]; }
+differs_from() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" != 0 ]; }
+playing() { capture "$work/a.png" && sleep 0.5 && differs_from "$work/a.png"; }
+still() { capture "$work/still.png" && sleep 0.5 && same_as "$work/still.png"; }
+
+eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
+read -r screen_w screen_h < <(xdotool getdisplaygeometry)
+
+require_x_server "review"
+"$halvera" "$recording" &
+player=$!
+eventually 30 find_window || fail "no window"
+eventually 30 playing || fail "the recording does not play"
+
+# ---- Full screen: a 16:9 picture on a 5:4 screen, bars above and below. ----
+press ctrl+Return
+bar_height=$(((screen_h - screen_w * 9 / 16) / 2))
+top_bar="$((screen_w / 2))x$((bar_height / 2))+$((screen_w / 4))+$((bar_height / 4))"
+middle="$((screen_w / 2))x$((bar_height / 2))+$((screen_w / 4))+$((screen_h / 2 - bar_height / 4))"
+eventually 10 coloured "$middle" || fail "Ctrl+Enter: the picture does not show in the middle of the screen"
+eventually 10 black "$top_bar" || fail "Ctrl+Enter: no black bar above the 16:9 picture"
+press shift+a
+eventually 10 coloured "$top_bar" || fail "Shift+A: the picture is not stretched over the screen"
+press shift+a
+eventually 10 black "$top_bar" || fail "Shift+A again: the bar does not come back"
+press Escape
+
+# ---- Paused in the window: the wheel zooms, Alt+Backspace shows it whole. ----
+press ctrl+p
+eventually 10 still || fail "Ctrl+P: the picture does not stand still"
+capture "$work/whole.png"
+xdotool mousemove --window "$window" 150 150
+for _ in $(seq 8); do xdotool click 4; done
+eventually 10 differs_from "$work/whole.png" || fail "the wheel does not zoom into the paused picture"
+eventually 10 still || fail "the zoomed picture does not stand still"
+press alt+BackSpace
+eventually 10 same_as "$work/whole.png" || fail "Alt+Backspace: the whole picture does not come back as it was"
+
+kill -0 "$player" || fail "the player ended"
+kill "$player"
+wait "$player" 2>/dev/null || true
+player=""
+echo "review end-to-end: pass"
