@@ -140,6 +140,11 @@ const std::vector<AudioSegmentSummary>& audioSegmentSummaries(CustomMp4File& fil
 std::optional<std::uint32_t> firstAudioAtOrAfter(CustomMp4File& file, std::int32_t segment,
                                                  std::uint32_t timeStamp);
 
+// The four header objects and the segment chain, read from the handle's
+// position; false when a header object is wrong or not even segment 0 can
+// be read (each failure has printed its line). Leaves the index tables alone.
+bool readHeaderAndChain(CustomMp4File& file);
+
 // Segment and index-table steps of the reader.
 bool readSegmentObject(CustomMp4File& file, std::uint32_t index);
 bool readIndexTables(CustomMp4File& file, std::int32_t segment);

@@ -127,10 +127,8 @@ bool allocateFirstTables(CustomMp4File& file) {
 }
 
 bool readContainer(CustomMp4File& file) {
-    if (!readFileProperties(file) || !readVideoStream(file) || !readAudioStreamAndSect(file))
-        return false;
+    if (!readHeaderAndChain(file)) return false;
     if (file.sect.segmentCount == 0) return true;
-    if (!readSegmentChain(file)) return false;
     return allocateFirstTables(file) && readIndexTables(file, 0);
 }
 
@@ -211,6 +209,13 @@ bool finishWrittenContainer(CustomMp4File& file) {
 }
 
 }  // namespace
+
+bool readHeaderAndChain(CustomMp4File& file) {
+    if (!readFileProperties(file) || !readVideoStream(file) || !readAudioStreamAndSect(file))
+        return false;
+    return file.sect.segmentCount == 0 || readSegmentChain(file);
+}
+
 }  // namespace custommp4
 
 using namespace custommp4;

@@ -36,12 +36,18 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
 constexpr bool kShift = true;
 constexpr bool kAlt = true;
 
-constexpr std::array<Accelerator, 5> kReviewAccelerators{{
+constexpr std::array<Accelerator, 10> kReviewAccelerators{{
     {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
     {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
     {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
     {letterKey('S'), kPlain, Command::SaveView, !kShift, !kAlt},
     {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
+    // Sets of recordings: Ctrl with letters the design leaves free.
+    {letterKey('F'), kCtrl, Command::OpenFolder, !kShift, !kAlt},
+    {letterKey('G'), kCtrl, Command::GoToTime, !kShift, !kAlt},
+    {letterKey('K'), kCtrl, Command::ClockCorrection, !kShift, !kAlt},
+    {letterKey('B'), kCtrl, Command::DayBar, !kShift, !kAlt},
+    {letterKey('E'), kCtrl, Command::NextCamera, !kShift, !kAlt},
 }};
 
 std::optional<Command> findIn(std::span<const Accelerator> table, VirtualKey key, bool control, bool shift, bool alt) {

@@ -21,7 +21,7 @@ struct Accelerator {
 };
 
 std::span<const Accelerator> acceleratorTable();
-// The review menu's keys (mpv's for the zoom and for the screenshot).
+// The review menu's keys (mpv's for the zoom and for the screenshot; Ctrl with letters the design leaves free for sets).
 std::span<const Accelerator> reviewAcceleratorTable();
 
 // The command of a key pressed with the given modifiers, if any.

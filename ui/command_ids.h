@@ -40,6 +40,12 @@ enum class Command : std::uint16_t {
     WholePicture = 32803,
     StretchPicture = 32804,
     SaveView = 32805,
+    // Sets of recordings and the recorder's clock, in the same menu.
+    OpenFolder = 32811,
+    GoToTime = 32812,
+    ClockCorrection = 32813,
+    DayBar = 32814,
+    NextCamera = 32815,
     PlayButton = 1002,
     StopButton = 1020,
     SlowButton = 1021,

@@ -24,10 +24,13 @@ constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::Swit
 
 constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
 
-// Looking closely at recordings; it comes after the designed menus.
-constexpr std::array<MenuEntry, 7> kReviewEntries{Command::ZoomIn,         Command::ZoomOut,  Command::WholePicture,
-                                                  kSeparator,             Command::SaveView, kSeparator,
-                                                  Command::StretchPicture};
+// Looking closely at recordings, and at a day of them on the recorder's
+// clock; it comes after the designed menus.
+constexpr std::array<MenuEntry, 15> kReviewEntries{
+    Command::ZoomIn,   Command::ZoomOut,         Command::WholePicture, kSeparator,      Command::SaveView,
+    kSeparator,        Command::StretchPicture,  kSeparator,            Command::OpenFolder, kSeparator,
+    Command::GoToTime, Command::ClockCorrection, kSeparator,            Command::DayBar, Command::NextCamera,
+};
 
 const std::array<PopupLayout, 6> kMainMenu{{
     {"File[&F]", "文件[&F]", kFileEntries},

@@ -39,6 +39,11 @@ constexpr std::array kTexts{
     MenuItemTexts{Command::WholePicture, "Whole Picture[&W]\t   Alt+Backspace", "整幅画面[&W]\t   Alt+Backspace", ""},
     MenuItemTexts{Command::SaveView, "Save View as PNG[&P]\t   S", "保存所见画面[&P]\t   S", ""},
     MenuItemTexts{Command::StretchPicture, "Stretch to Fill[&S]\t   Shift+A", "拉伸填满[&S]\t   Shift+A", ""},
+    MenuItemTexts{Command::OpenFolder, "Open Folder[&F]\t   Ctrl+F", "打开文件夹[&F]\t   Ctrl+F", ""},
+    MenuItemTexts{Command::GoToTime, "Go to Time[&G]\t   Ctrl+G", "跳转到时间[&G]\t   Ctrl+G", ""},
+    MenuItemTexts{Command::ClockCorrection, "Clock Correction[&K]\t   Ctrl+K", "时钟校正[&K]\t   Ctrl+K", ""},
+    MenuItemTexts{Command::DayBar, "Day Bar[&B]\t   Ctrl+B", "时间条[&B]\t   Ctrl+B", ""},
+    MenuItemTexts{Command::NextCamera, "Next Camera[&E]\t   Ctrl+E", "下一个通道[&E]\t   Ctrl+E", ""},
 };
 
 }  // namespace

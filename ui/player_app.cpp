@@ -1,11 +1,13 @@
 #include "ui/player_app.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "ui/command_line.h"
 #include "ui/diagnostics.h"
 #include "ui/player_window.h"
 #include "ui/quit_signals.h"
+#include "ui/set_arguments.h"
 
 namespace halvera::ui {
 
@@ -17,7 +19,10 @@ int PlayerApp::run(int& argc, char** argv) {
     QStringList arguments = QApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     routeDiagnostics(asksForVerbose(arguments));
-    window.setRecordingPath(recordingPathFromArguments(arguments));
+    const SetArguments set = takeSetArguments(arguments);
+    for (const QString& problem : set.problems) std::fprintf(stderr, "halvera: %s\n", qPrintable(problem));
+    window.setRecordingPath(recordingPathFromArguments(set.remaining));
+    window.sets().setStart(set.setPaths, set.at, set.clockOffset);
     window.runModal();
     return quitSignals.exitStatus();
 }

@@ -18,11 +18,13 @@
 #include <QSlider>
 #include <QScreen>
 #include <QStyle>
+#include <QFileInfo>
 #include <QUrl>
 #include <QWindow>
 
 #include "playback/playback_texts.h"
 #include "ui/about_box.h"
+#include "ui/set_dialogs.h"
 #include "ui/caption_font.h"
 #include "ui/file_info_text.h"
 #include "ui/menu_builder.h"
@@ -49,15 +51,6 @@ std::int32_t seekTimeOfPosted(std::int32_t posted) { return posted == 1 ? 0 : po
 // The icon of the minimised window is drawn at this size.
 constexpr int kIconPixels = 32;
 
-std::optional<QString> chooseRecordingInDialog(QWidget& owner) {
-    const QString filter = toQString(kOpenFilterText);
-    QFileDialog dialog(&owner, QString(), QString(), filter);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDefaultSuffix(toQString(kOpenDefaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
-}
 
 }  // namespace
 
@@ -68,7 +61,7 @@ PlayerWindow::PlayerWindow()
       presenter_(*pictureArea_),
       context_(*this, presenter_, nullptr, &audioLoop_),
       commands_(*this, context_),
-      chooseRecording_(chooseRecordingInDialog) {
+      chooseRecordings_(chooseRecordingsInDialog) {
     setWindowTitle(toQString(kWindowCaption));
     setAcceptDrops(true);
     setCentralWidget(client_);
@@ -78,6 +71,9 @@ PlayerWindow::PlayerWindow()
     client_->installEventFilter(this);
     buildControls();
     client_->setPictureArea(pictureArea_);
+    sets_ = new SetControls(*this, context_);
+    sets_->installBar();
+    sets_->attachClock(*pictureArea_);
     installMainMenu();
     resize(clientSizePixels().width(), clientSizePixels().height() + menuBar()->sizeHint().height());
 }
@@ -149,7 +145,7 @@ void PlayerWindow::initialise() {
     positionTimer_.start(1000, this);
     menuLanguage_ = MenuLanguage::Chinese;
 
-    if (!context_.recordingPath().empty()) context_.play();
+    if (!sets_->start(context_.recordingPath()) && !context_.recordingPath().empty()) context_.play();
 
     layout_.record(client, *pictureArea_, *positionSlider_, {buttons_.begin(), buttons_.end()});
     layout_.apply(client_->size().isValid() && !client_->size().isEmpty() ? client_->size() : client);
@@ -166,6 +162,7 @@ int PlayerWindow::runModal() {
 
 void PlayerWindow::dispatchCommand(Command command) {
     if (observeCommand_) observeCommand_(command);
+    if (sets_->dispatch(command)) return;
     commands_.dispatch(command);
 }
 
@@ -185,11 +182,24 @@ void PlayerWindow::playPath(const QString& path) {
     context_.play();
 }
 
+void PlayerWindow::setRecordingChooser(RecordingChooser chooser) {
+    chooseRecordings_ = [chooser = std::move(chooser)](QWidget& owner) -> std::optional<QStringList> {
+        const std::optional<QString> chosen = chooser ? chooser(owner) : std::nullopt;
+        if (!chosen) return std::nullopt;
+        return QStringList{*chosen};
+    };
+}
+
 void PlayerWindow::openRecording() {
-    const std::optional<QString> chosen = chooseRecording_ ? chooseRecording_(*this) : std::nullopt;
-    if (!chosen) return;
+    const std::optional<QStringList> chosen = chooseRecordings_ ? chooseRecordings_(*this) : std::nullopt;
+    if (!chosen || chosen->isEmpty()) return;
+    if (chosen->size() > 1) {
+        sets_->openPaths(*chosen);
+        return;
+    }
+    sets_->forgetSet();
     context_.closeRecording();
-    playPath(*chosen);
+    playPath(chosen->constFirst());
 }
 
 void PlayerWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -197,11 +207,17 @@ void PlayerWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void PlayerWindow::dropEvent(QDropEvent* event) {
-    QString dropped;
-    for (const QUrl& url : event->mimeData()->urls()) dropped = url.toLocalFile();
+    QStringList dropped;
+    for (const QUrl& url : event->mimeData()->urls()) dropped << url.toLocalFile();
     event->acceptProposedAction();
+    // Several files or a folder make a set; one file plays as designed.
+    if (dropped.size() > 1 || (dropped.size() == 1 && QFileInfo(dropped.constFirst()).isDir())) {
+        sets_->openPaths(dropped);
+        return;
+    }
+    sets_->forgetSet();
     context_.closeRecording();
-    playPath(dropped);
+    playPath(dropped.isEmpty() ? QString() : dropped.constLast());
 }
 
 void PlayerWindow::showFileInfo() {
@@ -213,7 +229,9 @@ void PlayerWindow::showFileInfo() {
     const RecordingFacts facts{context_.recordingPath(), run.durationMs, run.videoWidth, run.videoHeight,
                                run.hasAudio};
     auto* box = new QMessageBox(QMessageBox::Information, toQString(kFileInfoCaption),
-                                QString::fromStdString(fileInfoText(facts)), QMessageBox::Ok, this);
+                                QString::fromStdString(fileInfoText(facts) +
+                                                       sets_->fileInfoAddition(context_.recordingPath())),
+                                QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     showBox(box);
 }
@@ -225,6 +243,7 @@ void PlayerWindow::installMainMenu() {
     if (QAction* item = findCommandItem(*menuBar(), Command::TopMost)) item->setChecked(topMost_);
     if (QAction* item = findCommandItem(*menuBar(), Command::StretchPicture))
         item->setChecked(pictureArea_->isStretched());
+    if (sets_ != nullptr) sets_->attachMenu(*menuBar());
     applyMinimumSize();
 }
 
@@ -285,6 +304,7 @@ void PlayerWindow::enterFullScreen() {
     setWindowFlagInPlace(Qt::FramelessWindowHint, true);
     setMenuWidget(nullptr);
     positionSlider_->hide();
+    sets_->setFullScreen(true);
     // The window manager, where there is one, covers its panels too; the
     // geometry covers the screen also where there is none.
     setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowFullScreen);
@@ -307,6 +327,7 @@ void PlayerWindow::leaveFullScreen() {
     }
     installMainMenu();
     positionSlider_->show();
+    sets_->setFullScreen(false);
     layout_.apply(client_->size());
     applyStacking();
 }
@@ -340,6 +361,7 @@ void PlayerWindow::timerEvent(QTimerEvent* event) {
 }
 
 void PlayerWindow::positionTimerTick() {
+    if (sets_->followSlider(*positionSlider_)) return;
     const playback::PlaybackFacts run = context_.facts();
     // While the user holds the thumb it stays where the user has it, so that
     // the release seeks there.
@@ -354,6 +376,7 @@ void PlayerWindow::positionTimerTick() {
 
 void PlayerWindow::seekOnSliderRelease() {
     if (context_.state() != PlayState::Playing) return;
+    if (sets_->seekSlider(*positionSlider_)) return;
     const int thumb = positionSlider_->value();
     const std::int32_t target = seekTargetForThumb(context_.facts().durationMs, thumb);
     context_.requestSeek(seekTimeOfPosted(target));
@@ -427,7 +450,8 @@ void PlayerWindow::fitWindow(QSize picture) {
     // for it, so the picture is shown pixel for pixel; else it is stretched
     // into the largest area of its proportions that the screen holds.
     const WindowFitRequest request{picture,
-                                   QSize(pictureWidthMargin_, baseWindowHeight_ - basePictureHeight_),
+                                   QSize(pictureWidthMargin_,
+                                         baseWindowHeight_ - basePictureHeight_ + sets_->addedHeight()),
                                    minimumSize(),
                                    available,
                                    windowFrame(),

@@ -27,6 +27,7 @@
 #include "ui/picture_area.h"
 #include "ui/picture_presenter.h"
 #include "ui/player_commands.h"
+#include "ui/set_controls.h"
 
 class QMenu;
 class QMessageBox;
@@ -41,6 +42,8 @@ class PlayerWindow : public QMainWindow, public playback::PlaybackWindow {
 public:
     // Asks the user for a recording; nothing when the user cancels.
     using RecordingChooser = std::function<std::optional<QString>(QWidget& owner)>;
+    // Asks for one recording or several (a set).
+    using RecordingsChooser = std::function<std::optional<QStringList>(QWidget& owner)>;
 
     PlayerWindow();
     // Stops and joins both playback threads before anything is released.
@@ -82,7 +85,10 @@ public:
     void leaveFullScreen() override;
 
     playback::PlaybackContext& context() { return context_; }
-    void setRecordingChooser(RecordingChooser chooser) { chooseRecording_ = std::move(chooser); }
+    void setRecordingChooser(RecordingChooser chooser);
+    void setRecordingsChooser(RecordingsChooser chooser) { chooseRecordings_ = std::move(chooser); }
+    // What a set of recordings adds to the window.
+    SetControls& sets() { return *sets_; }
 
     // ---- Events that leave nothing on screen to look at. ----
     // The picture the window was last fitted to; none before the first fit.
@@ -156,11 +162,12 @@ private:
     QBasicTimer positionTimer_;
     std::unique_ptr<KeyPretranslator> keys_;
     PlayerCommands commands_;
-    RecordingChooser chooseRecording_;
+    RecordingsChooser chooseRecordings_;
     std::function<void(Command)> observeCommand_;
     std::function<void(std::int32_t)> observeSeek_;
     std::vector<QPointer<QMessageBox>> messageBoxes_;
     int result_ = 0;
+    SetControls* sets_ = nullptr;  // a child of the window
 };
 
 }  // namespace halvera::ui

@@ -6,18 +6,24 @@ namespace halvera::ui {
 namespace {
 
 constexpr std::string_view kHelpText =
-    "usage: halvera [--verbose] [RECORDING.ifv]\n"
+    "usage: halvera [--verbose] [--at TIME] [--clock-offset CORRECTION] [RECORDING.ifv]\n"
+    "       halvera [--at TIME] [--clock-offset CORRECTION] FOLDER | RECORDING.ifv RECORDING.ifv...\n"
     "\n"
     "Plays a recording of a digital video recorder (an .ifv file). Without a\n"
     "recording the window opens idle; open one with Ctrl+O or by dropping it\n"
     "onto the window. Flags (arguments that begin with \"-\", or with \"/\" without\n"
-    "naming a path) are skipped; the first other argument is the recording,\n"
-    "further ones are ignored.\n"
+    "naming a path) are skipped; the first other argument is the recording.\n"
+    "Several recordings, or a folder, play as one set on the recorder's clock.\n"
     "\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n"
     "  --verbose  say on standard error what playback does (the halvera.*\n"
     "             logging categories; QT_LOGGING_RULES chooses among them)\n"
+    "  --at TIME  start at \"YYYY-MM-DD HH:MM:SS\" on the recorder's clock, or\n"
+    "             HH:MM:SS on the first day (also --at=TIME)\n"
+    "  --clock-offset CORRECTION\n"
+    "             shift every time shown by [+-][DAYSd]HH:MM:SS, as -01:00:00\n"
+    "             (also --clock-offset=CORRECTION)\n"
     "\n"
     "Keys: Ctrl+P play/pause, Space single frame, Ctrl+S stop, Ctrl+O open,\n"
     "Ctrl+R / Ctrl+N previous / next tenth, 1 2 4 8 rates, Ctrl+L menu language.\n"
@@ -31,6 +37,11 @@ constexpr std::string_view kHelpText =
 ProgramInfoRequest programInfoRequest(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i] != nullptr ? argv[i] : "";
+        // These options' values are never taken for flags.
+        if (argument == "--at" || argument == "--clock-offset") {
+            ++i;
+            continue;
+        }
         if (argument == "--help") return ProgramInfoRequest::Help;
         if (argument == "--version") return ProgramInfoRequest::Version;
     }

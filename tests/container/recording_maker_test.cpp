@@ -149,5 +149,43 @@ TEST(RecordingMakerCommand, WritesSegmentsThatReadBackFrameForFrame) {
     EXPECT_EQ(readVideo(opened.handle).result, 0u);
 }
 
+// A copy with another creation time differs from its recording in the
+// header's two times alone; the end time keeps its distance.
+TEST(RecordingMakerCommand, CopiesARecordingWithAnotherCreationTime) {
+    ScratchDir dir;
+    recmaker::Recording recording;
+    recording.creationTime = 1000;
+    recording.segments = {makeSegment(0, 10, 10)};
+    Bytes original = recmaker::buildRecording(recording);
+    // An end time 90 s after the creation, as a finished recording has.
+    original[56] = static_cast<std::uint8_t>(1090 & 0xFF);
+    original[57] = static_cast<std::uint8_t>(1090 >> 8);
+    {
+        std::ofstream out(dir.file("one.ifv"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(original.data()), static_cast<std::streamsize>(original.size()));
+    }
+    const std::string command = std::string(HALVERA_RECMAKER) + " -o " + dir.file("copy.ifv").string() +
+                                " --copy-of " + dir.file("one.ifv").string() + " --creation-time 1797379200";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Bytes copy = readFile(dir.file("copy.ifv"));
+    ASSERT_EQ(copy.size(), original.size());
+    Bytes expected = original;
+    const std::uint32_t creation = 1'797'379'200, end = creation + 90;
+    for (int i = 0; i < 4; ++i) {
+        expected[52 + i] = static_cast<std::uint8_t>(creation >> (8 * i));
+        expected[56 + i] = static_cast<std::uint8_t>(end >> (8 * i));
+    }
+    EXPECT_EQ(copy, expected);
+}
+
+TEST(RecordingMakerCommand, RefusesToCopyWhatIsNoRecording) {
+    ScratchDir dir;
+    std::ofstream(dir.file("text.ifv")) << "no recording here, though long enough to hold a header's first object";
+    const std::string command = std::string(HALVERA_RECMAKER) + " -o " + dir.file("copy.ifv").string() +
+                                " --copy-of " + dir.file("text.ifv").string() + " --creation-time 5 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("copy.ifv")));
+}
+
 }  // namespace
 }  // namespace halvera::test

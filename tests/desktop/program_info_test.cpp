@@ -73,6 +73,10 @@ TEST(PlayerProgramInfo, OnlyHelpAndVersionAreAnsweredAnywhereOnTheLine) {
         {{"halvera", "a.ifv", "--version"}, ProgramInfoRequest::Version},
         {{"halvera", "-x", "--help", "--version"}, ProgramInfoRequest::Help},
         {{"halvera", "--version", "--help"}, ProgramInfoRequest::Version},
+        // The values of --at and --clock-offset are never flags.
+        {{"halvera", "--at", "--help", "a.ifv"}, ProgramInfoRequest::None},
+        {{"halvera", "--clock-offset", "--version"}, ProgramInfoRequest::None},
+        {{"halvera", "--at=--help", "--version"}, ProgramInfoRequest::Version},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -38,7 +38,9 @@ const std::vector<PopupCase> kEnglishMain = {
     {"Help[&H]", {"Copyright[&A]"}},
     {"Review[&V]",
      {"Zoom In[&Z]\t   Alt+=", "Zoom Out[&O]\t   Alt+-", "Whole Picture[&W]\t   Alt+Backspace", kSeparator,
-      "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A"}},
+      "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A", kSeparator,
+      "Open Folder[&F]\t   Ctrl+F", kSeparator, "Go to Time[&G]\t   Ctrl+G", "Clock Correction[&K]\t   Ctrl+K",
+      kSeparator, "Day Bar[&B]\t   Ctrl+B", "Next Camera[&E]\t   Ctrl+E"}},
 };
 
 const std::vector<PopupCase> kChineseMain = {
@@ -55,7 +57,9 @@ const std::vector<PopupCase> kChineseMain = {
     {"帮助[&H]", {"版本信息[&A]"}},
     {"回看[&V]",
      {"放大[&Z]\t   Alt+=", "缩小[&O]\t   Alt+-", "整幅画面[&W]\t   Alt+Backspace", kSeparator,
-      "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A"}},
+      "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A", kSeparator,
+      "打开文件夹[&F]\t   Ctrl+F", kSeparator, "跳转到时间[&G]\t   Ctrl+G", "时钟校正[&K]\t   Ctrl+K", kSeparator,
+      "时间条[&B]\t   Ctrl+B", "下一个通道[&E]\t   Ctrl+E"}},
 };
 
 const Texts kEnglishContext = {

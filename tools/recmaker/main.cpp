@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/voice/voice_codec.h"
+#include "tools/recmaker/recording_copy.h"
 #include "tools/recmaker/recording_plan.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr std::string_view kUsage =
     "                        [--segment-frames N] [--audio-frame-size BYTES] [--creation-time SECONDS]\n"
     "                        [--skip-video-frames N] [--audio-hole FRAME:COUNT]... [--gap-at-ms T --gap-ms G]\n"
     "                        [--frame-bytes FRAME:BYTES]... [--repeat N]\n"
+    "       halvera-recmaker -o OUT.ifv --copy-of IN.ifv --creation-time SECONDS\n"
     "  --h264            H.264 Annex B stream; one access unit becomes one video frame. Repeatable:\n"
     "                    each further stream starts a new segment and follows on the time line, as\n"
     "                    when a recorder's settings (such as its picture size) change mid-recording\n"
@@ -45,6 +47,8 @@ constexpr std::string_view kUsage =
     "                    unit that decoders pass over (repeatable); fails when the unit is longer\n"
     "  --repeat          the pictures and the sound N times over, one after the other (long\n"
     "                    recordings made cheaply from a short stream, for benchmarks)\n"
+    "  --copy-of         copy the recording IN.ifv byte for byte but for the header's creation time\n"
+    "                    (and its end time, which keeps its distance): many recordings of a day from one\n"
     "  -h, --help        print this help and exit; --version prints the version\n";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -137,7 +141,8 @@ std::vector<std::vector<std::uint8_t>> encodePcm(const std::vector<std::uint8_t>
 
 int run(int argc, char** argv) {
     RecordingPlan plan;
-    std::string output, voicePath, pcmPath;
+    std::string output, voicePath, pcmPath, copyOf;
+    bool creationTimeGiven = false;
     std::vector<std::string> h264Paths;
     std::optional<std::uint16_t> width, height;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> frameLengths;
@@ -164,7 +169,10 @@ int run(int argc, char** argv) {
         else if (option == "--start-ms") plan.startMs = number(value, "--start-ms");
         else if (option == "--segment-frames") plan.framesPerSegment = number(value, "--segment-frames");
         else if (option == "--audio-frame-size") plan.audioFrameSize = number(value, "--audio-frame-size");
-        else if (option == "--creation-time") plan.creationTime = number(value, "--creation-time");
+        else if (option == "--creation-time") {
+            plan.creationTime = number(value, "--creation-time");
+            creationTimeGiven = true;
+        } else if (option == "--copy-of") copyOf = value;
         else if (option == "--skip-video-frames") plan.skippedVideoFrames = number(value, "--skip-video-frames");
         else if (option == "--audio-hole") plan.audioHoles.push_back(audioHole(value));
         else if (option == "--gap-at-ms") plan.gapAtMs = number(value, "--gap-at-ms");
@@ -178,6 +186,14 @@ int run(int argc, char** argv) {
         return 2;
     }
 
+    if (!copyOf.empty()) {
+        if (!creationTimeGiven || !h264Paths.empty() || !voicePath.empty() || !pcmPath.empty()) {
+            std::cerr << kUsage;
+            return 2;
+        }
+        copyWithCreationTime(copyOf, output, plan.creationTime);
+        return 0;
+    }
     std::vector<AccessUnit> video = readStreams(h264Paths, plan);
     const std::optional<PictureSize> coded = codedPictureSize(video);
     plan.width = width.value_or(coded ? coded->width : plan.width);

@@ -1,0 +1,128 @@
+// A set played across its recordings by the real engine in virtual time:
+// the loops play each recording as a run of its own, the set's player
+// starts the next run when one ends, and the gap between the recordings
+// is jumped, not waited out. The second recording's time line starts late
+// (its first segment at 5 s), so the runs' positions, counted from there,
+// must come back as its stamps.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <fstream>
+#include <iterator>
+
+#include "playback/playback_context.h"
+#include "tests/playback/recording_presenter.h"
+#include "tests/playback/recording_window.h"
+#include "tests/playback/test_clock.h"
+#include "tests/support/scratch_dir.h"
+#include "tools/recmaker/h264_access_units.h"
+#include "tools/recmaker/recording_plan.h"
+#include "ui/context_set_runs.h"
+#include "ui/set_player.h"
+
+namespace halvera::ui {
+namespace {
+
+using playback::PlayState;
+using playback::test::RecordingPresenter;
+using playback::test::RecordingWindow;
+using playback::test::TestClock;
+
+constexpr std::uint32_t kTen = 1'797'379'200 + 10 * 3600;  // 2026-12-16 10:00:00
+constexpr std::uint32_t kGapSeconds = 60;
+
+// One second of the ui fixtures' test pattern, created at `creation`, its
+// time line from `startMs`.
+void writeSecond(const std::filesystem::path& path, std::uint32_t creation, std::uint32_t startMs) {
+    std::ifstream in(HALVERA_UI_FIXTURES "/pattern.264", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<recmaker::AccessUnit> units = recmaker::splitAccessUnits(bytes);
+    units.resize(25);
+    recmaker::RecordingPlan plan;
+    plan.creationTime = creation;
+    plan.startMs = startMs;
+    recmaker::writeRecording(path, recmaker::planRecording(plan, units, {}));
+}
+
+TEST(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
+    test::ScratchDir dir;
+    writeSecond(dir.file("cam_20261216100000.ifv"), kTen, 0);
+    writeSecond(dir.file("cam_20261216100100.ifv"), kTen + kGapSeconds, 5000);
+
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    TestClock clock;
+    playback::PlaybackContext context(window, presenter, &clock);
+    presenter.watchPosition(&context);
+    ContextSetRuns runs(context);
+    SetPlayer player(runs);
+    std::vector<std::int64_t> setTimes;
+    player.setFollower([&](std::optional<std::int64_t> at) {
+        if (at && (setTimes.empty() || setTimes.back() != *at)) setTimes.push_back(*at);
+    });
+
+    ASSERT_TRUE(player.open(std::make_unique<recording_set::SetSession>(recording_set::gatherSet({dir.path()}))));
+    const recording_set::SetTimeline& timeline = player.session()->timeline();
+    ASSERT_EQ(timeline.spans().size(), 2u);
+    EXPECT_EQ(timeline.spans()[1].fromMs, kGapSeconds * 1000);
+
+    // Both runs end by themselves; the player hands over between them.
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            player.tick();
+            return !player.session()->playhead().current() && context.state() == PlayState::Stopped;
+        },
+        20'000);
+    ASSERT_TRUE(ended);
+    context.closeRecording();
+
+    // The loops waited out two seconds of pictures, never the gap.
+    EXPECT_LT(clock.peekMs(), kGapSeconds * 1000);
+    for (std::uint32_t wait : clock.waitsOf(playback::LoopWait::FramePacing)) EXPECT_LT(wait, 1000u);
+    // Pictures of both runs: each run's positions count from its own start.
+    const std::vector<playback::test::Presented> presents = presenter.presents();
+    std::size_t restarts = 0;
+    for (std::size_t i = 1; i < presents.size(); ++i)
+        if (presents[i].positionMs < presents[i - 1].positionMs) ++restarts;
+    EXPECT_EQ(restarts, 1u);
+    EXPECT_GE(presents.size(), 50u);
+    // The set's time ran forward through both, and jumped the gap.
+    ASSERT_FALSE(setTimes.empty());
+    EXPECT_TRUE(std::is_sorted(setTimes.begin(), setTimes.end()));
+    EXPECT_GE(setTimes.back(), kGapSeconds * 1000);
+    EXPECT_LE(setTimes.back(), kGapSeconds * 1000 + 1000);
+    EXPECT_TRUE(window.messages().empty());
+}
+
+// Frame by frame into the second recording, whose time line starts at 5 s:
+// the set time of the picture on show is its stamp's, not its position's.
+TEST(SetInVirtualTime, APositionCountsFromItsRecordingsStart) {
+    test::ScratchDir dir;
+    writeSecond(dir.file("cam_20261216100000.ifv"), kTen, 0);
+    writeSecond(dir.file("cam_20261216100100.ifv"), kTen + kGapSeconds, 5000);
+
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    TestClock clock;
+    playback::PlaybackContext context(window, presenter, &clock);
+    ContextSetRuns runs(context);
+    SetPlayer player(runs);
+    clock.hold();
+    ASSERT_TRUE(player.open(std::make_unique<recording_set::SetSession>(recording_set::gatherSet({dir.path()}))));
+    const auto inSecondRun = [&] {
+        player.tick();
+        if (player.session()->playhead().current() == 1u && clock.holding() && context.facts().positionMs >= 400)
+            return true;
+        // The last frame of a run is held in no next one: the pass gives up, and the run ends.
+        if (clock.holding()) clock.passOneFrame(std::chrono::milliseconds(100));
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(inSecondRun, 20'000));
+    const std::int32_t position = context.facts().positionMs;
+    EXPECT_EQ(player.setPosition(), kGapSeconds * 1000 + position);
+    clock.release();
+    context.closeRecording();
+}
+
+}  // namespace
+}  // namespace halvera::ui

@@ -1,0 +1,95 @@
+#include "ui/set_player.h"
+
+#include <algorithm>
+
+namespace halvera::ui {
+
+SetPlayer::SetPlayer(SetRunControl& runs, QObject* parent) : QObject(parent), runs_(runs) {
+    timer_.setInterval(kSetPlayerTickMs);
+    connect(&timer_, &QTimer::timeout, this, &SetPlayer::tick);
+}
+
+bool SetPlayer::open(std::unique_ptr<recording_set::SetSession> session, std::optional<std::int64_t> setMs) {
+    session_ = std::move(session);
+    lastShown_.reset();
+    if (session_ == nullptr || session_->empty()) {
+        close();
+        return false;
+    }
+    timer_.start();
+    return goTo(setMs.value_or(0));
+}
+
+void SetPlayer::close() {
+    timer_.stop();
+    session_.reset();
+    lastShown_.reset();
+    if (follow_) follow_(std::nullopt);
+}
+
+bool SetPlayer::goTo(std::int64_t setMs) {
+    if (!session_) return false;
+    const std::optional<std::size_t> running = session_->playhead().current();
+    const std::optional<recording_set::SetPlace> place = session_->playhead().goTo(setMs);
+    if (!place) return false;
+    const recording_set::SetRecording& recording = session_->timeline().recordings()[place->recording];
+    if (running == place->recording && runs_.runOnShow()) runs_.seekRun(place->stamp);
+    else runs_.startRun(recording.path.string(), place->stamp);
+    lastShown_ = place->setMs;
+    return true;
+}
+
+bool SetPlayer::next() {
+    const std::optional<std::int64_t> at = setPosition();
+    if (!at) return false;
+    const std::optional<std::int64_t> start = session_->timeline().nextStart(*at);
+    return start && goTo(*start);
+}
+
+bool SetPlayer::previous() {
+    const std::optional<std::int64_t> at = setPosition();
+    if (!at) return false;
+    return goTo(session_->timeline().previousStart(*at).value_or(0));
+}
+
+bool SetPlayer::chooseCamera(std::size_t camera) {
+    if (!session_) return false;
+    const std::optional<std::int64_t> at = setPosition();
+    const std::int64_t clock = session_->timeline().clockOf(at.value_or(0));
+    if (!session_->chooseCamera(camera) || session_->empty()) return false;
+    lastShown_.reset();
+    return goTo(session_->timeline().setTimeOfClock(clock));
+}
+
+std::optional<std::int64_t> SetPlayer::setPosition() const {
+    if (!session_ || !session_->playhead().current()) return std::nullopt;
+    if (!runs_.runOnShow()) return lastShown_;
+    return session_->playhead().setTimeOf(runs_.runPosition());
+}
+
+int SetPlayer::thumbFor(int maximum) const {
+    const std::optional<std::int64_t> at = setPosition();
+    if (!at || session_->timeline().lengthMs() <= 0) return 0;
+    return static_cast<int>(std::clamp<std::int64_t>(*at * maximum / session_->timeline().lengthMs(), 0, maximum));
+}
+
+void SetPlayer::seekToThumb(int thumb, int maximum) {
+    if (!session_ || maximum <= 0) return;
+    goTo(session_->timeline().lengthMs() * std::clamp(thumb, 0, maximum) / maximum);
+}
+
+void SetPlayer::tick() {
+    if (!session_) return;
+    runs_.poll();
+    if (session_->playhead().current() && runs_.runEnded()) {
+        if (const std::optional<recording_set::SetPlace> place = session_->playhead().advance()) {
+            runs_.startRun(session_->timeline().recordings()[place->recording].path.string(), place->stamp);
+            lastShown_ = place->setMs;
+        }
+    }
+    const std::optional<std::int64_t> at = setPosition();
+    if (at && runs_.runOnShow()) lastShown_ = at;
+    if (follow_) follow_(at);
+}
+
+}  // namespace halvera::ui
