@@ -30,6 +30,9 @@ QColor dayBarCursorColour() { return QColor(220, 30, 30); }
 DayBar::DayBar(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFixedHeight(kDayBarHeight);
+    // Across the whole window: a tool bar gives a widget only its size hint
+    // unless it asks for more.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -56,6 +56,10 @@ TEST_F(SetWindowTest, AFolderPlaysItsFirstCameraFromItsFirstPicture) {
     EXPECT_TRUE(waitForRecording("ch01_20261216140000.ifv"));
     EXPECT_TRUE(w.sets().isOpen());
     EXPECT_TRUE(w.sets().dayBar().isVisible());
+    // The bar runs across the window, not at its size hint in a corner.
+    w.resize(1200, w.height());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.sets().dayBar().width() >= 1100; }, 10'000))
+        << w.sets().dayBar().width() << " of " << w.width();
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockShown().startsWith("2026-12-16 14:00:0"); }, 10'000))
         << clockShown().toStdString();
     EXPECT_TRUE(clockShown().endsWith("(recording 1 of 4)")) << clockShown().toStdString();
