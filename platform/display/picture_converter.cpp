@@ -1,6 +1,5 @@
 #include "platform/display/picture_converter.h"
 
-
 #include <algorithm>
 #include <cstring>
 
