@@ -37,15 +37,6 @@ int swsColourspace(ColourMatrix matrix) {
 
 std::size_t alignedRow(std::size_t bytes) { return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment; }
 
-// One row of 0xffRRGGBB pixels from three planes. Its loop is vectorised
-// (the plain optimisation level does so only for counts known in advance).
-[[gnu::optimize("O3")]] void packRow(std::uint32_t* __restrict pixels, const std::uint8_t* __restrict red,
-                                     const std::uint8_t* __restrict green, const std::uint8_t* __restrict blue,
-                                     std::uint32_t width) {
-    for (std::uint32_t x = 0; x < width; ++x)
-        pixels[x] = 0xFF000000u | std::uint32_t{red[x]} << 16 | std::uint32_t{green[x]} << 8 | blue[x];
-}
-
 bool isUsable(const Yuv420Planes& picture) {
     return picture.luma && picture.cb && picture.cr && picture.width > 0 && picture.height > 0 &&
            picture.lumaPitch >= static_cast<std::int64_t>(picture.width) &&
@@ -144,28 +135,19 @@ PlanarRgb PictureConverter::toPlanarRgb(const Yuv420Planes& picture, PictureColo
 
 bool PictureConverter::toRgb32(const Yuv420Planes& picture, PictureColours colours, std::uint8_t* target,
                                std::ptrdiff_t pitch) {
-    if (!target) return false;
-    const PlanarRgb rgb = toPlanarRgb(picture, colours);
-    if (!rgb.red) return false;
-    // Whole 32-bit pixels where the rows allow (the compiler then packs
-    // many at a time), byte-wise otherwise.
-    const bool wholePixels = reinterpret_cast<std::uintptr_t>(target) % alignof(std::uint32_t) == 0 &&
-                             pitch % static_cast<std::ptrdiff_t>(sizeof(std::uint32_t)) == 0;
-    for (std::uint32_t y = 0; y < rgb.height; ++y) {
-        const std::size_t from = y * rgb.pitch;
-        std::uint8_t* row = target + static_cast<std::ptrdiff_t>(y) * pitch;
-        const std::uint8_t* const red = rgb.red + from;
-        const std::uint8_t* const green = rgb.green + from;
-        const std::uint8_t* const blue = rgb.blue + from;
-        if (wholePixels) {
-            packRow(reinterpret_cast<std::uint32_t*>(row), red, green, blue, rgb.width);
-            continue;
-        }
-        for (std::uint32_t x = 0; x < rgb.width; ++x) {
-            const std::uint32_t pixel =
-                0xFF000000u | std::uint32_t{red[x]} << 16 | std::uint32_t{green[x]} << 8 | blue[x];
-            std::memcpy(row + 4 * std::size_t{x}, &pixel, sizeof pixel);
-        }
+    if (!target || !isUsable(picture)) return false;
+    // Odd pictures read their chroma from the same even copy as above.
+    const bool even = picture.width % 2 == 0 && picture.height % 2 == 0;
+    const Yuv420Planes source = even ? picture : evenCopy(picture);
+    if (exactColours_ != colours) {
+        exactCoefficients_ = exactRgbCoefficients(colours);
+        exactColours_ = colours;
+    }
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        const std::size_t chromaRow = std::size_t{y / 2} * static_cast<std::size_t>(source.chromaPitch);
+        exactRgb32Row(exactCoefficients_, source.luma + std::size_t{y} * static_cast<std::size_t>(source.lumaPitch),
+                      source.cb + chromaRow, source.cr + chromaRow, picture.width,
+                      target + static_cast<std::ptrdiff_t>(y) * pitch);
     }
     return true;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/display/exact_rgb32_rows.h"
 #include "platform/display/picture_colours.h"
 
 struct SwsContext;
@@ -64,7 +65,8 @@ public:
     PlanarRgb toPlanarRgb(const Yuv420Planes& picture, PictureColours colours);
 
     // The same as 32-bit pixels 0xffRRGGBB (QImage::Format_RGB32) in rows
-    // of `pitch` bytes at `target`, which holds at least width x 4 bytes a row.
+    // of `pitch` bytes at `target`, which holds at least width x 4 bytes a
+    // row: the same arithmetic done here, in one pass, many pixels at a time.
     bool toRgb32(const Yuv420Planes& picture, PictureColours colours, std::uint8_t* target, std::ptrdiff_t pitch);
 
 private:
@@ -83,6 +85,8 @@ private:
     std::optional<PictureColours> scalerColours_;  // none until set on this scaler
     std::vector<std::uint8_t> evenPicture_;
     std::vector<std::uint8_t> planarRgb_;  // green, blue and red planes, as libswscale writes them
+    ExactRgbCoefficients exactCoefficients_;
+    std::optional<PictureColours> exactColours_;  // none until coefficients are made
 };
 
 }  // namespace halvera::display

@@ -209,6 +209,121 @@ TEST(Rgb32, PacksTheSameValuesAsOpaqueRgbPixels) {
     }
 }
 
+// The packed pixels against the planes for every code there is: each pair
+// of chroma codes with every luma code, under every colour description.
+// Strips of 512 x 128 pixels: in strip `cr`, chroma sample (cb, row) holds
+// the codes (cb, cr) over its 2 x 2 pixels, of luma 4 x row to 4 x row + 3.
+std::string colourName(const ::testing::TestParamInfo<PictureColours>& info) {
+    constexpr const char* kMatrices[] = {"Bt601", "Bt709", "Fcc", "Smpte240m", "Bt2020"};
+    return std::string(kMatrices[static_cast<int>(info.param.matrix)]) +
+           (info.param.range == ColourRange::Full ? "Full" : "Limited");
+}
+
+class EveryCode : public ::testing::TestWithParam<PictureColours> {};
+
+TEST_P(EveryCode, PacksExactlyWhatThePlanesHold) {
+    constexpr std::uint32_t width = 512, height = 128;
+    Picture picture(width, height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            picture.luma[y * width + x] = static_cast<std::uint8_t>(4 * (y / 2) + 2 * (y % 2) + x % 2);
+    constexpr std::ptrdiff_t pitch = width * 4;
+    std::vector<std::uint8_t> target(pitch * height);
+    PictureConverter planar, packed;
+    for (int cr = 0; cr < 256; ++cr) {
+        for (std::uint32_t cy = 0; cy < height / 2; ++cy)
+            for (std::uint32_t cx = 0; cx < width / 2; ++cx) {
+                picture.cb[cy * (width / 2) + cx] = static_cast<std::uint8_t>(cx);
+                picture.cr[cy * (width / 2) + cx] = static_cast<std::uint8_t>(cr);
+            }
+        const PlanarRgb rgb = planar.toPlanarRgb(picture.planes(), GetParam());
+        ASSERT_NE(rgb.red, nullptr);
+        ASSERT_TRUE(packed.toRgb32(picture.planes(), GetParam(), target.data(), pitch));
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                std::uint32_t pixel = 0;
+                std::memcpy(&pixel, &target[y * pitch + 4 * x], sizeof pixel);
+                const Rgb expected = pixelAt(rgb, x, y);
+                const std::uint32_t wanted = 0xFF000000u | std::uint32_t(expected.red) << 16 |
+                                             std::uint32_t(expected.green) << 8 | std::uint32_t(expected.blue);
+                ASSERT_EQ(pixel, wanted) << "Y " << int(picture.luma[y * width + x]) << " Cb " << x / 2 << " Cr " << cr;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptions, EveryCode,
+                         ::testing::Values(PictureColours{ColourMatrix::Bt601, ColourRange::Limited},
+                                           PictureColours{ColourMatrix::Bt601, ColourRange::Full},
+                                           PictureColours{ColourMatrix::Bt709, ColourRange::Limited},
+                                           PictureColours{ColourMatrix::Bt709, ColourRange::Full},
+                                           PictureColours{ColourMatrix::Fcc, ColourRange::Limited},
+                                           PictureColours{ColourMatrix::Fcc, ColourRange::Full},
+                                           PictureColours{ColourMatrix::Smpte240m, ColourRange::Limited},
+                                           PictureColours{ColourMatrix::Smpte240m, ColourRange::Full},
+                                           PictureColours{ColourMatrix::Bt2020, ColourRange::Limited},
+                                           PictureColours{ColourMatrix::Bt2020, ColourRange::Full}),
+                         colourName);
+
+// The packed pixels against the planes for sizes and rows of every kind:
+// widths that leave pixels after the last whole group of sixteen, odd
+// sizes, padded source rows, and target rows padded or not on whole pixels.
+struct PackingCase {
+    std::uint32_t width, height;
+    std::int32_t sourcePadding;  // bytes after each luma row (half after each chroma row)
+    std::ptrdiff_t targetPadding;
+    std::size_t targetOffset;  // from an aligned start
+};
+
+void PrintTo(const PackingCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height << " +" << c.sourcePadding << " +" << c.targetPadding << " @" << c.targetOffset;
+}
+
+class Packing : public ::testing::TestWithParam<PackingCase> {};
+
+TEST_P(Packing, PacksExactlyWhatThePlanesHold) {
+    const PackingCase c = GetParam();
+    const std::int32_t lumaPitch = static_cast<std::int32_t>(c.width) + c.sourcePadding;
+    const std::int32_t chromaPitch = static_cast<std::int32_t>(c.width / 2) + c.sourcePadding / 2;
+    std::vector<std::uint8_t> luma(std::size_t(lumaPitch) * c.height);
+    std::vector<std::uint8_t> cb(std::max<std::size_t>(std::size_t(chromaPitch) * (c.height / 2), 1));
+    std::vector<std::uint8_t> cr(cb.size());
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(seed >> 16);
+    };
+    for (auto* plane : {&luma, &cb, &cr})
+        for (std::uint8_t& code : *plane) code = next();
+    const Yuv420Planes planes{luma.data(), cb.data(), cr.data(), lumaPitch, chromaPitch, c.width, c.height};
+
+    PictureConverter planar, packed;
+    const PlanarRgb rgb = planar.toPlanarRgb(planes, {});
+    ASSERT_NE(rgb.red, nullptr);
+    const std::ptrdiff_t pitch = std::ptrdiff_t{c.width} * 4 + c.targetPadding;
+    std::vector<std::uint8_t> target(c.targetOffset + std::size_t(pitch) * c.height, 0xAA);
+    ASSERT_TRUE(packed.toRgb32(planes, {}, target.data() + c.targetOffset, pitch));
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+        const std::uint8_t* row = target.data() + c.targetOffset + y * pitch;
+        for (std::uint32_t x = 0; x < c.width; ++x) {
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+            const Rgb expected = pixelAt(rgb, x, y);
+            ASSERT_EQ(pixel, 0xFF000000u | std::uint32_t(expected.red) << 16 | std::uint32_t(expected.green) << 8 |
+                                 std::uint32_t(expected.blue))
+                << x << ", " << y;
+        }
+        for (std::ptrdiff_t i = std::ptrdiff_t{c.width} * 4; i < pitch; ++i) ASSERT_EQ(row[i], 0xAA) << "row filler";
+    }
+    for (std::size_t i = 0; i < c.targetOffset; ++i) ASSERT_EQ(target[i], 0xAA) << "before the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Packing,
+                         ::testing::Values(PackingCase{704, 576, 0, 0, 0}, PackingCase{64, 8, 32, 0, 0},
+                                           PackingCase{34, 6, 30, 12, 0}, PackingCase{50, 4, 0, 0, 1},
+                                           PackingCase{47, 9, 17, 3, 2}, PackingCase{16, 1, 0, 0, 0},
+                                           PackingCase{17, 3, 0, 4, 4}, PackingCase{1, 1, 0, 0, 0},
+                                           PackingCase{31, 2, 64, 0, 0}, PackingCase{2, 31, 0, 8, 0}));
+
 TEST(Refusals, PicturesWithoutPlanesOrSize) {
     Picture picture(4, 4);
     PictureConverter converter;
