@@ -137,6 +137,13 @@ bool StretchConverter::convertPart(const SourcePlanes& whole, QSize wholeSize, c
     return convertScaled(planes, sourceSize, target);
 }
 
+// Bilinear where pictures are made smaller, the common case and the
+// cheaper one; bicubic where they are enlarged (a zoomed part, a small
+// picture in full screen), where bilinear blurs edges and number plates.
+int StretchConverter::scalingFilter(QSize source, QSize target) {
+    return target.width() > source.width() || target.height() > source.height() ? SWS_BICUBIC : SWS_BILINEAR;
+}
+
 bool StretchConverter::convertScaled(const SourcePlanes& planes, QSize size, QImage& target) {
     // A 4:2:0 picture is scaled as 4:2:0 planes first and then converted by
     // libswscale's direct converter: together a fraction of the time of an
@@ -165,7 +172,8 @@ bool StretchConverter::convertScaled(const SourcePlanes& planes, QSize size, QIm
     }
     stretcherShape_ = shape;
     stretcher_ = sws_getCachedContext(stretcher_, size.width(), size.height(), AV_PIX_FMT_YUV420P, scaled.width(),
-                                      scaled.height(), AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                      scaled.height(), AV_PIX_FMT_YUV420P, scalingFilter(size, scaled), nullptr,
+                                      nullptr, nullptr);
     colourer_ = sws_getCachedContext(colourer_, scaled.width(), scaled.height(), AV_PIX_FMT_YUV420P, scaled.width(),
                                      scaled.height(), AV_PIX_FMT_RGB32, SWS_POINT, nullptr, nullptr, nullptr);
     if (!stretcher_ || !colourer_) {

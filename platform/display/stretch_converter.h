@@ -45,6 +45,8 @@ public:
 
     // True when each side of `target` is within 1% of the same side of `source`.
     static bool isSlightStretch(QSize source, QSize target);
+    // libswscale's filter for scaling `source` to `target`.
+    static int scalingFilter(QSize source, QSize target);
 
     struct SourcePlanes;
 

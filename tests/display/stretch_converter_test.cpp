@@ -1,6 +1,7 @@
 // The conversion of a YV12 surface to 32-bit RGB: at the surface's own size
 // the colour conversion alone; a stretch of under 1% repeats or drops whole
 // pixels of that conversion, blending none; larger stretches are bilinear
+// where the picture is made smaller and bicubic where it is enlarged
 // (StretchBlit covers how they look).
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include <ostream>
 #include <random>
 #include <vector>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include "platform/display/display_types.h"
 #include "platform/display/stretch_converter.h"
@@ -87,6 +92,20 @@ TEST(SlightStretchLimit, WithinOnePercentOnEachSide) {
                           Case{{704, 576}, {704, 582}, false}, Case{{100, 100}, {99, 101}, true},
                           Case{{100, 100}, {98, 100}, false}, Case{{1920, 1080}, {1921, 1080}, true}})
         EXPECT_EQ(StretchConverter::isSlightStretch(c.source, c.target), c.slight)
+            << c.source.width() << "x" << c.source.height() << " to " << c.target.width() << "x" << c.target.height();
+}
+
+// Pictures made smaller are scaled bilinearly; enlarged ones (a zoomed part,
+// a small picture on a large screen) bicubically, which keeps edges sharp.
+TEST(ScalingFilter, BicubicWhereThePictureIsEnlarged) {
+    struct Case {
+        QSize source, target;
+        int filter;
+    };
+    for (const Case& c : {Case{{1920, 1080}, {1280, 720}, SWS_BILINEAR}, Case{{704, 576}, {704, 576}, SWS_BILINEAR},
+                          Case{{120, 68}, {1280, 720}, SWS_BICUBIC}, Case{{704, 576}, {1280, 1024}, SWS_BICUBIC},
+                          Case{{704, 576}, {1280, 500}, SWS_BICUBIC}, Case{{704, 576}, {600, 700}, SWS_BICUBIC}})
+        EXPECT_EQ(StretchConverter::scalingFilter(c.source, c.target), c.filter)
             << c.source.width() << "x" << c.source.height() << " to " << c.target.width() << "x" << c.target.height();
 }
 
