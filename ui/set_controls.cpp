@@ -22,6 +22,9 @@
 namespace halvera::ui {
 namespace {
 
+// "2026-12-16 " before the time of day in a clock text.
+constexpr std::size_t kDateTextLength = 11;
+
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += "\r\n" + line;
@@ -310,7 +313,12 @@ QString SetControls::clockText() const {
     if (outline == nullptr) return {};
     recording_set::SetRecording recording;
     recording.outline = *outline;
-    const auto stamp = static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0)) + outline->startTime;
+    const std::int32_t positionMs = std::max(context_.facts().positionMs, 0);
+    // A recorder that kept no clock stores 0: its "1970-01-01" is no time
+    // of day, so the place in the recording is shown instead.
+    if (outline->creationTime == 0 && correctionMs_ == 0)
+        return QString::fromStdString(recording_set::clockText(positionMs).substr(kDateTextLength) + "  (no clock)");
+    const auto stamp = static_cast<std::uint32_t>(positionMs) + outline->startTime;
     return QString::fromStdString(recording_set::clockText(recording.clockAt(stamp) + correctionMs_));
 }
 

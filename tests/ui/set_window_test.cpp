@@ -234,6 +234,16 @@ TEST_F(SetWindowTest, ASingleRecordingShowsItsClockToo) {
     EXPECT_TRUE(w.sets().dayBar().isVisible());
 }
 
+// A recorder that kept no clock stores a creation time of 0: the window
+// shows the place in the recording, not a time of day in 1970.
+TEST_F(SetWindowTest, ARecordingWithoutAClockShowsItsPlaceNotADate) {
+    openWindow(QStringLiteral(HALVERA_UI_FIXTURES "/pattern.ifv"));
+    ASSERT_TRUE(waitForState(PlayState::Playing));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clockShown().startsWith("00:00:0"); }, 10'000))
+        << clockShown().toStdString();
+    EXPECT_TRUE(clockShown().endsWith("(no clock)")) << clockShown().toStdString();
+}
+
 TEST_F(SetWindowTest, AFolderWithoutRecordingsSaysSo) {
     PlayerWindow& w = openWindow();
     w.sets().setMessageSink([this](const QString& text) { messages << text; });
