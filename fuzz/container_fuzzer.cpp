@@ -2,7 +2,8 @@
 // open it, every frame of both streams is read into buffers of the sizes
 // readers use (the video buffer sized from the index's frame lengths), and
 // the reader is seeked through the recording, both ways, with more reads
-// after each seek.
+// after each seek. The outline that a set of recordings reads without the
+// index tables must agree with what the open recording says.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "container/custommp4.h"
 #include "container/custommp4_inspect.h"
+#include "container/custommp4_outline.h"
 
 namespace {
 
@@ -72,13 +75,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ftruncate(recordingFile, 0) != 0) std::abort();
     if (size != 0 && pwrite(recordingFile, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
 
+    const std::optional<custommp4::RecordingOutline> outline = custommp4::readRecordingOutline(recordingPath);
     CustomMp4File* file = custommp4_open(recordingPath.c_str(), CUSTOMMP4_MODE_READ, 0);
     if (file == nullptr) return 0;
     (void)custommp4_has_audio(file);
     (void)custommp4_get_video_frame_count(file);
-    (void)custommp4_get_width(file);
-    (void)custommp4_get_height(file);
     const std::uint32_t duration = custommp4_get_duration(file);
+    if (!outline || outline->width != custommp4_get_width(file) || outline->height != custommp4_get_height(file) ||
+        outline->duration != duration || outline->startTime != custommp4_get_start_time(file))
+        std::abort();
     CustomMp4VideoFrameLengths lengths{};
     if (custommp4_get_video_frame_lengths(file, &lengths) == 1) {
         if (lengths.longest_within_bound > CUSTOMMP4_MAX_FRAME_LENGTH || lengths.longest_within_bound > lengths.longest ||
