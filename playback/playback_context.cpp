@@ -6,6 +6,7 @@
 #include "platform/logging/log_categories.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
+#include "playback/rate_ladder.h"
 #include "playback/tenth_jump.h"
 #include "playback/video_loop.h"
 
@@ -161,12 +162,29 @@ void PlaybackContext::requestSeek(std::int32_t timeMs) {
 
 void PlaybackContext::setRate(double newRate) {
     const OperationHold hold(*this);
+    applyRate(newRate, clampRate(newRate));
+}
+
+void PlaybackContext::doubleRate() {
+    const OperationHold hold(*this);
+    const double doubled = doubledRate(rate_.load());
+    applyRate(doubled, doubled);
+}
+
+void PlaybackContext::halveRate() {
+    const OperationHold hold(*this);
+    const double halved = halvedRate(rate_.load());
+    applyRate(halved, halved);
+}
+
+// `asked` is the rate a command asked for, `bounded` the one it gets: the
+// sound is heard only when 1 was asked for.
+void PlaybackContext::applyRate(double asked, double bounded) {
     if (!isPlayingWithVideoThread()) return;
-    if (newRate != 1.0) silenceSound();
-    const double bounded = clampRate(newRate);
-    qCDebug(logging::playback, "rate %.2f%s", bounded, newRate == 1.0 ? "" : ": the sound is silenced");
+    if (asked != 1.0) silenceSound();
+    qCDebug(logging::playback, "rate %.2f%s", bounded, asked == 1.0 ? "" : ": the sound is silenced");
     rate_ = bounded;
-    if (newRate == 1.0) bringSoundBack();
+    if (asked == 1.0) bringSoundBack();
 }
 
 // The sound is heard at rate 1 only: any other rate ends the audio loop,
@@ -192,17 +210,17 @@ void PlaybackContext::bringSoundBack() {
 void PlaybackContext::adjustRate(double step) {
     const OperationHold hold(*this);
     if (!isPlayingWithVideoThread()) return;
-    setRate(rate_.load() + step);
+    setRate(designedBaseRate(rate_.load()) + step);
 }
 
 void PlaybackContext::slower() {
     const OperationHold hold(*this);
-    setRate(slowerRate(rate_.load()));
+    setRate(slowerRate(designedBaseRate(rate_.load())));
 }
 
 void PlaybackContext::faster() {
     const OperationHold hold(*this);
-    setRate(fasterRate(rate_.load()));
+    setRate(fasterRate(designedBaseRate(rate_.load())));
 }
 
 void PlaybackContext::jumpPrevious() {

@@ -75,6 +75,10 @@ public:
     void adjustRate(double step);  // Rate Increase / Rate Decrease (+-kRateStep)
     void slower();                 // the Slow button
     void faster();                 // the Fast button
+    // The review rates: } doubles up to 64, { halves down to 1/8. The
+    // designed rate commands above start from 8 while the rate is above it.
+    void doubleRate();
+    void halveRate();
     void jumpPrevious();           // to the start of the previous tenth
     void jumpNext();               // to the start of the next tenth
 
@@ -138,6 +142,7 @@ private:
 
     bool isPlayingWithVideoThread() const;
     void endThreads();
+    void applyRate(double asked, double bounded);
     void startAudioThread(const std::string& path);
     void silenceSound();
     void bringSoundBack();

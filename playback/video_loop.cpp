@@ -15,12 +15,14 @@
 
 #include "container/custommp4.h"
 #include "container/custommp4_file.h"
+#include "container/custommp4_format.h"
 #include "container/custommp4_inspect.h"
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
 #include "platform/h264dec/h264dec_owner.h"
 #include "platform/h264dec/kept_picture.h"
 #include "platform/logging/log_categories.h"
+#include "playback/key_frame_choice.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/picture_decoding.h"
@@ -85,6 +87,7 @@ public:
                 if (context_.videoRuns() && context_.videoSeek().pending()) continue;
                 return;
             }
+            if (passedOverForPace(read)) continue;
             rememberSpacing(timeStamp, read.delta);
             const PlayState stateAtStart = context_.state();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
@@ -163,6 +166,7 @@ private:
         // frame) comes at its own time.
         H264DecReset(decoder_);
         spacings_.clear();
+        keyFrameChoice_.restart();
         timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
         framesWithoutPicture_ = true;
         seekTarget_ = targetStamp;
@@ -214,6 +218,28 @@ private:
         return true;
     }
 
+    // From 16x on, and while the pictures lag behind the time line, frames
+    // are passed over undecoded (key_frame_choice.h); the next picture then
+    // waits for its own time, so that the time line keeps the rate.
+    bool passedOverForPace(const FrameRead& read) {
+        const std::uint32_t now = context_.clock().tickMs();
+        const double factor = context_.delayFactor();
+        FrameAtRead frame;
+        frame.rate = 1.0 / factor;
+        frame.keyFrame = read.frameType == custommp4::kKeyFrameType;
+        if (hasPicture_ && !framesWithoutPicture_) {
+            const auto passed = static_cast<std::int32_t>(now - timeLine_.tick);
+            const double lineNow = timeLine_.ms + std::max(passed, 0) / factor;
+            frame.lagMs = (lineNow - runTimeOf(read.timeStamp, origin_)) * factor;
+        }
+        frame.sinceShownMs = now - lastShownTick_;
+        frame.seeking = seekTarget_.has_value();
+        frame.stepping = context_.state() != PlayState::Playing;
+        if (keyFrameChoice_.choose(frame) == FrameChoice::Decode) return false;
+        framesWithoutPicture_ = true;
+        return true;
+    }
+
     // Keeps a stored frame's spacing until its picture is shown.
     void rememberSpacing(std::uint32_t timeStamp, std::uint32_t delta) {
         spacings_.push_back({timeStamp, delta});
@@ -262,6 +288,7 @@ private:
         const std::uint32_t now = clock.tickMs();
         context_.pictureTimeLine().show(static_cast<std::int32_t>(ownTime), now);
         hasPicture_ = true;
+        lastShownTick_ = now;
 
         const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor());
         const std::uint32_t elapsed = now - decodeStart;
@@ -406,6 +433,8 @@ private:
     // The picture on show, held by reference.
     display::PicturePlanes shown_;
     bool hasPicture_ = false;
+    std::uint32_t lastShownTick_ = 0;
+    KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.
     bool presenting_ = true;
     // Where the run's time line stood at a tick: the run time of the picture
