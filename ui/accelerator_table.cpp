@@ -36,12 +36,15 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
 constexpr bool kShift = true;
 constexpr bool kAlt = true;
 
-constexpr std::array<Accelerator, 5> kReviewAccelerators{{
+constexpr std::array<Accelerator, 8> kReviewAccelerators{{
     {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
     {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
     {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
     {letterKey('S'), kPlain, Command::SaveView, !kShift, !kAlt},
     {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
+    {vk::OemCloseBracket, kPlain, Command::DoubleRate, kShift, !kAlt},
+    {vk::OemOpenBracket, kPlain, Command::HalveRate, kShift, !kAlt},
+    {vk::OemPeriod, kPlain, Command::FrameForward, !kShift, !kAlt},
 }};
 
 std::optional<Command> findIn(std::span<const Accelerator> table, VirtualKey key, bool control, bool shift, bool alt) {

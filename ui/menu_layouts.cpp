@@ -25,9 +25,10 @@ constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::Swit
 constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
 
 // Looking closely at recordings; it comes after the designed menus.
-constexpr std::array<MenuEntry, 7> kReviewEntries{Command::ZoomIn,         Command::ZoomOut,  Command::WholePicture,
-                                                  kSeparator,             Command::SaveView, kSeparator,
-                                                  Command::StretchPicture};
+constexpr std::array<MenuEntry, 11> kReviewEntries{
+    Command::ZoomIn,     Command::ZoomOut,   Command::WholePicture, kSeparator,   Command::SaveView,
+    kSeparator,          Command::StretchPicture, kSeparator,       Command::DoubleRate, Command::HalveRate,
+    Command::FrameForward};
 
 const std::array<PopupLayout, 6> kMainMenu{{
     {"File[&F]", "文件[&F]", kFileEntries},

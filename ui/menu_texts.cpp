@@ -39,6 +39,9 @@ constexpr std::array kTexts{
     MenuItemTexts{Command::WholePicture, "Whole Picture[&W]\t   Alt+Backspace", "整幅画面[&W]\t   Alt+Backspace", ""},
     MenuItemTexts{Command::SaveView, "Save View as PNG[&P]\t   S", "保存所见画面[&P]\t   S", ""},
     MenuItemTexts{Command::StretchPicture, "Stretch to Fill[&S]\t   Shift+A", "拉伸填满[&S]\t   Shift+A", ""},
+    MenuItemTexts{Command::DoubleRate, "Double Rate, up to 64[&D]\t   }", "倍速加倍，至64倍[&D]\t   }", ""},
+    MenuItemTexts{Command::HalveRate, "Halve Rate, down to 1/8[&H]\t   {", "倍速减半，至1/8[&H]\t   {", ""},
+    MenuItemTexts{Command::FrameForward, "Frame Forward[&F]\t   .", "下一帧[&F]\t   .", ""},
 };
 
 }  // namespace
