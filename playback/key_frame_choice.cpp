@@ -6,7 +6,7 @@ namespace halvera::playback {
 
 FrameChoice KeyFrameChoice::choose(const FrameAtRead& frame) {
     const bool fast = frame.rate >= kKeyFramesOnlyRate;
-    const bool behind = !frame.stepping && frame.lagMs > kCatchUpLagMs;
+    const bool behind = !frame.stepping && frame.paceLagMs > kCatchUpLagMs;
     if (frame.keyFrame) {
         if (frame.seeking) {
             keyFramesOnly_ = false;

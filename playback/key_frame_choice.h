@@ -23,8 +23,12 @@ struct FrameAtRead {
     double rate = 1.0;
     bool keyFrame = false;
     // Wall milliseconds the time line stands ahead of the frame's own time
-    // (negative while the frame is early), at the current rate.
+    // (negative while the frame is early), at the current rate: whether a
+    // key frame comes too late.
     double lagMs = 0;
+    // Wall milliseconds since the next picture was due: whether decoding
+    // keeps pace (time stamps that jump do not count).
+    double paceLagMs = 0;
     // Wall milliseconds since the last picture was shown.
     std::uint32_t sinceShownMs = 0;
     // A seek passes over pictures before its place: every frame up to it is

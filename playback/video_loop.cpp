@@ -26,6 +26,7 @@
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/picture_decoding.h"
+#include "playback/picture_history.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
 #include "playback/recording_reads.h"
@@ -70,6 +71,10 @@ public:
 
     void playFrames() {
         while (context_.videoRuns() && runTimeLeft()) {
+            if (context_.takeStepBack()) {
+                stepBack();
+                continue;
+            }
             takeSeekRequest();
             const FrameRead read = readVideoFrame(file_, frameBuffer_);
             if (read.outcome != Outcome::Done) {
@@ -167,6 +172,7 @@ private:
         H264DecReset(decoder_);
         spacings_.clear();
         keyFrameChoice_.restart();
+        history_.clear();
         timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
         framesWithoutPicture_ = true;
         seekTarget_ = targetStamp;
@@ -232,11 +238,16 @@ private:
             const double lineNow = timeLine_.ms + std::max(passed, 0) / factor;
             frame.lagMs = (lineNow - runTimeOf(read.timeStamp, origin_)) * factor;
         }
+        // The time line's tick is the last picture's (or the end of a pause):
+        // the next picture was due a frame's delay after it.
+        if (hasPicture_ && !framesWithoutPicture_)
+            frame.paceLagMs = static_cast<double>(static_cast<std::int32_t>(now - timeLine_.tick)) - lastDelayMs_;
         frame.sinceShownMs = now - lastShownTick_;
         frame.seeking = seekTarget_.has_value();
         frame.stepping = context_.state() != PlayState::Playing;
         if (keyFrameChoice_.choose(frame) == FrameChoice::Decode) return false;
         framesWithoutPicture_ = true;
+        history_.clear();
         return true;
     }
 
@@ -281,6 +292,8 @@ private:
         const display::PictureColours colours =
             display::coloursFromSignal(picture_.matrix_coefficients, picture_.full_range != 0);
         shown_ = planesOf(picture_);
+        shownStamp_ = picture_.timestamp;
+        history_.keep({picture_.timestamp, shown_, colours});
         context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
         context_.presenter().presentPicture(shown_);
@@ -291,6 +304,7 @@ private:
         lastShownTick_ = now;
 
         const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor());
+        lastDelayMs_ = delay;
         const std::uint32_t elapsed = now - decodeStart;
         if (elapsed < delay)
             wait(LoopWait::FramePacing, now, delay - elapsed, WatchSeeks::Yes, stateAtStart);
@@ -346,6 +360,68 @@ private:
         }
     }
 
+    // The picture shown before the one on show: from the history when it
+    // holds it, else decoded again from the key frame before it. At the
+    // recording's first picture nothing changes. Then paused, as after a
+    // step forward; the reader stands elsewhere, and going forwards again
+    // begins with a seek (PlaybackContext::stepBack).
+    void stepBack() {
+        if (hasPicture_) {
+            std::optional<HeldPicture> previous = history_.before(shownStamp_);
+            if (!previous) {
+                decodeGroupBefore(shownStamp_);
+                previous = history_.before(shownStamp_);
+            }
+            if (previous) showHeld(*previous);
+        }
+        if (pausedAfterFrame()) pause();
+    }
+
+    // Fills the history with the pictures from the key frame before the
+    // one stamped `stamp` up to it.
+    void decodeGroupBefore(std::int64_t stamp) {
+        history_.clear();
+        if (stamp <= 0 || stamp - 1 > UINT32_MAX ||
+            seekToKeyFrameAtOrBefore(file_, static_cast<std::uint32_t>(stamp - 1)) != Outcome::Done)
+            return;
+        H264DecReset(decoder_);
+        spacings_.clear();
+        keyFrameChoice_.restart();
+        DecodedPicture picture{};
+        // Each picture is kept, up to the one at `stamp`; false from there on.
+        const auto keepBefore = [&] {
+            history_.keep({picture.timestamp, planesOf(picture),
+                           display::coloursFromSignal(picture.matrix_coefficients, picture.full_range != 0)});
+            return picture.timestamp < stamp;
+        };
+        while (context_.videoRuns()) {
+            const FrameRead read = readVideoFrame(file_, frameBuffer_);
+            if (read.outcome == Outcome::End) {
+                while (drainPicture(decoder_, picture) == Outcome::Done && keepBefore()) {
+                }
+                return;
+            }
+            if (read.outcome != Outcome::Done) continue;
+            if (decodeUnit(decoder_, std::span(frameBuffer_).first(read.bytes), read.timeStamp, picture) !=
+                Outcome::Done)
+                continue;
+            if (!keepBefore()) return;
+        }
+    }
+
+    void showHeld(const HeldPicture& held) {
+        shown_ = held.planes;
+        shownStamp_ = held.timeStamp;
+        const double ownTime = runTimeOf(held.timeStamp, origin_);
+        const std::uint32_t now = context_.clock().tickMs();
+        publishPosition(ownTime, now);
+        timeLine_ = {ownTime, now};
+        context_.frameImage().keep(shown_, held.colours);
+        context_.presenter().setColours(held.colours);
+        context_.presenter().presentPicture(shown_);
+        qCDebug(logging::video, "a step back to the picture at %.0f ms", ownTime);
+    }
+
     // A single step ends in Paused; true when the loop is to pause now.
     bool pausedAfterFrame() { return context_.runState().endStep(); }
 
@@ -356,7 +432,7 @@ private:
         do {
             if (hasPicture_) context_.presenter().presentPicture(shown_);
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No, PlayState::Paused);
-        } while (context_.state() == PlayState::Paused && context_.videoRuns());
+        } while (context_.state() == PlayState::Paused && context_.videoRuns() && !context_.stepBackAsked());
         timeLine_.tick = context_.clock().tickMs();
     }
 
@@ -432,8 +508,12 @@ private:
     DecodedPicture picture_{};
     // The picture on show, held by reference.
     display::PicturePlanes shown_;
+    std::int64_t shownStamp_ = 0;
+    // The pictures shown up to the one on show, for stepping back.
+    PictureHistory history_;
     bool hasPicture_ = false;
     std::uint32_t lastShownTick_ = 0;
+    double lastDelayMs_ = 0;
     KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.
     bool presenting_ = true;

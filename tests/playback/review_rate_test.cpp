@@ -52,12 +52,14 @@ struct ChoiceRow {
 
 void PrintTo(const ChoiceRow& row, std::ostream* out) { *out << row.name; }
 
+// `lagMs`: behind the time line and behind the pace alike.
 FrameAtRead frameAt(double rate, bool key, double lagMs = 0, std::uint32_t sinceShownMs = 0, bool seeking = false,
                     bool stepping = false) {
     FrameAtRead frame;
     frame.rate = rate;
     frame.keyFrame = key;
     frame.lagMs = lagMs;
+    frame.paceLagMs = lagMs;
     frame.sinceShownMs = sinceShownMs;
     frame.seeking = seeking;
     frame.stepping = stepping;
@@ -85,6 +87,11 @@ const ChoiceRow kChoices[] = {
     {"the key frame a seek lands on at 64x", true, frameAt(64, kKey, 900, 0, true), kDecode, false},
     {"a step at 2x behind", false, frameAt(2, !kKey, 500, 0, false, true), kDecode, false},
     {"a step at 64x past a key frame", true, frameAt(64, !kKey, 0, 0, false, true), kPass, true},
+    {"a frame at 1x after time stamps jumped, in pace", false, [] {
+         FrameAtRead frame = frameAt(1, !kKey, 1060);
+         frame.paceLagMs = 0;
+         return frame;
+     }(), kDecode, false},
 };
 
 class KeyFrameChoiceTable : public ::testing::TestWithParam<ChoiceRow> {};
