@@ -138,8 +138,9 @@ void PlaybackContext::togglePause() {
     if (!hasVideoThread()) return;
     if (playState_.pause()) {
         window_.setPlayButtonText(kPlayButtonPausedText);
-    } else if (playState_.resume()) {
-        window_.setPlayButtonText(kPlayButtonPlayingText);
+    } else if (playState_.load() == PlayState::Paused) {
+        goOnAfterStepBack();
+        if (playState_.resume()) window_.setPlayButtonText(kPlayButtonPlayingText);
     }
     waker_.wake();
 }
@@ -147,13 +148,34 @@ void PlaybackContext::togglePause() {
 void PlaybackContext::stepFrame() {
     const OperationHold hold(*this);
     if (!hasVideoThread()) return;
+    goOnAfterStepBack();
     playState_.step();
     waker_.wake();
+}
+
+void PlaybackContext::stepBack() {
+    const OperationHold hold(*this);
+    if (!hasVideoThread()) return;
+    const PlayState state = playState_.load();
+    if (state != PlayState::Playing && state != PlayState::Paused && state != PlayState::Step) return;
+    stepBackAsked_ = true;
+    steppedBack_ = true;
+    playState_.step();
+    waker_.wake();
+}
+
+// The picture on show lies at the position: both loops seek to just after
+// it, and the video loop shows the next picture first.
+void PlaybackContext::goOnAfterStepBack() {
+    if (!steppedBack_) return;
+    steppedBack_ = false;
+    requestSeek(positionMs_.load() + 1);
 }
 
 void PlaybackContext::requestSeek(std::int32_t timeMs) {
     const OperationHold hold(*this);
     if (!hasVideoThread() || !hasAudioThread()) return;
+    steppedBack_ = false;
     qCDebug(logging::playback, "seek asked for: %d ms", timeMs);
     videoSeek_.post(timeMs);
     audioSeek_.post(timeMs);

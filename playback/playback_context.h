@@ -68,6 +68,9 @@ public:
     void closeRecording();   // stop, forget the recording, Closed, leave full screen
     void togglePause();      // Playing <-> Paused
     void stepFrame();        // one more frame, then Paused
+    // The picture before the one on show, then Paused. Playing on or a
+    // step forward afterwards go on from the picture then on show.
+    void stepBack();
     // A seek of both loops to `timeMs` on the run's time line (a negative
     // place lies before it: the loops take it and move nothing).
     void requestSeek(std::int32_t timeMs);
@@ -111,6 +114,9 @@ public:
 
     // ---- The video loop. ----
     bool videoRuns() const { return videoRunFlag_.load() != 0; }
+    // A step back was asked for (once per ask).
+    bool takeStepBack() { return stepBackAsked_.exchange(false); }
+    bool stepBackAsked() const { return stepBackAsked_.load(); }
     SeekRequest& videoSeek() { return videoSeek_; }
     // A run starts: its recording's facts, position 0, rate 1.
     void beginRecording(const RecordingFacts& facts);
@@ -143,6 +149,7 @@ private:
     bool isPlayingWithVideoThread() const;
     void endThreads();
     void applyRate(double asked, double bounded);
+    void goOnAfterStepBack();
     void startAudioThread(const std::string& path);
     void silenceSound();
     void bringSoundBack();
@@ -158,6 +165,9 @@ private:
     // ---- Window thread only. ----
     std::string recordingPath_;  // each run plays a copy taken by play
     std::string runPath_;        // the recording of the run held
+    // The loops' readers stand elsewhere than the picture on show since a
+    // step back: going forwards begins with a seek to that picture.
+    bool steppedBack_ = false;
     std::thread videoThread_;
     std::thread audioThread_;
     // The design's two locks, videoLock before audioLock. Every operation
@@ -174,6 +184,7 @@ private:
     std::atomic<double> rate_{1.0};              // also set to 1 by the video loop at a run's start
     SeekRequest videoSeek_;                      // taken by the video loop
     SeekRequest audioSeek_;                      // taken by the audio loop
+    std::atomic<bool> stepBackAsked_{false};     // taken by the video loop
 
     // ---- Both: the window's transitions and the video loop's (play_state.h). ----
     RunState playState_;
