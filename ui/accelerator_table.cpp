@@ -36,7 +36,7 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
 constexpr bool kShift = true;
 constexpr bool kAlt = true;
 
-constexpr std::array<Accelerator, 8> kReviewAccelerators{{
+constexpr std::array<Accelerator, 9> kReviewAccelerators{{
     {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
     {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
     {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
@@ -44,6 +44,7 @@ constexpr std::array<Accelerator, 8> kReviewAccelerators{{
     {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
     {vk::OemCloseBracket, kPlain, Command::DoubleRate, kShift, !kAlt},
     {vk::OemOpenBracket, kPlain, Command::HalveRate, kShift, !kAlt},
+    {vk::OemComma, kPlain, Command::FrameBack, !kShift, !kAlt},
     {vk::OemPeriod, kPlain, Command::FrameForward, !kShift, !kAlt},
 }};
 

@@ -43,6 +43,7 @@ enum class Command : std::uint16_t {
     DoubleRate = 32806,
     HalveRate = 32807,
     FrameForward = 32808,
+    FrameBack = 32809,
     PlayButton = 1002,
     StopButton = 1020,
     SlowButton = 1021,

@@ -60,6 +60,7 @@ constexpr std::array kCommandTable{
     CommandBinding{Command::SaveView, [](PlayerCommands& c) { c.saveView(); }},
     CommandBinding{Command::DoubleRate, [](PlayerCommands& c) { c.context().doubleRate(); }},
     CommandBinding{Command::HalveRate, [](PlayerCommands& c) { c.context().halveRate(); }},
+    CommandBinding{Command::FrameBack, [](PlayerCommands& c) { c.context().stepBack(); }},
     CommandBinding{Command::FrameForward, [](PlayerCommands& c) { c.context().stepFrame(); }},
 };
 

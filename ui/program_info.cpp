@@ -26,7 +26,8 @@ constexpr std::string_view kHelpText =
     "S saves the part on screen as a PNG file at the picture's resolution;\n"
     "Shift+A stretches the picture over its area (again: its own proportions);\n"
     "} doubles the rate up to 64x and { halves it down to 1/8 (from 16x on key\n"
-    "frames only, without sound); . shows the next picture.\n";
+    "frames only, without sound); , shows the picture before (then paused)\n"
+    "and . the next one.\n";
 
 }  // namespace
 

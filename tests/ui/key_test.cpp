@@ -47,6 +47,7 @@ const KeyCase kAccelerators[] = {
     {"S", Qt::Key_S, Qt::NoModifier, Command::SaveView},
     {"}", Qt::Key_BraceRight, Qt::ShiftModifier, Command::DoubleRate},
     {"{", Qt::Key_BraceLeft, Qt::ShiftModifier, Command::HalveRate},
+    {",", Qt::Key_Comma, Qt::NoModifier, Command::FrameBack},
     {".", Qt::Key_Period, Qt::NoModifier, Command::FrameForward},
 };
 
