@@ -25,6 +25,7 @@
 #include "playback/key_frame_choice.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
+#include "playback/picture_deadlines.h"
 #include "playback/picture_decoding.h"
 #include "playback/picture_history.h"
 #include "playback/playback_texts.h"
@@ -173,6 +174,7 @@ private:
         spacings_.clear();
         keyFrameChoice_.restart();
         history_.clear();
+        deadlines_.restart();
         timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
         framesWithoutPicture_ = true;
         seekTarget_ = targetStamp;
@@ -280,6 +282,7 @@ private:
             if (!dueTick) return false;
             decodeStart = *dueTick;  // the picture's delay counts from when it came due
             framesWithoutPicture_ = false;
+            deadlines_.restart();
         }
 
         if (!followPictureSize()) return false;
@@ -303,11 +306,15 @@ private:
         hasPicture_ = true;
         lastShownTick_ = now;
 
-        const std::uint32_t delay = frameDelayMs(delta, context_.delayFactor());
+        // The next picture is due a frame's delay after this one was due.
+        const double factor = context_.delayFactor();
+        const std::uint32_t delay = frameDelayMs(delta, factor);
         lastDelayMs_ = delay;
-        const std::uint32_t elapsed = now - decodeStart;
-        if (elapsed < delay)
-            wait(LoopWait::FramePacing, now, delay - elapsed, WatchSeeks::Yes, stateAtStart);
+        const std::uint32_t dueAt = deadlines_.dueAt(decodeStart, factor, delay);
+        const std::uint32_t nextDue = deadlines_.showAndPlanNext(dueAt, delay, factor);
+        const auto left = static_cast<std::int32_t>(nextDue - now);  // signed: a deadline passed gives no wait
+        if (left > 0)
+            wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes, stateAtStart);
         return true;
     }
 
@@ -428,6 +435,7 @@ private:
     // Shows the same picture every 40 ms until the state leaves Paused or
     // the run ends. The time line stands still meanwhile.
     void pause() {
+        deadlines_.restart();
         advanceTimeLine(context_.clock().tickMs());
         do {
             if (hasPicture_) context_.presenter().presentPicture(shown_);
@@ -440,6 +448,7 @@ private:
     // hold that picture, which must not be shown before its time, so the
     // screen keeps what it has. The time line stands still meanwhile.
     void holdWhilePaused() {
+        deadlines_.restart();
         advanceTimeLine(context_.clock().tickMs());
         do {
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::Yes, PlayState::Paused);
@@ -537,6 +546,7 @@ private:
     };
     std::deque<FrameSpacing> spacings_;
     std::uint32_t latestDelta_ = 0;
+    PictureDeadlines deadlines_;
     // Where the wait after the last frame ends; none while frames come.
     std::optional<double> tailEndMs_;
     // The stamp a seek asked for, while the pictures before it are passed

@@ -62,15 +62,5 @@ TEST_F(EngineRunTest, KeepsTheShownPictureInFrameImage) {
     EXPECT_EQ(kept, presenter.presents().front().checksum);
 }
 
-TEST_F(EngineRunTest, PacesEachFrameByItsDeltaFromBeforeTheDecode) {
-    testClock.setTickCost(3);  // three milliseconds pass between the two tick reads
-    context.setRecordingPath(patternRecording());
-    context.play();
-    ASSERT_TRUE(eventually([&] { return presenter.shownPositions().size() >= 20; }));
-    const std::vector<std::uint32_t> waits = testClock.waitsOf(LoopWait::FramePacing);
-    ASSERT_GE(waits.size(), 19u);
-    for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(waits[i], 37u) << "frame " << i;
-}
-
 }  // namespace
 }  // namespace halvera::playback::test

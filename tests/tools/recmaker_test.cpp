@@ -3,7 +3,7 @@
 // several streams make a recording whose picture size changes between
 // segments, segments are laid out from each stream's start, and frames
 // padded to chosen lengths are stored at exactly those lengths and decode
-// to the same pictures.
+// to the same pictures; a repeated stream follows on at its rate.
 #include <algorithm>
 #include <numeric>
 
@@ -217,6 +217,30 @@ TEST(Recmaker, AFrameLongerThanItsChosenLengthIsRefused) {
     EXPECT_EQ(ran.status, 1);
     EXPECT_NE(ran.err.find("--frame-bytes 0: the unit is"), std::string::npos) << ran.err;
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+}  // namespace
+}  // namespace halvera::tools::test
+
+namespace halvera::tools::test {
+namespace {
+
+// --repeat: the stream's units and the sound's frames over and over, on one
+// time line at the stream's rate.
+TEST(Recmaker, ARepeatedStreamFollowsOnAtItsRate) {
+    const auto units = patternUnits();
+    ScratchDir dir;
+    const auto output = dir.file("repeated.ifv");
+    const Ran ran = run(std::string(HALVERA_RECMAKER) + " --h264 " + quote(kPatternStream) + " --pcm " +
+                        quote(kFixtures + "/tone.pcm") + " --segment-frames 50 --repeat 3 -o " + quote(output.string()));
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const ReadBack back = readBack(output.string());
+    ASSERT_EQ(back.frames.size(), 3 * units.size());
+    for (std::size_t n = 0; n < back.frames.size(); ++n) {
+        EXPECT_EQ(back.frames[n].bytes, units[n % units.size()].bytes) << "frame " << n;
+        EXPECT_EQ(back.frames[n].timeStamp, 40 * n) << "frame " << n;
+    }
+    EXPECT_EQ(projectSound(output.string()).size(), 3 * projectSound(kToneRecording).size());
 }
 
 }  // namespace

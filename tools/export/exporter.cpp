@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,7 +15,13 @@
 #include "container/custommp4_inspect.h"
 #include "platform/h264dec/picture_order.h"
 #include "platform/voice/voice_codec.h"
+#include "tools/common/digests.h"
+#include "tools/export/burning_writer.h"
+#include "tools/export/evidence_files.h"
+#include "tools/export/export_report.h"
+#include "tools/export/hashing_writer.h"
 #include "tools/export/media_writer.h"
+#include "tools/export/picture_hashes.h"
 #include "tools/export/sound_track.h"
 #include "tools/export/temporary_output.h"
 #include "tools/common/container_messages.h"
@@ -250,6 +257,8 @@ struct Shared {
     const ExportOptions& options;
     std::ostream& messages;
     Container container = Container::Mp4;
+    // With --burn-time: told each picture's time of day.
+    BurningWriter* burner = nullptr;
     // Holds the longest video frame of the recordings opened so far.
     std::vector<std::uint8_t> videoBuffer{};
     std::array<std::uint8_t, kAudioBufferBytes> audioBuffer{};
@@ -276,6 +285,8 @@ public:
     // The frames in time order, with the sound laid on `sound`.
     int write(MediaWriter& writer, SoundTrack& sound, const std::function<void(std::int64_t)>& progress);
     void reportSkipped() const;
+    // What the report says of this recording (all but its size and hash).
+    SourceFacts facts() const;
 
     const std::string& path() const { return path_; }
     std::uint32_t creationTime() const { return creationTime_; }
@@ -308,6 +319,7 @@ private:
     Index index_;
     Clip clip_;
     std::uint32_t creationTime_ = 0;
+    std::uint32_t startStamp_ = 0;  // the first segment's start
     std::int64_t reorderDelayMs_ = 0;
     std::optional<VideoFormat> format_;
     bool withVideo_ = false;
@@ -407,6 +419,7 @@ int Source::prepare(bool joined) {
     if (container == Container::Wav && !withSound_) return shared_.fail(path_ + " holds no sound to export");
 
     const auto segments = custommp4::segmentViews(recording_.file);
+    startStamp_ = segments.front().startTime;
     std::string error;
     if (!planClip(index_, segments.front().startTime, shared_.options, withVideo_, clip_, error))
         return shared_.fail(prefix_ + error);
@@ -440,6 +453,9 @@ bool Source::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& er
     if (duration <= 0 || duration > kLongestDurationMs) duration = kFallbackDurationMs;
     if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - entry.showMs, 1, duration);
     ++videoWritten_;
+    if (shared_.burner != nullptr)
+        shared_.burner->setClock((std::int64_t{creationTime_} + shared_.options.clockOffsetSeconds) * 1000 +
+                                 (std::int64_t{entry.time} - startStamp_));
     return writer.writeVideo(std::span(shared_.videoBuffer.data(), length), offsetMs + entry.showMs,
                              offsetMs + entry.decodeMs, duration, entry.key, error);
 }
@@ -518,10 +534,47 @@ void Source::reportSkipped() const {
     }
 }
 
+SourceFacts Source::facts() const {
+    SourceFacts f;
+    f.path = path_;
+    f.creationTime = creationTime_;
+    const auto segments = custommp4::segmentViews(recording_.file);
+    if (!segments.empty()) f.startStamp = segments.front().startTime;
+    if (!index_.video.empty()) {
+        f.firstPictureStamp = index_.video.front().time;
+        f.lastPictureStamp = index_.video.back().time;
+    }
+    const bool video = shared_.container != Container::Wav;
+    std::optional<std::uint32_t> first, last;
+    const auto take = [&](const std::vector<Entry>& frames) {
+        if (frames.empty()) return;
+        first = first ? std::min(*first, frames.front().time) : frames.front().time;
+        last = last ? std::max(*last, frames.back().time) : frames.back().time;
+    };
+    if (video) take(clip_.video);
+    if (withSound_) take(clip_.audio);
+    f.firstExportedStamp = first;
+    f.lastExportedStamp = last;
+    f.picturesTaken = video ? videoWritten_ : 0;
+    f.picturesBeforeKeyFrame = video ? clip_.leadingSkipped : 0;
+    f.picturesUnreadable = unreadableVideo_;
+    f.picturesUnindexed = video ? index_.unknownVideo : 0;
+    f.soundUnreadable = unreadableAudio_;
+    f.soundUndecodable = undecodableAudio_;
+    f.soundTaken = withSound_ ? static_cast<std::uint32_t>(clip_.audio.size()) - unreadableAudio_ - undecodableAudio_ : 0;
+    f.soundUnindexed = withSound_ ? index_.unknownAudio : 0;
+    const auto header = custommp4::headerObjects(recording_.file);
+    if (custommp4::chainBreak(recording_.file).reason != custommp4::ChainBreak::None)
+        f.segmentsSkipped = static_cast<std::uint32_t>(header.sect.segmentCount - segments.size());
+    f.gapsClosed = clip_.closedGaps;
+    f.gapsClosedMs = clip_.closedMs;
+    return f;
+}
+
 class Export {
 public:
-    Export(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages)
-        : shared_{options, messages}, options_(options), progress_(progress) {}
+    Export(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages, std::ostream* report)
+        : shared_{options, messages}, options_(options), progress_(progress), report_(report) {}
 
     int run();
 
@@ -532,14 +585,21 @@ private:
     // closed beyond it.
     void layOut();
     void reportProgress(std::int64_t mediaMs, bool last);
+    void reportChecking(double fraction);
+    // Hashes the complete output in its temporary file against the source,
+    // and writes the evidence files under temporary names.
+    int prepareEvidence(const std::string& written, HashingWriter& hashes, UnitPictureHasher* sourcePictures,
+                        EvidenceFiles& files);
 
     Shared shared_;
     const ExportOptions& options_;
     const ProgressSink& progress_;
+    std::ostream* report_;
     std::vector<std::unique_ptr<Source>> sources_;
     std::int64_t totalMs_ = 0;
     Clock::time_point began_ = Clock::now();
     Clock::time_point lastProgress_{};
+    bool checkingShown_ = false;
 };
 
 bool Export::checkOutput() {
@@ -556,6 +616,10 @@ bool Export::checkOutput() {
             if (fs::equivalent(output, recording, ignored)) return shared_.fail("the output is the recording itself"), false;
         if (!options_.force) return shared_.fail(options_.output + " exists; --force replaces it"), false;
     }
+    if (options_.report && !options_.force)
+        for (const std::string& name : evidenceNames(options_.output))
+            if (fs::exists(fs::symlink_status(name, ignored)))
+                return shared_.fail(name + " exists; --force replaces it"), false;
     return true;
 }
 
@@ -591,6 +655,122 @@ void Export::reportProgress(std::int64_t mediaMs, bool last) {
     progress_(p);
 }
 
+const char* containerName(Container container) {
+    switch (container) {
+        case Container::Mp4: return "mp4";
+        case Container::Matroska: return "matroska";
+        case Container::Wav: return "wav";
+    }
+    return "";
+}
+
+// The MD5 of a list of MD5s, one a line.
+std::string md5OfLines(const std::vector<std::string>& lines) {
+    tools::Digest digest(tools::Digest::Kind::Md5);
+    for (const std::string& line : lines) {
+        digest.add(std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+        digest.add(std::span(reinterpret_cast<const std::uint8_t*>("\n"), 1));
+    }
+    return digest.hex();
+}
+
+int Export::prepareEvidence(const std::string& written, HashingWriter& hashes, UnitPictureHasher* sourcePictures,
+                            EvidenceFiles& files) {
+    ReportFacts f;
+    f.program = std::string("halvera-export ") + HALVERA_VERSION;
+    f.madeAt = static_cast<std::int64_t>(std::time(nullptr));
+    f.clockOffsetSeconds = options_.clockOffsetSeconds;
+    std::error_code failure;
+    for (const auto& source : sources_) {
+        SourceFacts s = source->facts();
+        s.path = fs::absolute(s.path, failure).lexically_normal().string();
+        const auto sha256 = tools::fileSha256(source->path());
+        s.size = fs::file_size(source->path(), failure);
+        if (!sha256 || failure) return shared_.fail("cannot read " + source->path() + " again to hash it");
+        s.sha256 = *sha256;
+        f.sources.push_back(std::move(s));
+    }
+    f.output = fs::path(options_.output).filename().string();
+    f.container = containerName(shared_.container);
+    const auto outputSha256 = tools::fileSha256(written);
+    f.outputSize = fs::file_size(written, failure);
+    if (!outputSha256 || failure) return shared_.fail("cannot read the export back to hash it");
+    f.outputSha256 = *outputSha256;
+    files.setOutputSha256(f.outputSha256);
+    std::string error;
+    f.hasVideo = shared_.container != Container::Wav;
+    if (f.hasVideo) {
+        std::uint32_t packets = 0;
+        const auto expected = std::max<std::size_t>(1, sourcePictures->md5s().size());
+        const auto frames = frameMd5Of(written, error, [&] {
+            reportChecking(double(++packets) / double(expected));
+            return interruptRequested() != 0;
+        });
+        if (const int signal = interruptRequested()) return shared_.fail("stopped; nothing was written", 128 + signal);
+        if (!frames) return shared_.fail("cannot decode the export back: " + error);
+        std::vector<std::string> output;
+        for (const PictureLine& line : frames->pictures) output.push_back(line.md5);
+        const std::vector<std::string>& source = sourcePictures->md5s();
+        const std::size_t common = std::min(source.size(), output.size());
+        const std::size_t differs = static_cast<std::size_t>(
+            std::mismatch(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(common), output.begin()).first -
+            source.begin());
+        const bool reencoded = options_.burnTime;
+        if (reencoded && source.size() != output.size())
+            return shared_.fail("the export holds " + std::to_string(output.size()) + " pictures, the source " +
+                                std::to_string(source.size()) + "; nothing was written");
+        if (!reencoded && (differs < common || source.size() != output.size())) {
+            const std::string where =
+                differs < output.size()
+                    ? " at " + secondsText(std::llround(frames->pictures[differs].seconds * 1000)) + " s"
+                    : "";
+            return shared_.fail("picture " + std::to_string(differs + 1) + where +
+                                " of the export differs from the source's (" + std::to_string(source.size()) +
+                                " source pictures, " + std::to_string(output.size()) +
+                                " in the export); nothing was written");
+        }
+        f.pictures = static_cast<std::uint32_t>(output.size());
+        f.picturesEqual = !reencoded;
+        f.reencoded = reencoded;
+        if (reencoded) {
+            f.encoder = BurningWriter::kEncoderSettings;
+            f.sourcePictureMd5s = source;
+        }
+        f.sourcePicturesMd5 = md5OfLines(source);
+        f.outputPicturesMd5 = md5OfLines(output);
+        if (!files.write(EvidenceFiles::FrameMd5, frames->text(), error)) return shared_.fail(error);
+        f.frameMd5File = fs::path(frameMd5Name(options_.output)).filename().string();
+        f.frameMd5Sha256 = files.sha256(EvidenceFiles::FrameMd5);
+    }
+    f.hasSound = hashes.samples() > 0;
+    if (f.hasSound) {
+        f.soundSamples = hashes.samples();
+        f.soundPcmMd5 = hashes.soundMd5();
+        f.soundNote = f.hasVideo ? "re-encoded as AAC, so the output's sound bytes differ from the source's"
+                                 : "written as this PCM, so the output's sound data has this MD5 too";
+    }
+    f.textFile = fs::path(textReportName(options_.output)).filename().string();
+    if (!files.write(EvidenceFiles::Text, reportText(f), error)) return shared_.fail(error);
+    f.textSha256 = files.sha256(EvidenceFiles::Text);
+    if (!files.write(EvidenceFiles::Json, reportJson(f), error)) return shared_.fail(error);
+    return kExportDone;
+}
+
+void Export::reportChecking(double fraction) {
+    if (!progress_) return;
+    const auto now = Clock::now();
+    // The first report of the check always goes, so that it is seen to begin.
+    if (checkingShown_ && now - lastProgress_ < kProgressInterval) return;
+    checkingShown_ = true;
+    lastProgress_ = now;
+    ExportProgress p;
+    p.checking = true;
+    p.fraction = std::clamp(fraction, 0.0, 0.99);
+    p.mediaSeconds = double(totalMs_) / 1000.0 * p.fraction;
+    p.wallSeconds = std::chrono::duration<double>(now - began_).count();
+    progress_(p);
+}
+
 int Export::run() {
     const auto container = containerFor(options_.output);
     if (!container) return shared_.fail("the output must end in .mp4, .mkv or .wav", kExportUsage);
@@ -599,6 +779,8 @@ int Export::run() {
     const bool joined = options_.recordings.size() > 1;
     if (joined && (options_.fromSeconds || options_.toSeconds))
         return shared_.fail("--from and --to cut one recording, not a join", kExportUsage);
+    if (options_.burnTime && shared_.container == Container::Wav)
+        return shared_.fail("--burn-time draws on pictures; a WAV output has none", kExportUsage);
     if (!checkOutput()) return kExportFailed;
     if (options_.fromSeconds && options_.toSeconds && *options_.toSeconds <= *options_.fromSeconds)
         return shared_.fail("--to must lie after --from", kExportUsage);
@@ -624,25 +806,60 @@ int Export::run() {
     auto temporary = TemporaryOutput::create(options_.output, error);
     if (!temporary) return shared_.fail(error);
     const Source& first = *sources_.front();
-    auto writer =
-        MediaWriter::open(temporary->path(), shared_.container, first.format(), withSound, first.creationTime(), error);
+    std::optional<VideoFormat> format = first.format();
+    std::unique_ptr<BurningWriter> burner;
+    if (options_.burnTime && format) {
+        burner = BurningWriter::create(format->width, format->height, format->parameterSets, error);
+        if (!burner) return shared_.fail(error);
+        format->parameterSets = burner->parameterSets();
+        shared_.burner = burner.get();
+    }
+    // The creation time by the corrected clock.
+    const std::int64_t created = first.creationTime() == 0 ? 0 : std::int64_t{first.creationTime()} + options_.clockOffsetSeconds;
+    const auto creationTime = static_cast<std::uint32_t>(std::clamp<std::int64_t>(created, 0, UINT32_MAX));
+    auto writer = MediaWriter::open(temporary->path(), shared_.container, format, withSound, creationTime, error);
     if (!writer) return shared_.fail(options_.output + ": " + error);
+    if (burner) burner->setOutput(*writer);
+    MediaWriter& encoded = burner ? static_cast<MediaWriter&>(*burner) : *writer;
+    std::unique_ptr<UnitPictureHasher> sourcePictures;
+    if (options_.report && first.format()) {
+        sourcePictures = UnitPictureHasher::create(first.format()->parameterSets, error);
+        if (!sourcePictures) return shared_.fail(error);
+    }
+    HashingWriter hashing(encoded, sourcePictures.get());
+    MediaWriter& out = options_.report ? static_cast<MediaWriter&>(hashing) : encoded;
     // One sound track for the whole output; a cut ends it with the clip.
     SoundTrack sound(joined ? std::nullopt : first.endMs());
     std::uint32_t videoWritten = 0;
     const auto progress = [this](std::int64_t mediaMs) { reportProgress(mediaMs, false); };
     for (const auto& source : sources_) {
-        if (const int status = source->write(*writer, sound, progress); status != kExportDone) return status;
+        if (const int status = source->write(out, sound, progress); status != kExportDone) return status;
         videoWritten += source->videoWritten();
     }
-    if (!writer->finish(error)) return shared_.fail(error);
+    if (!out.finish(error)) return shared_.fail(error);
     writer.reset();
+    shared_.burner = nullptr;
     const bool video = shared_.container != Container::Wav;
     if (video && videoWritten == 0) return shared_.fail("no video frame can be read; nothing was written");
     if (!video && sound.samplesPlaced() == 0) return shared_.fail("no sound can be read; nothing was written");
+    EvidenceFiles evidence(options_.output);
+    if (options_.report) {
+        if (const int status = prepareEvidence(temporary->path(), hashing, sourcePictures.get(), evidence);
+            status != kExportDone)
+            return status;
+    }
     if (const int signal = interruptRequested()) return shared_.fail("stopped; nothing was written", 128 + signal);
     if (!temporary->commit(options_.force, error)) return shared_.fail(error);
+    if (options_.report) {
+        if (!evidence.commit(options_.force, error)) {
+            std::error_code ignored;
+            fs::remove(options_.output, ignored);
+            return shared_.fail(error + "; nothing was kept");
+        }
+    }
     reportProgress(totalMs_, true);
+    // After the progress bar's last line.
+    if (options_.report && report_ != nullptr) *report_ << evidence.sums() << std::flush;
     if (sound.jumps() != 0)
         shared_.warn("followed on " + std::to_string(sound.jumps()) + " sound frames whose time stamps jump far ahead");
     for (const auto& source : sources_) source->reportSkipped();
@@ -651,8 +868,9 @@ int Export::run() {
 
 }  // namespace
 
-int exportRecording(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages) {
-    return Export(options, progress, messages).run();
+int exportRecording(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages,
+                    std::ostream* report) {
+    return Export(options, progress, messages, report).run();
 }
 
 }  // namespace halvera::exporter

@@ -20,12 +20,24 @@ struct ExportOptions {
     std::optional<double> fromSeconds;  // from the recording's start
     std::optional<double> toSeconds;
     bool force = false;  // replace an existing output
+    // Writes the evidence files beside the output (OUTPUT.framemd5,
+    // OUTPUT.report.json, OUTPUT.report.txt) and prints their SHA-256s on
+    // `report`, the JSON report's last.
+    bool report = false;
+    // Draws each picture's time of day into it; the video is re-encoded
+    // (see burning_writer.h).
+    bool burnTime = false;
+    // Added to the recorder's clock in the times of day a report gives.
+    std::int64_t clockOffsetSeconds = 0;
 };
 
 struct ExportProgress {
     double fraction = 0;      // 0 to 1
     double mediaSeconds = 0;  // of the clip written so far
     double wallSeconds = 0;   // since the export began
+    // With a report: the export is written and its pictures are being
+    // decoded back; `fraction` then counts those.
+    bool checking = false;
 };
 
 using ProgressSink = std::function<void(const ExportProgress&)>;
@@ -38,6 +50,9 @@ inline constexpr int kExportUsage = 2;
 // Runs one export. Errors and what was skipped go to `messages`, one line
 // each, starting with "halvera-export: ". Returns an exit status: 0, 1, 2,
 // or 128 + the signal when a signal stopped it (see temporary_output.h).
-int exportRecording(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages);
+// With options.report, the evidence files' SHA-256s go to `report`, in the
+// form sha256sum prints and checks.
+int exportRecording(const ExportOptions& options, const ProgressSink& progress, std::ostream& messages,
+                    std::ostream* report = nullptr);
 
 }  // namespace halvera::exporter

@@ -14,24 +14,42 @@ namespace halvera::exporter {
 namespace {
 
 volatile std::sig_atomic_t interruptSignal = 0;
-// The temporary file's name, for the signal handler; empty when there is none.
-char pendingPath[4096] = {};
-std::atomic<bool> pendingPathSet{false};
+// The temporary files' names, for the signal handler: the output and the
+// evidence files beside it.
+constexpr int kPendingSlots = 8;
+char pendingPaths[kPendingSlots][4096] = {};
+std::atomic<bool> pendingSet[kPendingSlots] = {};
+std::atomic<bool> slotTaken[kPendingSlots] = {};
 
 extern "C" void onInterrupt(int signal) {
     if (interruptSignal != 0) {
-        if (pendingPathSet.load()) unlink(pendingPath);
+        for (int slot = 0; slot < kPendingSlots; ++slot)
+            if (pendingSet[slot].load()) unlink(pendingPaths[slot]);
         _exit(128 + signal);
     }
     interruptSignal = signal;
 }
 
-void setPendingPath(const std::string& path) {
-    pendingPathSet.store(false);
-    if (path.size() < sizeof pendingPath) {
-        std::memcpy(pendingPath, path.c_str(), path.size() + 1);
-        pendingPathSet.store(true);
+// A slot for a temporary file's name; -1 when all are taken.
+int takeSlot() {
+    for (int slot = 0; slot < kPendingSlots; ++slot) {
+        bool expected = false;
+        if (slotTaken[slot].compare_exchange_strong(expected, true)) return slot;
     }
+    return -1;
+}
+
+void setPendingPath(int slot, const std::string& path) {
+    if (slot < 0) return;
+    pendingSet[slot].store(false);
+    if (path.size() < sizeof pendingPaths[slot]) {
+        std::memcpy(pendingPaths[slot], path.c_str(), path.size() + 1);
+        pendingSet[slot].store(true);
+    }
+}
+
+void clearPendingPath(int slot) {
+    if (slot >= 0) pendingSet[slot].store(false);
 }
 
 std::string errorText(int error) { return std::strerror(error); }
@@ -82,16 +100,18 @@ std::unique_ptr<TemporaryOutput> TemporaryOutput::create(const std::filesystem::
         return nullptr;
     }
     flock(descriptor, LOCK_EX | LOCK_NB);  // held until the file is named or removed
-    setPendingPath(pattern);
-    return std::unique_ptr<TemporaryOutput>(new TemporaryOutput(output, pattern, descriptor));
+    const int slot = takeSlot();
+    setPendingPath(slot, pattern);
+    return std::unique_ptr<TemporaryOutput>(new TemporaryOutput(output, pattern, descriptor, slot));
 }
 
 TemporaryOutput::~TemporaryOutput() {
     if (!committed_) {
-        pendingPathSet.store(false);
+        clearPendingPath(slot_);
         unlink(path_.c_str());
     }
     if (lock_ >= 0) close(lock_);
+    if (slot_ >= 0) slotTaken[slot_].store(false);
 }
 
 bool TemporaryOutput::commit(bool replace, std::string& error) {
@@ -101,7 +121,7 @@ bool TemporaryOutput::commit(bool replace, std::string& error) {
         error = "cannot set the permissions of " + path_ + ": " + errorText(errno);
         return false;
     }
-    pendingPathSet.store(false);
+    clearPendingPath(slot_);
     int result = 0;
     if (replace) {
         result = rename(path_.c_str(), output_.c_str());
@@ -116,7 +136,7 @@ bool TemporaryOutput::commit(bool replace, std::string& error) {
     if (result != 0) {
         error = errno == EEXIST ? output_.string() + " appeared during the export and is kept"
                                 : "cannot name the output " + output_.string() + ": " + errorText(errno);
-        setPendingPath(path_);
+        setPendingPath(slot_, path_);
         return false;
     }
     committed_ = true;

@@ -3,8 +3,10 @@
 // nothing is ever left under the output name after a failure or an
 // interruption. The temporary name is cut so that it stays within the file
 // system's limit for names; temporary files that earlier exports to the
-// same output left behind when they were killed are removed. Ctrl+C (SIGINT), SIGTERM and SIGHUP ask the export to stop;
-// a second signal removes the temporary file at once and ends the program.
+// same output left behind when they were killed are removed. Ctrl+C
+// (SIGINT), SIGTERM and SIGHUP ask the export to stop; a second signal
+// removes the temporary files (the output's and the evidence files') at
+// once and ends the program.
 #pragma once
 
 #include <filesystem>
@@ -29,11 +31,12 @@ public:
     bool commit(bool replace, std::string& error);
 
 private:
-    TemporaryOutput(std::filesystem::path output, std::string path, int lock)
-        : output_(std::move(output)), path_(std::move(path)), lock_(lock) {}
+    TemporaryOutput(std::filesystem::path output, std::string path, int lock, int slot)
+        : output_(std::move(output)), path_(std::move(path)), lock_(lock), slot_(slot) {}
     std::filesystem::path output_;
     std::string path_;
     int lock_ = -1;  // the open temporary file, locked while the export runs
+    int slot_ = -1;  // where the signal handler finds the name
     bool committed_ = false;
 };
 

@@ -24,7 +24,7 @@ constexpr std::string_view kUsage =
     "                        [--width W] [--height H] [--fps N] [--start-ms T]\n"
     "                        [--segment-frames N] [--audio-frame-size BYTES] [--creation-time SECONDS]\n"
     "                        [--skip-video-frames N] [--audio-hole FRAME:COUNT]... [--gap-at-ms T --gap-ms G]\n"
-    "                        [--frame-bytes FRAME:BYTES]...\n"
+    "                        [--frame-bytes FRAME:BYTES]... [--repeat N]\n"
     "  --h264            H.264 Annex B stream; one access unit becomes one video frame. Repeatable:\n"
     "                    each further stream starts a new segment and follows on the time line, as\n"
     "                    when a recorder's settings (such as its picture size) change mid-recording\n"
@@ -43,6 +43,8 @@ constexpr std::string_view kUsage =
     "  --frame-bytes     store access unit FRAME (counted from 0 over all streams, before\n"
     "                    --skip-video-frames) as exactly BYTES bytes, padded with a filler data NAL\n"
     "                    unit that decoders pass over (repeatable); fails when the unit is longer\n"
+    "  --repeat          the pictures and the sound N times over, one after the other (long\n"
+    "                    recordings made cheaply from a short stream, for benchmarks)\n"
     "  -h, --help        print this help and exit; --version prints the version\n";
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
@@ -95,6 +97,19 @@ void padFrames(std::vector<AccessUnit>& units, const std::vector<std::pair<std::
     }
 }
 
+// The frames `times` over; each repeat's segment breaks follow it.
+void repeatFrames(std::vector<AccessUnit>& video, std::vector<std::vector<std::uint8_t>>& audio,
+                  std::vector<std::uint32_t>& breaks, std::uint32_t times) {
+    const std::size_t units = video.size(), frames = audio.size(), breakCount = breaks.size();
+    video.reserve(units * times);
+    audio.reserve(frames * times);
+    for (std::uint32_t k = 1; k < times; ++k) {
+        for (std::size_t i = 0; i < units; ++i) video.push_back(video[i]);
+        for (std::size_t i = 0; i < frames; ++i) audio.push_back(audio[i]);
+        for (std::size_t i = 0; i < breakCount; ++i) breaks.push_back(static_cast<std::uint32_t>(breaks[i] + k * units));
+    }
+}
+
 // Encodes PCM into voice frames of `frameSize` bytes (4 + 2 x payload length),
 // the step index carrying from frame to frame.
 std::vector<std::vector<std::uint8_t>> encodePcm(const std::vector<std::uint8_t>& bytes, std::uint32_t frameSize) {
@@ -126,6 +141,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> h264Paths;
     std::optional<std::uint16_t> width, height;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> frameLengths;
+    std::uint32_t repeat = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
         if (option == "-h" || option == "--help") {
@@ -153,10 +169,11 @@ int run(int argc, char** argv) {
         else if (option == "--audio-hole") plan.audioHoles.push_back(audioHole(value));
         else if (option == "--gap-at-ms") plan.gapAtMs = number(value, "--gap-at-ms");
         else if (option == "--gap-ms") plan.gapMs = number(value, "--gap-ms");
+        else if (option == "--repeat") repeat = number(value, "--repeat");
         else if (option == "--frame-bytes") frameLengths.push_back(numberPair(value, "--frame-bytes", "FRAME:BYTES"));
         else throw std::runtime_error("unknown option " + std::string(option));
     }
-    if (output.empty() || plan.framesPerSecond <= 0 || (!voicePath.empty() && !pcmPath.empty())) {
+    if (output.empty() || plan.framesPerSecond <= 0 || repeat == 0 || (!voicePath.empty() && !pcmPath.empty())) {
         std::cerr << kUsage;
         return 2;
     }
@@ -175,6 +192,7 @@ int run(int argc, char** argv) {
                                frames.begin() + static_cast<std::ptrdiff_t>(at + plan.audioFrameSize));
     }
     if (!pcmPath.empty()) audio = encodePcm(readFile(pcmPath), plan.audioFrameSize);
+    repeatFrames(video, audio, plan.segmentBreaks, repeat);
     writeRecording(output, planRecording(plan, video, audio));
     return 0;
 }
