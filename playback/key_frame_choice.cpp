@@ -14,7 +14,7 @@ FrameChoice KeyFrameChoice::choose(const FrameAtRead& frame) {
         }
         keyFramesOnly_ = fast || behind;
         // A late key frame is passed over while the screen changed recently.
-        const bool late = !frame.stepping && frame.lagMs > 0;
+        const bool late = !frame.stepping && frame.lagMs + frame.decodeMs > 0;
         if (keyFramesOnly_ && late && frame.sinceShownMs < kLateKeyFrameGapMs) return FrameChoice::PassOver;
         return FrameChoice::Decode;
     }

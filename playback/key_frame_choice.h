@@ -13,7 +13,7 @@ namespace halvera::playback {
 // Wall milliseconds the pictures may lag behind the time line before the
 // loop passes over the rest of a group to catch up.
 inline constexpr double kCatchUpLagMs = 200;
-// Wall milliseconds within which a key frame that is already late is
+// Wall milliseconds within which a key frame that is (or would be) late is
 // passed over, as long as a picture was shown that recently; a later one
 // is shown, so that the screen changes at least that often.
 inline constexpr std::uint32_t kLateKeyFrameGapMs = 50;
@@ -31,6 +31,9 @@ struct FrameAtRead {
     double paceLagMs = 0;
     // Wall milliseconds since the last picture was shown.
     std::uint32_t sinceShownMs = 0;
+    // Wall milliseconds the last picture took to decode: a key frame that
+    // would come after its time once decoded is late.
+    std::uint32_t decodeMs = 0;
     // A seek passes over pictures before its place: every frame up to it is
     // decoded. A single step or a pause: the next frame that can be
     // decoded is.

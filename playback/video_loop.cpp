@@ -104,6 +104,9 @@ public:
                 framesWithoutPicture_ = true;
                 continue;
             }
+            // Timed only while key frames are chosen by it: a read of the clock
+            // is not free.
+            if (keyFrameChoice_.keyFramesOnly()) lastDecodeMs_ = context_.clock().tickMs() - decodeStart;
             if (!takePicture(decodeStart, stateAtStart)) continue;
             if (pausedAfterFrame()) pause();
         }
@@ -235,7 +238,9 @@ private:
         FrameAtRead frame;
         frame.rate = 1.0 / factor;
         frame.keyFrame = read.frameType == custommp4::kKeyFrameType;
-        if (hasPicture_ && !framesWithoutPicture_) {
+        // The time line moves on at the rate from the last picture, also
+        // over the frames passed over since.
+        if (hasPicture_) {
             const auto passed = static_cast<std::int32_t>(now - timeLine_.tick);
             const double lineNow = timeLine_.ms + std::max(passed, 0) / factor;
             frame.lagMs = (lineNow - runTimeOf(read.timeStamp, origin_)) * factor;
@@ -245,6 +250,7 @@ private:
         if (hasPicture_ && !framesWithoutPicture_)
             frame.paceLagMs = static_cast<double>(static_cast<std::int32_t>(now - timeLine_.tick)) - lastDelayMs_;
         frame.sinceShownMs = now - lastShownTick_;
+        frame.decodeMs = lastDecodeMs_;
         frame.seeking = seekTarget_.has_value();
         frame.stepping = context_.state() != PlayState::Playing;
         if (keyFrameChoice_.choose(frame) == FrameChoice::Decode) return false;
@@ -523,6 +529,7 @@ private:
     bool hasPicture_ = false;
     std::uint32_t lastShownTick_ = 0;
     double lastDelayMs_ = 0;
+    std::uint32_t lastDecodeMs_ = 0;  // of the last frame that gave a picture
     KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.
     bool presenting_ = true;

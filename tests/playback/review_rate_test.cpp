@@ -78,6 +78,16 @@ const ChoiceRow kChoices[] = {
     {"a key frame at 64x on time", true, frameAt(64, kKey, -5), kDecode, true},
     {"a late key frame at 64x soon after a picture", true, frameAt(64, kKey, 3, 20), kPass, true},
     {"a late key frame at 64x long after a picture", true, frameAt(64, kKey, 3, 60), kDecode, true},
+    {"a key frame at 64x that its decode would make late", true, [] {
+         FrameAtRead frame = frameAt(64, kKey, -15, 1);
+         frame.decodeMs = 20;
+         return frame;
+     }(), kPass, true},
+    {"a key frame at 64x early enough for its decode", true, [] {
+         FrameAtRead frame = frameAt(64, kKey, -30, 1);
+         frame.decodeMs = 20;
+         return frame;
+     }(), kDecode, true},
     {"a frame at 2x far behind", false, frameAt(2, !kKey, 250), kPass, true},
     {"a frame at 2x a little behind", false, frameAt(2, !kKey, 150), kDecode, false},
     {"the rest of the group once passed over, back in pace", true, frameAt(2, !kKey, 0), kPass, true},
@@ -155,39 +165,40 @@ void PrintTo(const FastRun& row, std::ostream* out) { *out << row.rate << "x"; }
 
 class FastRunTest : public EngineTest, public ::testing::WithParamInterface<FastRun> {};
 
-// The pattern has key frames at 0 and 2000 ms: from 16x on only they are
-// shown, the second when the time line, moving at the rate, reaches it.
+// 20 s with key frames every 2 s: from 16x on only they are shown, each
+// when the time line, moving at the rate, reaches it; one the time line has
+// passed already is not shown late.
 TEST_P(FastRunTest, ShowsKeyFramesOnlyWhenTheTimeLineReachesThem) {
+    const double rate = GetParam().rate;
     presenter.watchPosition(&context);
     presenter.watchTime([this] { return testClock.peekMs(); });
-    playHeld(patternRecording());
-    double rate = 1.0;
-    while (rate < GetParam().rate) {
-        context.doubleRate();
-        rate *= 2;
-    }
-    ASSERT_EQ(context.facts().rate, GetParam().rate);
+    playHeld(recordingWithGroupsOf(2, 20));
+    while (context.facts().rate < rate) context.doubleRate();
+    ASSERT_EQ(context.facts().rate, rate);
     testClock.release();
     ASSERT_TRUE(eventually([&] { return runEnded(); }));
-    const std::vector<Presented> presents = presenter.presents();
-    ASSERT_GE(presents.size(), 2u);
-    std::vector<std::int32_t> shown;
-    for (const Presented& present : presents)
-        if (shown.empty() || present.positionMs != shown.back()) shown.push_back(present.positionMs);
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[0], 0);
-    EXPECT_EQ(shown[1], kKeyFrameSpacingMs);
-    std::uint32_t second = 0;
-    for (const Presented& present : presents)
-        if (present.positionMs == kKeyFrameSpacingMs) {
-            second = present.tick;
-            break;
-        }
-    // The first picture's wait was planned at 1x, before the rate changed.
-    const double expectedMs = std::max<double>(kFrameSpacingMs, kKeyFrameSpacingMs / GetParam().rate);
-    const double took = static_cast<double>(second - presents[0].tick);
-    EXPECT_GE(took, expectedMs - kFrameSpacingMs / GetParam().rate - 1);
-    EXPECT_LE(took, expectedMs + 1 + 1);
+    std::vector<Presented> shown;
+    for (const Presented& present : presenter.presents())
+        if (shown.empty() || present.positionMs != shown.back().positionMs) shown.push_back(present);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front().positionMs, 0);
+    EXPECT_EQ(shown.back().positionMs, 18'000);
+    // The first picture's wait was planned at 1x, before the rate changed:
+    // the time line stood at 40 ms times the rate when it ended.
+    const double lineAfterFirstMs = kFrameSpacingMs * rate;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        const std::int32_t at = shown[i].positionMs;
+        EXPECT_EQ(at % kKeyFrameSpacingMs, 0) << at;
+        EXPECT_GE(at, lineAfterFirstMs) << at;
+        const double dueMs = at / rate;
+        const double came = static_cast<double>(shown[i].tick - shown[0].tick);
+        // Each wait ends on a whole millisecond: at most one late per picture.
+        EXPECT_GE(came, dueMs - 1) << at;
+        EXPECT_LE(came, dueMs + static_cast<double>(i)) << at;
+    }
+    if (lineAfterFirstMs <= kKeyFrameSpacingMs) {
+        EXPECT_EQ(shown.size(), 10u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FastRunTest, ::testing::Values(FastRun{16}, FastRun{32}, FastRun{64}),
