@@ -110,6 +110,9 @@ void PlaybackContext::startAudioThread(const std::string& path) {
 void PlaybackContext::stop() {
     const OperationHold hold(*this);
     if (hasVideoThread() || hasAudioThread()) qCDebug(logging::playback, "the run stops");
+    backwards_ = false;
+    steppedBack_ = false;
+    stepBackAsked_ = false;
     if (hasVideoThread()) {
         videoRunFlag_ = 0;
         playState_.stop();
@@ -137,6 +140,7 @@ void PlaybackContext::togglePause() {
     const OperationHold hold(*this);
     if (!hasVideoThread()) return;
     if (playState_.pause()) {
+        endBackwards();
         window_.setPlayButtonText(kPlayButtonPausedText);
     } else if (playState_.load() == PlayState::Paused) {
         goOnAfterStepBack();
@@ -148,6 +152,7 @@ void PlaybackContext::togglePause() {
 void PlaybackContext::stepFrame() {
     const OperationHold hold(*this);
     if (!hasVideoThread()) return;
+    endBackwards();
     goOnAfterStepBack();
     playState_.step();
     waker_.wake();
@@ -158,10 +163,31 @@ void PlaybackContext::stepBack() {
     if (!hasVideoThread()) return;
     const PlayState state = playState_.load();
     if (state != PlayState::Playing && state != PlayState::Paused && state != PlayState::Step) return;
+    endBackwards();
     stepBackAsked_ = true;
     steppedBack_ = true;
     playState_.step();
     waker_.wake();
+}
+
+void PlaybackContext::playBackwards() {
+    const OperationHold hold(*this);
+    if (!hasVideoThread()) return;
+    const PlayState state = playState_.load();
+    if (state != PlayState::Playing && state != PlayState::Paused) return;
+    qCDebug(logging::playback, "backwards: the sound is silenced");
+    silenceSound();
+    steppedBack_ = true;
+    backwards_ = true;
+    if (playState_.resume()) window_.setPlayButtonText(kPlayButtonPlayingText);
+    waker_.wake();
+}
+
+// Backwards ends: the readers stand elsewhere than the picture on show,
+// and the sound comes back with the next Play at rate 1.
+void PlaybackContext::endBackwards() {
+    if (!backwards_.exchange(false)) return;
+    steppedBack_ = true;
 }
 
 // The picture on show lies at the position: both loops seek to just after
@@ -170,6 +196,7 @@ void PlaybackContext::goOnAfterStepBack() {
     if (!steppedBack_) return;
     steppedBack_ = false;
     requestSeek(positionMs_.load() + 1);
+    if (rate_.load() == 1.0) bringSoundBack();
 }
 
 void PlaybackContext::requestSeek(std::int32_t timeMs) {
@@ -206,7 +233,7 @@ void PlaybackContext::applyRate(double asked, double bounded) {
     if (asked != 1.0) silenceSound();
     qCDebug(logging::playback, "rate %.2f%s", bounded, asked == 1.0 ? "" : ": the sound is silenced");
     rate_ = bounded;
-    if (asked == 1.0) bringSoundBack();
+    if (asked == 1.0 && !backwards_.load()) bringSoundBack();
 }
 
 // The sound is heard at rate 1 only: any other rate ends the audio loop,

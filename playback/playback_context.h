@@ -71,6 +71,9 @@ public:
     // The picture before the one on show, then Paused. Playing on or a
     // step forward afterwards go on from the picture then on show.
     void stepBack();
+    // Plays backwards, without sound, at the rate kept within 1 and 4. It
+    // counts as Playing; Pause ends it, and playing again goes forwards.
+    void playBackwards();
     // A seek of both loops to `timeMs` on the run's time line (a negative
     // place lies before it: the loops take it and move nothing).
     void requestSeek(std::int32_t timeMs);
@@ -117,6 +120,7 @@ public:
     // A step back was asked for (once per ask).
     bool takeStepBack() { return stepBackAsked_.exchange(false); }
     bool stepBackAsked() const { return stepBackAsked_.load(); }
+    bool playsBackwards() const { return backwards_.load(); }
     SeekRequest& videoSeek() { return videoSeek_; }
     // A run starts: its recording's facts, position 0, rate 1.
     void beginRecording(const RecordingFacts& facts);
@@ -150,6 +154,7 @@ private:
     void endThreads();
     void applyRate(double asked, double bounded);
     void goOnAfterStepBack();
+    void endBackwards();
     void startAudioThread(const std::string& path);
     void silenceSound();
     void bringSoundBack();
@@ -185,6 +190,7 @@ private:
     SeekRequest videoSeek_;                      // taken by the video loop
     SeekRequest audioSeek_;                      // taken by the audio loop
     std::atomic<bool> stepBackAsked_{false};     // taken by the video loop
+    std::atomic<bool> backwards_{false};         // while Playing: backwards
 
     // ---- Both: the window's transitions and the video loop's (play_state.h). ----
     RunState playState_;

@@ -77,6 +77,11 @@ public:
                 continue;
             }
             takeSeekRequest();
+            // A seek's picture comes forwards first.
+            if (context_.playsBackwards() && !seekTarget_ && context_.state() == PlayState::Playing) {
+                showPictureBefore();
+                continue;
+            }
             const FrameRead read = readVideoFrame(file_, frameBuffer_);
             if (read.outcome != Outcome::Done) {
                 // The end and a frame passed over are treated alike: the
@@ -388,6 +393,34 @@ private:
             if (previous) showHeld(*previous);
         }
         if (pausedAfterFrame()) pause();
+    }
+
+    // Playing backwards: the picture before the one on show, kept for the
+    // time between the two at the rate (1 to 4). At the first picture it
+    // stays up until the state or the direction changes.
+    void showPictureBefore() {
+        const std::uint32_t start = context_.clock().tickMs();
+        const double factor = std::clamp(context_.delayFactor(), 0.25, 1.0);
+        std::optional<HeldPicture> previous;
+        if (hasPicture_) {
+            previous = history_.before(shownStamp_);
+            if (!previous) {
+                decodeGroupBefore(shownStamp_);
+                previous = history_.before(shownStamp_);
+            }
+        }
+        if (!previous) {
+            wait(LoopWait::Pause, start, kPauseIntervalMs, WatchSeeks::Yes, PlayState::Playing);
+            return;
+        }
+        const auto spacing = static_cast<std::uint32_t>(std::clamp<std::int64_t>(shownStamp_ - previous->timeStamp, 0,
+                                                                                 kMaxFrameDeltaMs));
+        showHeld(*previous);
+        const std::uint32_t delay = frameDelayMs(spacing, factor);
+        const std::uint32_t now = context_.clock().tickMs();
+        const auto left = static_cast<std::int32_t>(start + delay - now);
+        if (left > 0) wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes,
+                           PlayState::Playing);
     }
 
     // Fills the history with the pictures from the key frame before the

@@ -138,5 +138,65 @@ TEST(PictureHistoryBound, DropsTheOldestPicturesBeyondItsBytes) {
     EXPECT_FALSE(history.before(200));  // beyond the pictures held: not known to be the one before
 }
 
+struct BackwardsRow {
+    double rate;
+    std::uint32_t waitMs;  // between two pictures, 40 ms apart in the recording
+};
+
+void PrintTo(const BackwardsRow& row, std::ostream* out) { *out << row.rate << "x"; }
+
+class BackwardsTest : public EngineTest, public ::testing::WithParamInterface<BackwardsRow> {};
+
+// Backwards over a key frame that starts a segment, at the rate kept within
+// 1 and 4; Pause stops it and Play goes forwards from the picture on show.
+TEST_P(BackwardsTest, ShowsThePicturesBeforeAtTheRateThenPauseAndPlayGoForwards) {
+    presenter.watchPosition(&context);
+    playHeld(patternRecording());
+    context.setRate(GetParam().rate);
+    context.togglePause();
+    testClock.release();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 2; }));
+    context.requestSeek(2200);
+    context.stepFrame();
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused && presenter.presents().back().positionMs == 2200; }));
+    const std::size_t before = presenter.presentCount();
+    const std::size_t waitsBefore = testClock.waitsOf(LoopWait::FramePacing).size();
+    context.playBackwards();
+    EXPECT_EQ(context.state(), PlayState::Playing);
+    ASSERT_TRUE(eventually([&] { return presenter.presents().back().positionMs <= 1600; }));
+    context.togglePause();
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused; }));
+    const std::size_t pausesNow = testClock.waitsOf(LoopWait::Pause).size();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= pausesNow + 2; }));
+    const std::vector<Presented> presents = presenter.presents();
+    std::vector<std::int32_t> shown;  // the paused picture's repeats left out
+    for (std::size_t i = before; i < presents.size(); ++i)
+        if (presents[i].positionMs < 2200 && (shown.empty() || presents[i].positionMs != shown.back()))
+            shown.push_back(presents[i].positionMs);
+    ASSERT_GE(shown.size(), 15u);
+    for (std::size_t i = 0; i < 15; ++i) EXPECT_EQ(shown[i], 2160 - 40 * static_cast<std::int32_t>(i)) << i;
+    const std::vector<std::uint32_t> waits = testClock.waitsOf(LoopWait::FramePacing);
+    ASSERT_GE(waits.size(), waitsBefore + 14);
+    for (std::size_t i = waitsBefore; i < waitsBefore + 14; ++i) EXPECT_EQ(waits[i], GetParam().waitMs) << i;
+
+    const std::int32_t at = context.facts().positionMs;
+    EXPECT_EQ(presenter.presents().back().positionMs, at);
+    const std::size_t resumed = presenter.presentCount();
+    context.togglePause();
+    ASSERT_TRUE(eventually([&] { return presenter.presents().back().positionMs >= at + 2 * kFrameSpacingMs; }));
+    const std::vector<Presented> after = presenter.presents();
+    std::size_t next = resumed;
+    while (next < after.size() && after[next].positionMs == at) ++next;
+    ASSERT_LT(next, after.size());
+    EXPECT_EQ(after[next].positionMs, at + kFrameSpacingMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, BackwardsTest,
+                         ::testing::Values(BackwardsRow{1.0, 40}, BackwardsRow{2.0, 20}, BackwardsRow{4.0, 10},
+                                           BackwardsRow{8.0, 10}, BackwardsRow{0.5, 40}),
+                         [](const ::testing::TestParamInfo<BackwardsRow>& row) {
+                             return "Rate" + std::to_string(static_cast<int>(row.param.rate * 10)) + "Tenths";
+                         });
+
 }  // namespace
 }  // namespace halvera::playback::test
