@@ -36,7 +36,7 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
 constexpr bool kShift = true;
 constexpr bool kAlt = true;
 
-constexpr std::array<Accelerator, 9> kReviewAccelerators{{
+constexpr std::array<Accelerator, 10> kReviewAccelerators{{
     {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
     {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
     {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
@@ -46,6 +46,7 @@ constexpr std::array<Accelerator, 9> kReviewAccelerators{{
     {vk::OemOpenBracket, kPlain, Command::HalveRate, kShift, !kAlt},
     {vk::OemComma, kPlain, Command::FrameBack, !kShift, !kAlt},
     {vk::OemPeriod, kPlain, Command::FrameForward, !kShift, !kAlt},
+    {vk::OemComma, kPlain, Command::PlayBackwards, kShift, !kAlt},
 }};
 
 std::optional<Command> findIn(std::span<const Accelerator> table, VirtualKey key, bool control, bool shift, bool alt) {

@@ -44,6 +44,7 @@ enum class Command : std::uint16_t {
     HalveRate = 32807,
     FrameForward = 32808,
     FrameBack = 32809,
+    PlayBackwards = 32810,
     PlayButton = 1002,
     StopButton = 1020,
     SlowButton = 1021,

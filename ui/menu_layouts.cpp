@@ -25,10 +25,10 @@ constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::Swit
 constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
 
 // Looking closely at recordings; it comes after the designed menus.
-constexpr std::array<MenuEntry, 12> kReviewEntries{
-    Command::ZoomIn,       Command::ZoomOut,   Command::WholePicture, kSeparator,
-    Command::SaveView,     kSeparator,         Command::StretchPicture, kSeparator,
-    Command::DoubleRate,   Command::HalveRate, Command::FrameBack,      Command::FrameForward};
+constexpr std::array<MenuEntry, 13> kReviewEntries{
+    Command::ZoomIn,     Command::ZoomOut,   Command::WholePicture, kSeparator,          Command::SaveView,
+    kSeparator,          Command::StretchPicture, kSeparator,       Command::DoubleRate, Command::HalveRate,
+    Command::FrameBack,  Command::FrameForward, Command::PlayBackwards};
 
 const std::array<PopupLayout, 6> kMainMenu{{
     {"File[&F]", "文件[&F]", kFileEntries},

@@ -43,6 +43,7 @@ constexpr std::array kTexts{
     MenuItemTexts{Command::HalveRate, "Halve Rate, down to 1/8[&H]\t   {", "倍速减半，至1/8[&H]\t   {", ""},
     MenuItemTexts{Command::FrameBack, "Frame Back[&B]\t   ,", "上一帧[&B]\t   ,", ""},
     MenuItemTexts{Command::FrameForward, "Frame Forward[&F]\t   .", "下一帧[&F]\t   .", ""},
+    MenuItemTexts{Command::PlayBackwards, "Play Backwards[&R]\t   <", "倒放[&R]\t   <", ""},
 };
 
 }  // namespace

@@ -61,6 +61,7 @@ constexpr std::array kCommandTable{
     CommandBinding{Command::DoubleRate, [](PlayerCommands& c) { c.context().doubleRate(); }},
     CommandBinding{Command::HalveRate, [](PlayerCommands& c) { c.context().halveRate(); }},
     CommandBinding{Command::FrameBack, [](PlayerCommands& c) { c.context().stepBack(); }},
+    CommandBinding{Command::PlayBackwards, [](PlayerCommands& c) { c.context().playBackwards(); }},
     CommandBinding{Command::FrameForward, [](PlayerCommands& c) { c.context().stepFrame(); }},
 };
 

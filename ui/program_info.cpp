@@ -27,7 +27,8 @@ constexpr std::string_view kHelpText =
     "Shift+A stretches the picture over its area (again: its own proportions);\n"
     "} doubles the rate up to 64x and { halves it down to 1/8 (from 16x on key\n"
     "frames only, without sound); , shows the picture before (then paused)\n"
-    "and . the next one.\n";
+    "and . the next one; < plays backwards at the rate kept within 1x and 4x,\n"
+    "without sound, until Pause (Play then goes forwards again).\n";
 
 }  // namespace
 

@@ -49,6 +49,7 @@ const KeyCase kAccelerators[] = {
     {"{", Qt::Key_BraceLeft, Qt::ShiftModifier, Command::HalveRate},
     {",", Qt::Key_Comma, Qt::NoModifier, Command::FrameBack},
     {".", Qt::Key_Period, Qt::NoModifier, Command::FrameForward},
+    {"<", Qt::Key_Less, Qt::ShiftModifier, Command::PlayBackwards},
 };
 
 struct QuietKeyCase {
