@@ -5,7 +5,9 @@
 //  - steps back at 1920x1080 with key frames every 2 s: the first step
 //    back after a pause, further steps within the group (goals 300 ms and
 //    50 ms), and a step back right after a seek, which decodes the group
-//    again from its key frame.
+//    again from its key frame;
+//  - backwards at 1x in the same recording: the pace kept, and the longest
+//    wait for a new picture.
 //
 // usage: bench_review [FAST_RECORDING [STEP_RECORDING]]
 #include <algorithm>
@@ -162,6 +164,45 @@ int stepsBack(const std::string& path) {
     return 0;
 }
 
+// Backwards at 1x for 6 s of wall time from 19 s on: how far the position
+// went back against the wall time (1.00 keeps the recorded pace), and the
+// longest wall time between new pictures.
+int backwards(const std::string& path) {
+    NullWindow window;
+    NotingPresenter presenter;
+    PlaybackContext context(window, presenter);
+    presenter.watchPosition(&context);
+    if (!startRun(context, path)) return 1;
+    context.requestSeek(19'000);
+    if (!waitUntil([&] { return context.facts().positionMs >= 19'000; })) return 1;
+    context.togglePause();
+    if (!waitUntil([&] { return context.state() == PlayState::Paused; })) return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::int32_t from = context.facts().positionMs;
+    presenter.clear();
+    const Clock::time_point start = Clock::now();
+    context.playBackwards();
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const std::int32_t to = context.facts().positionMs;
+    const double wall = msBetween(start, Clock::now());
+    context.closeRecording();
+    double longestGap = 0;
+    Clock::time_point previous = start;
+    std::int32_t previousPosition = from;
+    int pictures = 0;
+    for (const Shown& picture : presenter.shown()) {
+        if (picture.positionMs == previousPosition) continue;
+        longestGap = std::max(longestGap, msBetween(previous, picture.at));
+        previous = picture.at;
+        previousPosition = picture.positionMs;
+        ++pictures;
+    }
+    std::printf("backwards at 1x, 1920x1080, key frames every 2 s: from %d to %d ms in %.0f ms of wall time "
+                "(pace %.2f of the recorded one), %d pictures, longest wall time between new pictures %.1f ms\n",
+                from, to, wall, (from - to) / wall, pictures, longestGap);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +214,10 @@ int main(int argc, char** argv) {
     }
     if (stepsBack(step) != 0) {
         std::fprintf(stderr, "bench_review: the steps back in %s failed\n", step.c_str());
+        return 1;
+    }
+    if (backwards(step) != 0) {
+        std::fprintf(stderr, "bench_review: playing %s backwards failed\n", step.c_str());
         return 1;
     }
     return 0;
