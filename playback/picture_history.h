@@ -1,7 +1,7 @@
 // The decoded pictures around the one on show, kept for stepping back: the
-// pictures from a key frame up to the shown one, in the order they are
-// shown, each held by a reference on its decoded frame (no copy). The
-// bytes held are bounded; the oldest pictures fall out first.
+// pictures of the current group, from its key frame up to the shown one, in
+// the order they are shown, each held by a reference on its decoded frame
+// (no copy). The bytes held are bounded; the oldest pictures fall out first.
 #pragma once
 
 #include <cstddef>

@@ -243,6 +243,7 @@ private:
         FrameAtRead frame;
         frame.rate = 1.0 / factor;
         frame.keyFrame = read.frameType == custommp4::kKeyFrameType;
+        if (frame.keyFrame) lastKeyFrameStamp_ = read.timeStamp;
         // The time line moves on at the rate from the last picture, also
         // over the frames passed over since.
         if (hasPicture_) {
@@ -307,6 +308,8 @@ private:
             display::coloursFromSignal(picture_.matrix_coefficients, picture_.full_range != 0);
         shown_ = planesOf(picture_);
         shownStamp_ = picture_.timestamp;
+        // The history holds the current group: a key frame's picture starts it afresh.
+        if (picture_.unit_timestamp == lastKeyFrameStamp_) history_.clear();
         history_.keep({picture_.timestamp, shown_, colours});
         context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
@@ -562,6 +565,7 @@ private:
     bool hasPicture_ = false;
     std::uint32_t lastShownTick_ = 0;
     double lastDelayMs_ = 0;
+    std::int64_t lastKeyFrameStamp_ = -1;  // of the last key frame read
     std::uint32_t lastDecodeMs_ = 0;  // of the last frame that gave a picture
     KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.

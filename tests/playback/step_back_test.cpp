@@ -33,6 +33,7 @@ const StepBackRow kRows[] = {
     {"within a group, then before the pictures kept", patternRecording, 400, 3, {480, 440, 400, 360}},
     {"before a key frame that starts a segment", patternRecording, 2000, 0, {1960, 1920}},
     {"after a seek into a group", patternRecording, 3000, 0, {2960}},
+    {"back over a key frame played through", patternRecording, 1920, 3, {2000, 1960, 1920}},
     {"with B-frames, before a key frame", recordingWithBFrames, 2040, 0, {2000, 1960, 1920}},
     {"with B-frames, within a group", recordingWithBFrames, 1000, 2, {1040, 1000, 960}},
     {"at the recording's first picture", patternRecording, 0, 0, {0}},
