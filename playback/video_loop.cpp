@@ -82,6 +82,12 @@ public:
                 showPictureBefore();
                 continue;
             }
+            // Paused after going backwards: the reader stands elsewhere until
+            // the seek that going forwards begins with.
+            if (wentBackwards_ && !seekTarget_ && context_.state() == PlayState::Paused) {
+                pause();
+                continue;
+            }
             const FrameRead read = readVideoFrame(file_, frameBuffer_);
             if (read.outcome != Outcome::Done) {
                 // The end and a frame passed over are treated alike: the
@@ -183,6 +189,7 @@ private:
         keyFrameChoice_.restart();
         history_.clear();
         deadlines_.restart();
+        wentBackwards_ = false;
         timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
         framesWithoutPicture_ = true;
         seekTarget_ = targetStamp;
@@ -402,6 +409,7 @@ private:
     // time between the two at the rate (1 to 4). At the first picture it
     // stays up until the state or the direction changes.
     void showPictureBefore() {
+        wentBackwards_ = true;
         const std::uint32_t start = context_.clock().tickMs();
         const double factor = std::clamp(context_.delayFactor(), 0.25, 1.0);
         std::optional<HeldPicture> previous;
@@ -566,6 +574,7 @@ private:
     std::uint32_t lastShownTick_ = 0;
     double lastDelayMs_ = 0;
     std::int64_t lastKeyFrameStamp_ = -1;  // of the last key frame read
+    bool wentBackwards_ = false;           // since the last seek
     std::uint32_t lastDecodeMs_ = 0;  // of the last frame that gave a picture
     KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.

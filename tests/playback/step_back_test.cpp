@@ -199,5 +199,27 @@ INSTANTIATE_TEST_SUITE_P(Rates, BackwardsTest,
                              return "Rate" + std::to_string(static_cast<int>(row.param.rate * 10)) + "Tenths";
                          });
 
+TEST_F(StepBackRunTest, BackwardsToTheFirstPictureStaysThereThroughPause) {
+    presenter.watchPosition(&context);
+    playHeld(patternRecording());
+    context.togglePause();
+    testClock.release();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 2; }));
+    context.requestSeek(200);
+    context.stepFrame();
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused && presenter.presents().back().positionMs == 200; }));
+    context.playBackwards();
+    ASSERT_TRUE(eventually([&] { return presenter.presents().back().positionMs == 0; }));
+    const std::size_t waitsAtFirst = testClock.waitsOf(LoopWait::Pause).size();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= waitsAtFirst + 3; }));
+    EXPECT_EQ(context.state(), PlayState::Playing);
+    context.togglePause();
+    const std::size_t waitsPaused = testClock.waitsOf(LoopWait::Pause).size();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= waitsPaused + 5; }));
+    EXPECT_EQ(context.state(), PlayState::Paused);
+    EXPECT_EQ(context.facts().positionMs, 0);
+    EXPECT_EQ(presenter.presents().back().positionMs, 0);
+}
+
 }  // namespace
 }  // namespace halvera::playback::test
