@@ -41,8 +41,8 @@ constexpr std::array kTexts{
     MenuItemTexts{Command::StretchPicture, "Stretch to Fill[&S]\t   Shift+A", "拉伸填满[&S]\t   Shift+A", ""},
     MenuItemTexts{Command::DoubleRate, "Double Rate, up to 64[&D]\t   }", "倍速加倍，至64倍[&D]\t   }", ""},
     MenuItemTexts{Command::HalveRate, "Halve Rate, down to 1/8[&H]\t   {", "倍速减半，至1/8[&H]\t   {", ""},
-    MenuItemTexts{Command::FrameBack, "Frame Back[&B]\t   ,", "上一帧[&B]\t   ,", ""},
-    MenuItemTexts{Command::FrameForward, "Frame Forward[&F]\t   .", "下一帧[&F]\t   .", ""},
+    MenuItemTexts{Command::FrameBack, "Frame Back[&L]\t   ,", "上一帧[&L]\t   ,", ""},
+    MenuItemTexts{Command::FrameForward, "Frame Forward[&N]\t   .", "下一帧[&N]\t   .", ""},
     MenuItemTexts{Command::PlayBackwards, "Play Backwards[&R]\t   <", "倒放[&R]\t   <", ""},
 };
 

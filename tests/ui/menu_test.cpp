@@ -39,8 +39,8 @@ const std::vector<PopupCase> kEnglishMain = {
     {"Review[&V]",
      {"Zoom In[&Z]\t   Alt+=", "Zoom Out[&O]\t   Alt+-", "Whole Picture[&W]\t   Alt+Backspace", kSeparator,
       "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A", kSeparator,
-      "Double Rate, up to 64[&D]\t   }", "Halve Rate, down to 1/8[&H]\t   {", "Frame Back[&B]\t   ,",
-      "Frame Forward[&F]\t   .", "Play Backwards[&R]\t   <"}},
+      "Double Rate, up to 64[&D]\t   }", "Halve Rate, down to 1/8[&H]\t   {", "Frame Back[&L]\t   ,",
+      "Frame Forward[&N]\t   .", "Play Backwards[&R]\t   <"}},
 };
 
 const std::vector<PopupCase> kChineseMain = {
@@ -58,7 +58,7 @@ const std::vector<PopupCase> kChineseMain = {
     {"回看[&V]",
      {"放大[&Z]\t   Alt+=", "缩小[&O]\t   Alt+-", "整幅画面[&W]\t   Alt+Backspace", kSeparator,
       "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A", kSeparator,
-      "倍速加倍，至64倍[&D]\t   }", "倍速减半，至1/8[&H]\t   {", "上一帧[&B]\t   ,", "下一帧[&F]\t   .",
+      "倍速加倍，至64倍[&D]\t   }", "倍速减半，至1/8[&H]\t   {", "上一帧[&L]\t   ,", "下一帧[&N]\t   .",
       "倒放[&R]\t   <"}},
 };
 
