@@ -6,6 +6,7 @@
 #include "platform/logging/log_categories.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
+#include "playback/rate_ladder.h"
 #include "playback/tenth_jump.h"
 #include "playback/video_loop.h"
 
@@ -109,6 +110,9 @@ void PlaybackContext::startAudioThread(const std::string& path) {
 void PlaybackContext::stop() {
     const OperationHold hold(*this);
     if (hasVideoThread() || hasAudioThread()) qCDebug(logging::playback, "the run stops");
+    backwards_ = false;
+    steppedBack_ = false;
+    stepBackAsked_ = false;
     if (hasVideoThread()) {
         videoRunFlag_ = 0;
         playState_.stop();
@@ -136,9 +140,11 @@ void PlaybackContext::togglePause() {
     const OperationHold hold(*this);
     if (!hasVideoThread()) return;
     if (playState_.pause()) {
+        endBackwards();
         window_.setPlayButtonText(kPlayButtonPausedText);
-    } else if (playState_.resume()) {
-        window_.setPlayButtonText(kPlayButtonPlayingText);
+    } else if (playState_.load() == PlayState::Paused) {
+        goOnAfterStepBack();
+        if (playState_.resume()) window_.setPlayButtonText(kPlayButtonPlayingText);
     }
     waker_.wake();
 }
@@ -146,13 +152,57 @@ void PlaybackContext::togglePause() {
 void PlaybackContext::stepFrame() {
     const OperationHold hold(*this);
     if (!hasVideoThread()) return;
+    endBackwards();
+    goOnAfterStepBack();
     playState_.step();
     waker_.wake();
+}
+
+void PlaybackContext::stepBack() {
+    const OperationHold hold(*this);
+    if (!hasVideoThread()) return;
+    const PlayState state = playState_.load();
+    if (state != PlayState::Playing && state != PlayState::Paused && state != PlayState::Step) return;
+    endBackwards();
+    stepBackAsked_ = true;
+    steppedBack_ = true;
+    playState_.step();
+    waker_.wake();
+}
+
+void PlaybackContext::playBackwards() {
+    const OperationHold hold(*this);
+    if (!hasVideoThread()) return;
+    const PlayState state = playState_.load();
+    if (state != PlayState::Playing && state != PlayState::Paused) return;
+    qCDebug(logging::playback, "backwards: the sound is silenced");
+    silenceSound();
+    steppedBack_ = true;
+    backwards_ = true;
+    if (playState_.resume()) window_.setPlayButtonText(kPlayButtonPlayingText);
+    waker_.wake();
+}
+
+// Backwards ends: the readers stand elsewhere than the picture on show,
+// and the sound comes back with the next Play at rate 1.
+void PlaybackContext::endBackwards() {
+    if (!backwards_.exchange(false)) return;
+    steppedBack_ = true;
+}
+
+// The picture on show lies at the position: both loops seek to just after
+// it, and the video loop shows the next picture first.
+void PlaybackContext::goOnAfterStepBack() {
+    if (!steppedBack_) return;
+    steppedBack_ = false;
+    requestSeek(positionMs_.load() + 1);
+    if (rate_.load() == 1.0) bringSoundBack();
 }
 
 void PlaybackContext::requestSeek(std::int32_t timeMs) {
     const OperationHold hold(*this);
     if (!hasVideoThread() || !hasAudioThread()) return;
+    steppedBack_ = false;
     qCDebug(logging::playback, "seek asked for: %d ms", timeMs);
     videoSeek_.post(timeMs);
     audioSeek_.post(timeMs);
@@ -161,12 +211,29 @@ void PlaybackContext::requestSeek(std::int32_t timeMs) {
 
 void PlaybackContext::setRate(double newRate) {
     const OperationHold hold(*this);
+    applyRate(newRate, clampRate(newRate));
+}
+
+void PlaybackContext::doubleRate() {
+    const OperationHold hold(*this);
+    const double doubled = doubledRate(rate_.load());
+    applyRate(doubled, doubled);
+}
+
+void PlaybackContext::halveRate() {
+    const OperationHold hold(*this);
+    const double halved = halvedRate(rate_.load());
+    applyRate(halved, halved);
+}
+
+// `asked` is the rate a command asked for, `bounded` the one it gets: the
+// sound is heard only when 1 was asked for.
+void PlaybackContext::applyRate(double asked, double bounded) {
     if (!isPlayingWithVideoThread()) return;
-    if (newRate != 1.0) silenceSound();
-    const double bounded = clampRate(newRate);
-    qCDebug(logging::playback, "rate %.2f%s", bounded, newRate == 1.0 ? "" : ": the sound is silenced");
+    if (asked != 1.0) silenceSound();
+    qCDebug(logging::playback, "rate %.2f%s", bounded, asked == 1.0 ? "" : ": the sound is silenced");
     rate_ = bounded;
-    if (newRate == 1.0) bringSoundBack();
+    if (asked == 1.0 && !backwards_.load()) bringSoundBack();
 }
 
 // The sound is heard at rate 1 only: any other rate ends the audio loop,
@@ -192,17 +259,17 @@ void PlaybackContext::bringSoundBack() {
 void PlaybackContext::adjustRate(double step) {
     const OperationHold hold(*this);
     if (!isPlayingWithVideoThread()) return;
-    setRate(rate_.load() + step);
+    setRate(designedBaseRate(rate_.load()) + step);
 }
 
 void PlaybackContext::slower() {
     const OperationHold hold(*this);
-    setRate(slowerRate(rate_.load()));
+    setRate(slowerRate(designedBaseRate(rate_.load())));
 }
 
 void PlaybackContext::faster() {
     const OperationHold hold(*this);
-    setRate(fasterRate(rate_.load()));
+    setRate(fasterRate(designedBaseRate(rate_.load())));
 }
 
 void PlaybackContext::jumpPrevious() {

@@ -68,6 +68,12 @@ public:
     void closeRecording();   // stop, forget the recording, Closed, leave full screen
     void togglePause();      // Playing <-> Paused
     void stepFrame();        // one more frame, then Paused
+    // The picture before the one on show, then Paused. Playing on or a
+    // step forward afterwards go on from the picture then on show.
+    void stepBack();
+    // Plays backwards, without sound, at the rate kept within 1 and 4. It
+    // counts as Playing; Pause ends it, and playing again goes forwards.
+    void playBackwards();
     // A seek of both loops to `timeMs` on the run's time line (a negative
     // place lies before it: the loops take it and move nothing).
     void requestSeek(std::int32_t timeMs);
@@ -75,6 +81,10 @@ public:
     void adjustRate(double step);  // Rate Increase / Rate Decrease (+-kRateStep)
     void slower();                 // the Slow button
     void faster();                 // the Fast button
+    // The review rates: } doubles up to 64, { halves down to 1/8. The
+    // designed rate commands above start from 8 while the rate is above it.
+    void doubleRate();
+    void halveRate();
     void jumpPrevious();           // to the start of the previous tenth
     void jumpNext();               // to the start of the next tenth
 
@@ -107,6 +117,10 @@ public:
 
     // ---- The video loop. ----
     bool videoRuns() const { return videoRunFlag_.load() != 0; }
+    // A step back was asked for (once per ask).
+    bool takeStepBack() { return stepBackAsked_.exchange(false); }
+    bool stepBackAsked() const { return stepBackAsked_.load(); }
+    bool playsBackwards() const { return backwards_.load(); }
     SeekRequest& videoSeek() { return videoSeek_; }
     // A run starts: its recording's facts, position 0, rate 1.
     void beginRecording(const RecordingFacts& facts);
@@ -138,6 +152,9 @@ private:
 
     bool isPlayingWithVideoThread() const;
     void endThreads();
+    void applyRate(double asked, double bounded);
+    void goOnAfterStepBack();
+    void endBackwards();
     void startAudioThread(const std::string& path);
     void silenceSound();
     void bringSoundBack();
@@ -153,6 +170,9 @@ private:
     // ---- Window thread only. ----
     std::string recordingPath_;  // each run plays a copy taken by play
     std::string runPath_;        // the recording of the run held
+    // The loops' readers stand elsewhere than the picture on show since a
+    // step back: going forwards begins with a seek to that picture.
+    bool steppedBack_ = false;
     std::thread videoThread_;
     std::thread audioThread_;
     // The design's two locks, videoLock before audioLock. Every operation
@@ -169,6 +189,8 @@ private:
     std::atomic<double> rate_{1.0};              // also set to 1 by the video loop at a run's start
     SeekRequest videoSeek_;                      // taken by the video loop
     SeekRequest audioSeek_;                      // taken by the audio loop
+    std::atomic<bool> stepBackAsked_{false};     // taken by the video loop
+    std::atomic<bool> backwards_{false};         // while Playing: backwards
 
     // ---- Both: the window's transitions and the video loop's (play_state.h). ----
     RunState playState_;

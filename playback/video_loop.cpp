@@ -15,16 +15,19 @@
 
 #include "container/custommp4.h"
 #include "container/custommp4_file.h"
+#include "container/custommp4_format.h"
 #include "container/custommp4_inspect.h"
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
 #include "platform/h264dec/h264dec_owner.h"
 #include "platform/h264dec/kept_picture.h"
 #include "platform/logging/log_categories.h"
+#include "playback/key_frame_choice.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/picture_deadlines.h"
 #include "playback/picture_decoding.h"
+#include "playback/picture_history.h"
 #include "playback/playback_texts.h"
 #include "playback/rate_control.h"
 #include "playback/recording_reads.h"
@@ -69,7 +72,22 @@ public:
 
     void playFrames() {
         while (context_.videoRuns() && runTimeLeft()) {
+            if (context_.takeStepBack()) {
+                stepBack();
+                continue;
+            }
             takeSeekRequest();
+            // A seek's picture comes forwards first.
+            if (context_.playsBackwards() && !seekTarget_ && context_.state() == PlayState::Playing) {
+                showPictureBefore();
+                continue;
+            }
+            // Paused after going backwards: the reader stands elsewhere until
+            // the seek that going forwards begins with.
+            if (wentBackwards_ && !seekTarget_ && context_.state() == PlayState::Paused) {
+                pause();
+                continue;
+            }
             const FrameRead read = readVideoFrame(file_, frameBuffer_);
             if (read.outcome != Outcome::Done) {
                 // The end and a frame passed over are treated alike: the
@@ -86,6 +104,7 @@ public:
                 if (context_.videoRuns() && context_.videoSeek().pending()) continue;
                 return;
             }
+            if (passedOverForPace(read)) continue;
             rememberSpacing(timeStamp, read.delta);
             const PlayState stateAtStart = context_.state();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
@@ -96,6 +115,9 @@ public:
                 framesWithoutPicture_ = true;
                 continue;
             }
+            // Timed only while key frames are chosen by it: a read of the clock
+            // is not free.
+            if (keyFrameChoice_.keyFramesOnly()) lastDecodeMs_ = context_.clock().tickMs() - decodeStart;
             if (!takePicture(decodeStart, stateAtStart)) continue;
             if (pausedAfterFrame()) pause();
         }
@@ -164,7 +186,10 @@ private:
         // frame) comes at its own time.
         H264DecReset(decoder_);
         spacings_.clear();
+        keyFrameChoice_.restart();
+        history_.clear();
         deadlines_.restart();
+        wentBackwards_ = false;
         timeLine_ = {static_cast<double>(target), context_.clock().tickMs()};
         framesWithoutPicture_ = true;
         seekTarget_ = targetStamp;
@@ -216,6 +241,37 @@ private:
         return true;
     }
 
+    // From 16x on, and while the pictures lag behind the time line, frames
+    // are passed over undecoded (key_frame_choice.h); the next picture then
+    // waits for its own time, so that the time line keeps the rate.
+    bool passedOverForPace(const FrameRead& read) {
+        const std::uint32_t now = context_.clock().tickMs();
+        const double factor = context_.delayFactor();
+        FrameAtRead frame;
+        frame.rate = 1.0 / factor;
+        frame.keyFrame = read.frameType == custommp4::kKeyFrameType;
+        if (frame.keyFrame) lastKeyFrameStamp_ = read.timeStamp;
+        // The time line moves on at the rate from the last picture, also
+        // over the frames passed over since.
+        if (hasPicture_) {
+            const auto passed = static_cast<std::int32_t>(now - timeLine_.tick);
+            const double lineNow = timeLine_.ms + std::max(passed, 0) / factor;
+            frame.lagMs = (lineNow - runTimeOf(read.timeStamp, origin_)) * factor;
+        }
+        // The time line's tick is the last picture's (or the end of a pause):
+        // the next picture was due a frame's delay after it.
+        if (hasPicture_ && !framesWithoutPicture_)
+            frame.paceLagMs = static_cast<double>(static_cast<std::int32_t>(now - timeLine_.tick)) - lastDelayMs_;
+        frame.sinceShownMs = now - lastShownTick_;
+        frame.decodeMs = lastDecodeMs_;
+        frame.seeking = seekTarget_.has_value();
+        frame.stepping = context_.state() != PlayState::Playing;
+        if (keyFrameChoice_.choose(frame) == FrameChoice::Decode) return false;
+        framesWithoutPicture_ = true;
+        history_.clear();
+        return true;
+    }
+
     // Keeps a stored frame's spacing until its picture is shown.
     void rememberSpacing(std::uint32_t timeStamp, std::uint32_t delta) {
         spacings_.push_back({timeStamp, delta});
@@ -258,6 +314,10 @@ private:
         const display::PictureColours colours =
             display::coloursFromSignal(picture_.matrix_coefficients, picture_.full_range != 0);
         shown_ = planesOf(picture_);
+        shownStamp_ = picture_.timestamp;
+        // The history holds the current group: a key frame's picture starts it afresh.
+        if (picture_.unit_timestamp == lastKeyFrameStamp_) history_.clear();
+        history_.keep({picture_.timestamp, shown_, colours});
         context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
         context_.presenter().presentPicture(shown_);
@@ -265,10 +325,12 @@ private:
         const std::uint32_t now = clock.tickMs();
         context_.pictureTimeLine().show(static_cast<std::int32_t>(ownTime), now);
         hasPicture_ = true;
+        lastShownTick_ = now;
 
         // The next picture is due a frame's delay after this one was due.
         const double factor = context_.delayFactor();
         const std::uint32_t delay = frameDelayMs(delta, factor);
+        lastDelayMs_ = delay;
         const std::uint32_t dueAt = deadlines_.dueAt(decodeStart, factor, delay);
         const std::uint32_t nextDue = deadlines_.showAndPlanNext(dueAt, delay, factor);
         const auto left = static_cast<std::int32_t>(nextDue - now);  // signed: a deadline passed gives no wait
@@ -326,6 +388,97 @@ private:
         }
     }
 
+    // The picture shown before the one on show: from the history when it
+    // holds it, else decoded again from the key frame before it. At the
+    // recording's first picture nothing changes. Then paused, as after a
+    // step forward; the reader stands elsewhere, and going forwards again
+    // begins with a seek (PlaybackContext::stepBack).
+    void stepBack() {
+        if (hasPicture_) {
+            std::optional<HeldPicture> previous = history_.before(shownStamp_);
+            if (!previous) {
+                decodeGroupBefore(shownStamp_);
+                previous = history_.before(shownStamp_);
+            }
+            if (previous) showHeld(*previous);
+        }
+        if (pausedAfterFrame()) pause();
+    }
+
+    // Playing backwards: the picture before the one on show, kept for the
+    // time between the two at the rate (1 to 4). At the first picture it
+    // stays up until the state or the direction changes.
+    void showPictureBefore() {
+        wentBackwards_ = true;
+        const std::uint32_t start = context_.clock().tickMs();
+        const double factor = std::clamp(context_.delayFactor(), 0.25, 1.0);
+        std::optional<HeldPicture> previous;
+        if (hasPicture_) {
+            previous = history_.before(shownStamp_);
+            if (!previous) {
+                decodeGroupBefore(shownStamp_);
+                previous = history_.before(shownStamp_);
+            }
+        }
+        if (!previous) {
+            wait(LoopWait::Pause, start, kPauseIntervalMs, WatchSeeks::Yes, PlayState::Playing);
+            return;
+        }
+        const auto spacing = static_cast<std::uint32_t>(std::clamp<std::int64_t>(shownStamp_ - previous->timeStamp, 0,
+                                                                                 kMaxFrameDeltaMs));
+        showHeld(*previous);
+        const std::uint32_t delay = frameDelayMs(spacing, factor);
+        const std::uint32_t now = context_.clock().tickMs();
+        const auto left = static_cast<std::int32_t>(start + delay - now);
+        if (left > 0) wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes,
+                           PlayState::Playing);
+    }
+
+    // Fills the history with the pictures from the key frame before the
+    // one stamped `stamp` up to it.
+    void decodeGroupBefore(std::int64_t stamp) {
+        history_.clear();
+        if (stamp <= 0 || stamp - 1 > UINT32_MAX ||
+            seekToKeyFrameAtOrBefore(file_, static_cast<std::uint32_t>(stamp - 1)) != Outcome::Done)
+            return;
+        H264DecReset(decoder_);
+        spacings_.clear();
+        keyFrameChoice_.restart();
+        DecodedPicture picture{};
+        // Each picture is kept, up to the one at `stamp`; false from there on.
+        const auto keepBefore = [&] {
+            history_.keep({picture.timestamp, planesOf(picture),
+                           display::coloursFromSignal(picture.matrix_coefficients, picture.full_range != 0)});
+            return picture.timestamp < stamp;
+        };
+        while (context_.videoRuns()) {
+            const FrameRead read = readVideoFrame(file_, frameBuffer_);
+            if (read.outcome == Outcome::End) {
+                while (drainPicture(decoder_, picture) == Outcome::Done && keepBefore()) {
+                }
+                return;
+            }
+            if (read.outcome != Outcome::Done) continue;
+            if (decodeUnit(decoder_, std::span(frameBuffer_).first(read.bytes), read.timeStamp, picture) !=
+                Outcome::Done)
+                continue;
+            if (!keepBefore()) return;
+        }
+    }
+
+    void showHeld(const HeldPicture& held) {
+        shown_ = held.planes;
+        shownStamp_ = held.timeStamp;
+        const double ownTime = runTimeOf(held.timeStamp, origin_);
+        const std::uint32_t now = context_.clock().tickMs();
+        publishPosition(ownTime, now);
+        timeLine_ = {ownTime, now};
+        context_.frameImage().keep(shown_, held.colours);
+        context_.presenter().setColours(held.colours);
+        context_.presenter().presentPicture(shown_);
+        qCDebug(logging::video, "a step back to the picture at %.0f ms", ownTime);
+    }
+
     // A single step ends in Paused; true when the loop is to pause now.
     bool pausedAfterFrame() { return context_.runState().endStep(); }
 
@@ -337,7 +490,7 @@ private:
         do {
             if (hasPicture_) context_.presenter().presentPicture(shown_);
             wait(LoopWait::Pause, context_.clock().tickMs(), kPauseIntervalMs, WatchSeeks::No, PlayState::Paused);
-        } while (context_.state() == PlayState::Paused && context_.videoRuns());
+        } while (context_.state() == PlayState::Paused && context_.videoRuns() && !context_.stepBackAsked());
         timeLine_.tick = context_.clock().tickMs();
     }
 
@@ -414,7 +567,16 @@ private:
     DecodedPicture picture_{};
     // The picture on show, held by reference.
     display::PicturePlanes shown_;
+    std::int64_t shownStamp_ = 0;
+    // The pictures shown up to the one on show, for stepping back.
+    PictureHistory history_;
     bool hasPicture_ = false;
+    std::uint32_t lastShownTick_ = 0;
+    double lastDelayMs_ = 0;
+    std::int64_t lastKeyFrameStamp_ = -1;  // of the last key frame read
+    bool wentBackwards_ = false;           // since the last seek
+    std::uint32_t lastDecodeMs_ = 0;  // of the last frame that gave a picture
+    KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.
     bool presenting_ = true;
     // Where the run's time line stood at a tick: the run time of the picture

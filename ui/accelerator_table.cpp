@@ -36,12 +36,17 @@ constexpr std::array<Accelerator, 22> kAccelerators{{
 constexpr bool kShift = true;
 constexpr bool kAlt = true;
 
-constexpr std::array<Accelerator, 10> kReviewAccelerators{{
+constexpr std::array<Accelerator, 15> kReviewAccelerators{{
     {vk::OemPlus, kPlain, Command::ZoomIn, !kShift, kAlt},
     {vk::OemMinus, kPlain, Command::ZoomOut, !kShift, kAlt},
     {vk::Back, kPlain, Command::WholePicture, !kShift, kAlt},
     {letterKey('S'), kPlain, Command::SaveView, !kShift, !kAlt},
     {letterKey('A'), kPlain, Command::StretchPicture, kShift, !kAlt},
+    {vk::OemCloseBracket, kPlain, Command::DoubleRate, kShift, !kAlt},
+    {vk::OemOpenBracket, kPlain, Command::HalveRate, kShift, !kAlt},
+    {vk::OemComma, kPlain, Command::FrameBack, !kShift, !kAlt},
+    {vk::OemPeriod, kPlain, Command::FrameForward, !kShift, !kAlt},
+    {vk::OemComma, kPlain, Command::PlayBackwards, kShift, !kAlt},
     // Sets of recordings: Ctrl with letters the design leaves free.
     {letterKey('F'), kCtrl, Command::OpenFolder, !kShift, !kAlt},
     {letterKey('G'), kCtrl, Command::GoToTime, !kShift, !kAlt},

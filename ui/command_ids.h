@@ -40,6 +40,11 @@ enum class Command : std::uint16_t {
     WholePicture = 32803,
     StretchPicture = 32804,
     SaveView = 32805,
+    DoubleRate = 32806,
+    HalveRate = 32807,
+    FrameForward = 32808,
+    FrameBack = 32809,
+    PlayBackwards = 32810,
     // Sets of recordings and the recorder's clock, in the same menu.
     OpenFolder = 32811,
     GoToTime = 32812,

@@ -24,12 +24,16 @@ constexpr std::array<MenuEntry, 2> kInfoEntries{Command::FileInfo, Command::Swit
 
 constexpr std::array<MenuEntry, 1> kHelpEntries{Command::About};
 
-// Looking closely at recordings, and at a day of them on the recorder's
-// clock; it comes after the designed menus.
-constexpr std::array<MenuEntry, 15> kReviewEntries{
-    Command::ZoomIn,   Command::ZoomOut,         Command::WholePicture, kSeparator,      Command::SaveView,
-    kSeparator,        Command::StretchPicture,  kSeparator,            Command::OpenFolder, kSeparator,
-    Command::GoToTime, Command::ClockCorrection, kSeparator,            Command::DayBar, Command::NextCamera,
+// Looking closely at recordings, going through them fast and picture by
+// picture, and at a day of them on the recorder's clock; it comes after
+// the designed menus.
+constexpr std::array<MenuEntry, 21> kReviewEntries{
+    Command::ZoomIn,       Command::ZoomOut,         Command::WholePicture, kSeparator,
+    Command::SaveView,     kSeparator,               Command::StretchPicture, kSeparator,
+    Command::DoubleRate,   Command::HalveRate,       Command::FrameBack,    Command::FrameForward,
+    Command::PlayBackwards, kSeparator,              Command::OpenFolder,   kSeparator,
+    Command::GoToTime,     Command::ClockCorrection, kSeparator,            Command::DayBar,
+    Command::NextCamera,
 };
 
 const std::array<PopupLayout, 6> kMainMenu{{

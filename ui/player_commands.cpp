@@ -58,6 +58,11 @@ constexpr std::array kCommandTable{
     CommandBinding{Command::WholePicture, [](PlayerCommands& c) { c.window().picture().showWholePicture(); }},
     CommandBinding{Command::StretchPicture, [](PlayerCommands& c) { c.window().toggleStretch(); }},
     CommandBinding{Command::SaveView, [](PlayerCommands& c) { c.saveView(); }},
+    CommandBinding{Command::DoubleRate, [](PlayerCommands& c) { c.context().doubleRate(); }},
+    CommandBinding{Command::HalveRate, [](PlayerCommands& c) { c.context().halveRate(); }},
+    CommandBinding{Command::FrameBack, [](PlayerCommands& c) { c.context().stepBack(); }},
+    CommandBinding{Command::PlayBackwards, [](PlayerCommands& c) { c.context().playBackwards(); }},
+    CommandBinding{Command::FrameForward, [](PlayerCommands& c) { c.context().stepFrame(); }},
 };
 
 const CommandBinding* bindingOf(std::uint16_t number) {

@@ -30,7 +30,11 @@ constexpr std::string_view kHelpText =
     "Review menu: the mouse wheel zooms at the pointer (1x to 16x) and a left\n"
     "drag pans; Alt+= / Alt+- zoom in / out, Alt+Backspace whole picture;\n"
     "S saves the part on screen as a PNG file at the picture's resolution;\n"
-    "Shift+A stretches the picture over its area (again: its own proportions).\n";
+    "Shift+A stretches the picture over its area (again: its own proportions);\n"
+    "} doubles the rate up to 64x and { halves it down to 1/8 (from 16x on key\n"
+    "frames only, without sound); , shows the picture before (then paused)\n"
+    "and . the next one; < plays backwards at the rate kept within 1x and 4x,\n"
+    "without sound, until Pause (Play then goes forwards again).\n";
 
 }  // namespace
 

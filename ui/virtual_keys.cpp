@@ -36,6 +36,10 @@ std::optional<VirtualKey> virtualKeyOf(const QKeyEvent& event) {
     if (!event.modifiers().testFlag(Qt::KeypadModifier)) {
         if (key == Qt::Key_Equal || key == Qt::Key_Plus) return vk::OemPlus;
         if (key == Qt::Key_Minus || key == Qt::Key_Underscore) return vk::OemMinus;
+        if (key == Qt::Key_Comma || key == Qt::Key_Less) return vk::OemComma;
+        if (key == Qt::Key_Period || key == Qt::Key_Greater) return vk::OemPeriod;
+        if (key == Qt::Key_BracketLeft || key == Qt::Key_BraceLeft) return vk::OemOpenBracket;
+        if (key == Qt::Key_BracketRight || key == Qt::Key_BraceRight) return vk::OemCloseBracket;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<VirtualKey>(vk::LetterA + (key - Qt::Key_A));
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {

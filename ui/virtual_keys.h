@@ -25,6 +25,10 @@ inline constexpr VirtualKey LetterA = 0x41;
 inline constexpr VirtualKey Numpad0 = 0x60;
 inline constexpr VirtualKey OemPlus = 0xBB;   // the main keyboard's = and + key
 inline constexpr VirtualKey OemMinus = 0xBD;  // the main keyboard's - and _ key
+inline constexpr VirtualKey OemComma = 0xBC;         // , and <
+inline constexpr VirtualKey OemPeriod = 0xBE;        // . and >
+inline constexpr VirtualKey OemOpenBracket = 0xDB;   // [ and {
+inline constexpr VirtualKey OemCloseBracket = 0xDD;  // ] and }
 }  // namespace vk
 
 constexpr VirtualKey digitKey(int digit) { return static_cast<VirtualKey>(vk::Digit0 + digit); }

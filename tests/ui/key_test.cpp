@@ -45,6 +45,11 @@ const KeyCase kAccelerators[] = {
     {"Alt+Backspace", Qt::Key_Backspace, Qt::AltModifier, Command::WholePicture},
     {"Shift+A", Qt::Key_A, Qt::ShiftModifier, Command::StretchPicture},
     {"S", Qt::Key_S, Qt::NoModifier, Command::SaveView},
+    {"}", Qt::Key_BraceRight, Qt::ShiftModifier, Command::DoubleRate},
+    {"{", Qt::Key_BraceLeft, Qt::ShiftModifier, Command::HalveRate},
+    {",", Qt::Key_Comma, Qt::NoModifier, Command::FrameBack},
+    {".", Qt::Key_Period, Qt::NoModifier, Command::FrameForward},
+    {"<", Qt::Key_Less, Qt::ShiftModifier, Command::PlayBackwards},
 };
 
 struct QuietKeyCase {

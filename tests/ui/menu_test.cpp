@@ -39,6 +39,8 @@ const std::vector<PopupCase> kEnglishMain = {
     {"Review[&V]",
      {"Zoom In[&Z]\t   Alt+=", "Zoom Out[&O]\t   Alt+-", "Whole Picture[&W]\t   Alt+Backspace", kSeparator,
       "Save View as PNG[&P]\t   S", kSeparator, "Stretch to Fill[&S]\t   Shift+A", kSeparator,
+      "Double Rate, up to 64[&D]\t   }", "Halve Rate, down to 1/8[&H]\t   {", "Frame Back[&L]\t   ,",
+      "Frame Forward[&N]\t   .", "Play Backwards[&R]\t   <", kSeparator,
       "Open Folder[&F]\t   Ctrl+F", kSeparator, "Go to Time[&G]\t   Ctrl+G", "Clock Correction[&K]\t   Ctrl+K",
       kSeparator, "Day Bar[&B]\t   Ctrl+B", "Next Camera[&E]\t   Ctrl+E"}},
 };
@@ -58,6 +60,8 @@ const std::vector<PopupCase> kChineseMain = {
     {"回看[&V]",
      {"放大[&Z]\t   Alt+=", "缩小[&O]\t   Alt+-", "整幅画面[&W]\t   Alt+Backspace", kSeparator,
       "保存所见画面[&P]\t   S", kSeparator, "拉伸填满[&S]\t   Shift+A", kSeparator,
+      "倍速加倍，至64倍[&D]\t   }", "倍速减半，至1/8[&H]\t   {", "上一帧[&L]\t   ,", "下一帧[&N]\t   .",
+      "倒放[&R]\t   <", kSeparator,
       "打开文件夹[&F]\t   Ctrl+F", kSeparator, "跳转到时间[&G]\t   Ctrl+G", "时钟校正[&K]\t   Ctrl+K", kSeparator,
       "时间条[&B]\t   Ctrl+B", "下一个通道[&E]\t   Ctrl+E"}},
 };
