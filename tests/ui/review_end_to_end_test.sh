@@ -28,7 +28,11 @@ saturation_of() {
 coloured() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s > 0.3) }'; }
 black() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s < 0.05) }'; }
 
-capture() { import -window "$window" "$1" 2>/dev/null; }
+# The middle of the 640x360 picture under the menu bar: the slider moves
+# only on the position timer's second, and the window's colours change
+# with its focus, so neither may count as a change of the picture.
+picture_part="600x300+20+40"
+capture() { import -window "$window" -crop "$picture_part" +repage "$1" 2>/dev/null; }
 same_as() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" = 0 ]; }
 differs_from() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" != 0 ]; }
 playing() { capture "$work/a.png" && sleep 0.5 && differs_from "$work/a.png"; }
