@@ -5,8 +5,11 @@
 // of its files are no recordings.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "container/custommp4_outline.h"
 
 namespace halvera::tools {
 
@@ -20,5 +23,9 @@ struct SetInput {
 };
 
 SetInput setInputOf(const std::vector<std::string>& names);
+
+// The container's outline of a recording, its diagnostic lines (printed
+// for a file that is no recording) kept off the terminal.
+std::optional<custommp4::RecordingOutline> quietOutline(const std::string& path);
 
 }  // namespace halvera::tools
