@@ -817,7 +817,8 @@ int Export::run() {
     shared_.container = *container;
     if (options_.recordings.empty()) return shared_.fail("no recording to export", kExportUsage);
     const bool joined = options_.recordings.size() > 1;
-    if (joined && (options_.fromSeconds || options_.toSeconds))
+    const bool byClock = options_.fromTime || options_.toTime;
+    if (joined && !byClock && (options_.fromSeconds || options_.toSeconds))
         return shared_.fail("--from and --to in seconds cut one recording, not a join; give times of day",
                             kExportUsage);
     if (options_.burnTime && shared_.container == Container::Wav)
