@@ -48,7 +48,8 @@ constexpr std::string_view kUsage =
     "  --burn-time draw each picture's time of day (the recorder's clock) into its lower\n"
     "              left corner; the video is re-encoded (libx264, CRF 16, preset veryfast)\n"
     "  --clock-offset C  correct the recorder's clock by C (-01:00:00, +400d00:00:00) in the\n"
-    "              times of day of --report and --burn-time and the output's creation time\n"
+    "              times of day of --from, --to, --report and --burn-time and the output's\n"
+    "              creation time (its first picture's time of day)\n"
     "  --verify    check OUTPUT against its report: exit 0 when everything matches, 1 when\n"
     "              something differs (the first picture or hash is named), 3 when it cannot\n"
     "              be checked (no report, a file missing or unreadable)\n"
@@ -57,7 +58,7 @@ constexpr std::string_view kUsage =
     "  --version   print the version and exit\n"
     "The export is written beside OUTPUT under a temporary name and takes OUTPUT's name\n"
     "only when complete, its evidence files after it. Exit status: 0 done, 1 failed,\n"
-    "2 wrong command line, 130 stopped by Ctrl+C.\n";
+    "2 wrong command line or a time of day outside the recordings, 130 stopped by Ctrl+C.\n";
 
 bool parseSeconds(const char* text, double& seconds) {
     char* end = nullptr;
