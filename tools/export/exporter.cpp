@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "container/custommp4_inspect.h"
+#include "container/custommp4_outline.h"
 #include "platform/h264dec/picture_order.h"
 #include "platform/voice/voice_codec.h"
 #include "tools/common/digests.h"
 #include "tools/export/burning_writer.h"
+#include "tools/export/clock_range.h"
 #include "tools/export/evidence_files.h"
 #include "tools/export/export_report.h"
 #include "tools/export/hashing_writer.h"
@@ -125,12 +127,12 @@ std::uint32_t toRecordingTime(std::uint32_t start, double seconds) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(UINT32_MAX, std::uint64_t{start} + static_cast<std::uint64_t>(ms)));
 }
 
-bool planClip(const Index& index, std::uint32_t recordingStart, const ExportOptions& options, bool withVideo,
-              Clip& clip, std::string& error) {
-    const bool hasFrom = options.fromSeconds.has_value();
-    const bool hasTo = options.toSeconds.has_value();
-    const std::uint32_t from = hasFrom ? toRecordingTime(recordingStart, *options.fromSeconds) : 0;
-    const std::uint32_t to = hasTo ? toRecordingTime(recordingStart, *options.toSeconds) : UINT32_MAX;
+bool planClip(const Index& index, std::uint32_t recordingStart, const RecordingCut& cut, bool withVideo, Clip& clip,
+              std::string& error) {
+    const bool hasFrom = cut.fromSeconds.has_value();
+    const bool hasTo = cut.toSeconds.has_value();
+    const std::uint32_t from = hasFrom ? toRecordingTime(recordingStart, *cut.fromSeconds) : 0;
+    const std::uint32_t to = hasTo ? toRecordingTime(recordingStart, *cut.toSeconds) : UINT32_MAX;
 
     if (withVideo) {
         const auto& video = index.video;
@@ -277,7 +279,8 @@ struct Shared {
 // from `offsetMs` on.
 class Source {
 public:
-    Source(Shared& shared, std::string path) : shared_(shared), path_(std::move(path)) {}
+    Source(Shared& shared, std::string path, RecordingCut cut)
+        : shared_(shared), path_(std::move(path)), cut_(std::move(cut)) {}
 
     // Opens the recording and plans its clip; in a join its messages are
     // headed by its name. Returns an exit status.
@@ -290,6 +293,10 @@ public:
 
     const std::string& path() const { return path_; }
     std::uint32_t creationTime() const { return creationTime_; }
+    // The recorder's clock at the clip's 0, and at its first exported frame
+    // (a picture, or the sound in a WAV).
+    std::int64_t originClockMs() const { return clockAt(clip_.origin); }
+    std::int64_t firstFrameClockMs() const;
     const std::optional<VideoFormat>& format() const { return format_; }
     bool hasSound() const { return withSound_ && !clip_.audio.empty(); }
     std::int64_t lengthMs() const { return clip_.lengthMs; }
@@ -310,11 +317,15 @@ private:
     bool writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& error);
     bool writeAudioFrame(MediaWriter& writer, std::size_t i, SoundTrack& sound, std::string& error);
     void warn(const std::string& text) const { shared_.warn(prefix_ + text); }
+    std::int64_t clockAt(std::uint32_t stamp) const {
+        return std::int64_t{creationTime_} * 1000 + (std::int64_t{stamp} - startStamp_);
+    }
     std::uint32_t videoCapacity() const { return static_cast<std::uint32_t>(shared_.videoBuffer.size()); }
 
     Shared& shared_;
     std::string path_;
     std::string prefix_;
+    RecordingCut cut_;
     Recording recording_;
     Index index_;
     Clip clip_;
@@ -402,6 +413,12 @@ std::int64_t Source::lastFrameMs() const {
     return last;
 }
 
+std::int64_t Source::firstFrameClockMs() const {
+    if (shared_.container != Container::Wav && !clip_.video.empty()) return clockAt(clip_.video.front().time);
+    if (!clip_.audio.empty()) return clockAt(clip_.audio.front().time);
+    return originClockMs();
+}
+
 int Source::prepare(bool joined) {
     if (joined) prefix_ = path_ + ": ";
     tools::ContainerMessages containerMessages;
@@ -421,7 +438,7 @@ int Source::prepare(bool joined) {
     const auto segments = custommp4::segmentViews(recording_.file);
     startStamp_ = segments.front().startTime;
     std::string error;
-    if (!planClip(index_, segments.front().startTime, shared_.options, withVideo_, clip_, error))
+    if (!planClip(index_, segments.front().startTime, cut_, withVideo_, clip_, error))
         return shared_.fail(prefix_ + error);
     if (container == Container::Wav && clip_.audio.empty()) return shared_.fail(prefix_ + "the clip holds no sound to export");
     layTimeLine(clip_);
@@ -454,8 +471,7 @@ bool Source::writeVideoFrame(MediaWriter& writer, std::size_t i, std::string& er
     if (clip_.endMs) duration = std::clamp<std::int64_t>(*clip_.endMs - entry.showMs, 1, duration);
     ++videoWritten_;
     if (shared_.burner != nullptr)
-        shared_.burner->setClock((std::int64_t{creationTime_} + shared_.options.clockOffsetSeconds) * 1000 +
-                                 (std::int64_t{entry.time} - startStamp_));
+        shared_.burner->setClock(clockAt(entry.time) + shared_.options.clockOffsetSeconds * 1000);
     return writer.writeVideo(std::span(shared_.videoBuffer.data(), length), offsetMs + entry.showMs,
                              offsetMs + entry.decodeMs, duration, entry.key, error);
 }
@@ -583,6 +599,9 @@ private:
     // Orders the recordings by creation time and lays each after the one
     // before, with the pause between them kept up to kLongestPauseMs and
     // closed beyond it.
+    // What is taken of each recording: all of them, whole or cut in
+    // seconds, or those that times of day pick. Returns an exit status.
+    int planCuts(std::vector<RecordingCut>& cuts);
     void layOut();
     void reportProgress(std::int64_t mediaMs, bool last);
     void reportChecking(double fraction);
@@ -623,6 +642,28 @@ bool Export::checkOutput() {
     return true;
 }
 
+int Export::planCuts(std::vector<RecordingCut>& cuts) {
+    if (!options_.fromTime && !options_.toTime) {
+        for (std::size_t i = 0; i < options_.recordings.size(); ++i)
+            cuts.push_back({i, options_.fromSeconds, options_.toSeconds});
+        return kExportDone;
+    }
+    if (options_.fromSeconds || options_.toSeconds)
+        return shared_.fail("--from and --to are both seconds or both times of day", kExportUsage);
+    std::vector<recording_set::SetRecording> recordings;
+    for (const std::string& path : options_.recordings) {
+        tools::ContainerMessages containerMessages;
+        auto outline = custommp4::readRecordingOutline(path);
+        if (!outline)
+            return shared_.fail("cannot read " + path + ": " + tools::whyNotOpened(path, containerMessages.finish()));
+        recordings.push_back({path, {}, *outline});
+    }
+    ClockRange range = cutByClock(recordings, options_.fromTime, options_.toTime, options_.clockOffsetSeconds * 1000);
+    if (!range.error.empty()) return shared_.fail(range.error, kExportUsage);
+    cuts = std::move(range.cuts);
+    return kExportDone;
+}
+
 void Export::layOut() {
     std::stable_sort(sources_.begin(), sources_.end(),
                      [](const auto& a, const auto& b) { return a->creationTime() < b->creationTime(); });
@@ -632,8 +673,7 @@ void Export::layOut() {
         if (i > 0) {
             const Source& before = *sources_[i - 1];
             // The pause between the two by the recorder's clock.
-            std::int64_t pause = (std::int64_t{source.creationTime()} - before.creationTime()) * 1000 -
-                                 before.lastFrameMs();
+            std::int64_t pause = source.originClockMs() - (before.originClockMs() + before.lastFrameMs());
             if (source.creationTime() == 0 || before.creationTime() == 0 || pause > kLongestPauseMs)
                 pause = kFallbackDurationMs;
             source.offsetMs = end + std::max(pause, kFallbackDurationMs) + source.reorderDelayMs();
@@ -777,17 +817,23 @@ int Export::run() {
     shared_.container = *container;
     if (options_.recordings.empty()) return shared_.fail("no recording to export", kExportUsage);
     const bool joined = options_.recordings.size() > 1;
-    if (joined && (options_.fromSeconds || options_.toSeconds))
-        return shared_.fail("--from and --to cut one recording, not a join", kExportUsage);
+    const bool byClock = options_.fromTime || options_.toTime;
+    if (joined && !byClock && (options_.fromSeconds || options_.toSeconds))
+        return shared_.fail("--from and --to in seconds cut one recording, not a join; give times of day",
+                            kExportUsage);
     if (options_.burnTime && shared_.container == Container::Wav)
         return shared_.fail("--burn-time draws on pictures; a WAV output has none", kExportUsage);
     if (!checkOutput()) return kExportFailed;
     if (options_.fromSeconds && options_.toSeconds && *options_.toSeconds <= *options_.fromSeconds)
         return shared_.fail("--to must lie after --from", kExportUsage);
 
+    std::vector<RecordingCut> cuts;
+    if (const int status = planCuts(cuts); status != kExportDone) return status;
+
     bool withSound = false;
-    for (const auto& path : options_.recordings) {
-        auto source = std::make_unique<Source>(shared_, path);
+    for (const RecordingCut& cut : cuts) {
+        const std::string& path = options_.recordings[cut.recording];
+        auto source = std::make_unique<Source>(shared_, path, cut);
         if (const int status = source->prepare(joined); status != kExportDone) return status;
         if (!sources_.empty() && shared_.container != Container::Wav) {
             const VideoFormat& first = *sources_.front()->format();
@@ -814,8 +860,9 @@ int Export::run() {
         format->parameterSets = burner->parameterSets();
         shared_.burner = burner.get();
     }
-    // The creation time by the corrected clock.
-    const std::int64_t created = first.creationTime() == 0 ? 0 : std::int64_t{first.creationTime()} + options_.clockOffsetSeconds;
+    // The first exported frame's time by the corrected clock, to the second.
+    const std::int64_t firstFrameMs = first.firstFrameClockMs() + options_.clockOffsetSeconds * 1000;
+    const std::int64_t created = first.creationTime() == 0 ? 0 : firstFrameMs / 1000 - (firstFrameMs % 1000 < 0);
     const auto creationTime = static_cast<std::uint32_t>(std::clamp<std::int64_t>(created, 0, UINT32_MAX));
     auto writer = MediaWriter::open(temporary->path(), shared_.container, format, withSound, creationTime, error);
     if (!writer) return shared_.fail(options_.output + ": " + error);
@@ -829,7 +876,8 @@ int Export::run() {
     HashingWriter hashing(encoded, sourcePictures.get());
     MediaWriter& out = options_.report ? static_cast<MediaWriter&>(hashing) : encoded;
     // One sound track for the whole output; a cut ends it with the clip.
-    SoundTrack sound(joined ? std::nullopt : first.endMs());
+    const Source& last = *sources_.back();
+    SoundTrack sound(last.endMs() ? std::optional(last.offsetMs + *last.endMs()) : std::nullopt);
     std::uint32_t videoWritten = 0;
     const auto progress = [this](std::int64_t mediaMs) { reportProgress(mediaMs, false); };
     for (const auto& source : sources_) {

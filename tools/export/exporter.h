@@ -19,6 +19,11 @@ struct ExportOptions {
     std::string output;
     std::optional<double> fromSeconds;  // from the recording's start
     std::optional<double> toSeconds;
+    // Or as times of day on the corrected recorder's clock, as given
+    // ("2026-12-16 12:00:15", "12:00:15" on the first picture's day):
+    // these cut a join too (see clock_range.h).
+    std::optional<std::string> fromTime;
+    std::optional<std::string> toTime;
     bool force = false;  // replace an existing output
     // Writes the evidence files beside the output (OUTPUT.framemd5,
     // OUTPUT.report.json, OUTPUT.report.txt) and prints their SHA-256s on

@@ -13,6 +13,8 @@ extern "C" {
 }
 
 #include "tools/common/clock_offset.h"
+#include "tools/common/set_input.h"
+#include "tools/export/clock_range.h"
 #include "tools/export/exporter.h"
 #include "tools/export/temporary_output.h"
 #include "tools/export/verify.h"
@@ -22,16 +24,20 @@ namespace {
 using namespace halvera::exporter;
 
 constexpr std::string_view kUsage =
-    "usage: halvera-export RECORDING... OUTPUT [--from SECONDS] [--to SECONDS] [--force] [--report]\n"
+    "usage: halvera-export RECORDING... OUTPUT [--from T] [--to T] [--force] [--report]\n"
     "                      [--burn-time] [--clock-offset ±[DAYSd]HH:MM:SS]\n"
     "       halvera-export --verify OUTPUT [--sources RECORDING...]\n"
     "Exports a custommp4 recording (.ifv) to a standard file, chosen by OUTPUT's ending;\n"
-    "several recordings are joined into one, in the order of their creation times:\n"
+    "several recordings are joined into one, in the order of their creation times, and a\n"
+    "folder named as a RECORDING stands for the recordings in it of its first camera (in name\n"
+    "order; a camera is the file name without its date digits):\n"
     "  .mp4, .mkv  the H.264 video as recorded (not re-encoded), with the recording's time\n"
     "              stamps, and the sound as AAC; video alone when there is no sound\n"
     "  .wav        the sound alone, 8000 Hz mono 16-bit\n"
-    "  --from S    start at the last key frame at or before S seconds into the recording\n"
-    "  --to S      end before S seconds into the recording (--from and --to: one recording)\n"
+    "  --from T    start at the last key frame at or before T: seconds into the recording,\n"
+    "              or a time of day on the recorder's clock, \"2026-12-16 12:00:15\" or\n"
+    "              HH:MM:SS on the first picture's day, across a join or a folder\n"
+    "  --to T      end before T (seconds cut one recording; times of day any)\n"
     "  --force     replace OUTPUT (and its evidence files) if it exists\n"
     "  --report    write evidence beside OUTPUT: OUTPUT.framemd5 (every picture's MD5, line\n"
     "              for line as ffmpeg's framemd5 of OUTPUT prints it; see the manual),\n"
@@ -42,7 +48,8 @@ constexpr std::string_view kUsage =
     "  --burn-time draw each picture's time of day (the recorder's clock) into its lower\n"
     "              left corner; the video is re-encoded (libx264, CRF 16, preset veryfast)\n"
     "  --clock-offset C  correct the recorder's clock by C (-01:00:00, +400d00:00:00) in the\n"
-    "              times of day of --report and --burn-time and the output's creation time\n"
+    "              times of day of --from, --to, --report and --burn-time and the output's\n"
+    "              creation time (its first picture's time of day)\n"
     "  --verify    check OUTPUT against its report: exit 0 when everything matches, 1 when\n"
     "              something differs (the first picture or hash is named), 3 when it cannot\n"
     "              be checked (no report, a file missing or unreadable)\n"
@@ -51,7 +58,7 @@ constexpr std::string_view kUsage =
     "  --version   print the version and exit\n"
     "The export is written beside OUTPUT under a temporary name and takes OUTPUT's name\n"
     "only when complete, its evidence files after it. Exit status: 0 done, 1 failed,\n"
-    "2 wrong command line, 130 stopped by Ctrl+C.\n";
+    "2 wrong command line or a time of day outside the recordings, 130 stopped by Ctrl+C.\n";
 
 bool parseSeconds(const char* text, double& seconds) {
     char* end = nullptr;
@@ -127,11 +134,16 @@ int run(int argc, char** argv) {
             listingSources = true;
         } else if (!optionsEnd && (arg == "--from" || arg == "--to")) {
             double seconds = 0;
-            if (i + 1 >= argc || !parseSeconds(argv[i + 1], seconds)) {
-                std::cerr << "halvera-export: " << arg << " needs a number of seconds\n" << kUsage;
+            if (i + 1 < argc && parseSeconds(argv[i + 1], seconds)) {
+                (arg == "--from" ? options.fromSeconds : options.toSeconds) = seconds;
+            } else if (i + 1 < argc && isTimeOfDay(argv[i + 1])) {
+                (arg == "--from" ? options.fromTime : options.toTime) = std::string(argv[i + 1]);
+            } else {
+                std::cerr << "halvera-export: " << arg
+                          << " needs a number of seconds or a time of day (YYYY-MM-DD HH:MM:SS or HH:MM:SS)\n"
+                          << kUsage;
                 return kExportUsage;
             }
-            (arg == "--from" ? options.fromSeconds : options.toSeconds) = seconds;
             ++i;
         } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
             std::cerr << "halvera-export: unknown option " << arg << "\n" << kUsage;
@@ -148,7 +160,7 @@ int run(int argc, char** argv) {
     }
     if (verify) {
         if (options.report || options.force || options.burnTime || options.clockOffsetSeconds != 0 ||
-            options.fromSeconds || options.toSeconds) {
+            options.fromSeconds || options.toSeconds || options.fromTime || options.toTime) {
             std::cerr << "halvera-export: --verify takes no export options\n" << kUsage;
             return kExportUsage;
         }
@@ -160,7 +172,14 @@ int run(int argc, char** argv) {
     }
     options.output = names.back();
     names.pop_back();
-    options.recordings = std::move(names);
+    const halvera::tools::SetInput input = halvera::tools::setInputOf(names);
+    for (const std::string& note : input.notes) std::cerr << "halvera-export: " << note << "\n";
+    for (const std::string& folder : input.emptyFolders) {
+        std::cerr << "halvera-export: cannot read " << folder
+                  << ": it is a folder, not a recording, and no recording lies in it\n";
+        return kExportFailed;
+    }
+    options.recordings = input.recordings;
     installInterruptHandlers();
     av_log_set_level(AV_LOG_ERROR);  // FFmpeg's own notes (encoder statistics) are not for users
     // Messages wait until the progress bar's line is ended.

@@ -2,27 +2,33 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/probe/recording_probe.h"
+#include "tools/probe/set_probe.h"
 
 namespace halvera::tools {
 namespace {
 
 void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
-                 "usage: %s [--json | --short] RECORDING...\n"
+                 "usage: %s [--json | --short] RECORDING...|FOLDER...\n"
                  "Describes custommp4 recordings (.ifv): the header objects, the segments, the totals,\n"
                  "the duration, the picture size, the key frames, the sound, and what is wrong with a\n"
-                 "damaged file.\n"
+                 "damaged file. A FOLDER is described as a set: of its first camera in name order (a\n"
+                 "camera is the file name without its date digits), each recording's first and last\n"
+                 "pictures on the recorder's clock as stored, the gaps between them, what is damaged,\n"
+                 "and the files left out; --json adds the set under \"sets\" and its recordings in full.\n"
                  "  --json     one JSON document for all recordings (shape in tools/probe/README.md)\n"
                  "  --short    a few lines per recording\n"
                  "  --help     print this and exit\n"
                  "  --version  print the version and exit\n"
                  "Exit status: 0 every recording is sound, 1 one is damaged but opens,\n"
-                 "2 one cannot be opened.\n",
+                 "2 one cannot be opened (or a FOLDER holds no recording).\n",
                  program);
 }
 
@@ -61,8 +67,23 @@ int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defau
     }
 
     std::vector<ProbeReport> reports;
+    std::vector<SetProbe> sets;
     int status = 0;
     for (const auto& path : paths) {
+        std::error_code ignored;
+        // A folder that holds nothing of the kind is described as the path it is.
+        SetProbe folder = std::filesystem::is_directory(path, ignored) ? probeSet(path) : SetProbe{};
+        if (!folder.timeline.empty() || !folder.contents.leftOut.empty()) {
+            sets.push_back(std::move(folder));
+            const SetProbe& set = sets.back();
+            status = std::max(status, set.exitStatus());
+            reports.insert(reports.end(), set.reports.begin(), set.reports.end());
+            reports.insert(reports.end(), set.leftOutReports.begin(), set.leftOutReports.end());
+            if (json) continue;
+            const std::string text = setTextReport(set);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            continue;
+        }
         reports.push_back(probeRecording(path));
         status = std::max(status, reports.back().exitStatus());
         if (json) continue;
@@ -70,7 +91,7 @@ int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defau
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (json) {
-        const std::string text = jsonReport(reports);
+        const std::string text = jsonReport(reports, sets);
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     std::fflush(stdout);

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
+#include "recording_set/recorder_clock.h"
 #include "tools/probe/recording_probe.h"
+#include "tools/probe/set_probe.h"
 
 namespace halvera::tools {
 namespace {
@@ -150,12 +152,77 @@ std::string recording(const ProbeReport& r) {
     return out.str();
 }
 
+// A time on the recorder's clock as stored: "2026-12-16T12:00:00.000Z".
+std::string isoClock(std::int64_t clockMs) {
+    const recording_set::CivilTime t = recording_set::civilTimeOf(clockMs);
+    char text[48] = {};
+    std::snprintf(text, sizeof text, "\"%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ\"", static_cast<long long>(t.year),
+                  t.month, t.day, t.hour, t.minute, t.second, t.millisecond);
+    return text;
+}
+
+std::string problemMessages(const ProbeReport& r) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < r.problems.size(); ++i) out += (i ? ", " : "") + quoted(r.problems[i].message);
+    return out + "]";
+}
+
+std::string set(const SetProbe& s) {
+    const auto& timeline = s.timeline;
+    std::ostringstream out;
+    out << "  {\"folder\": " << quoted(s.folder) << ", \"exit_status\": " << s.exitStatus() << ", \"camera\": "
+        << (timeline.empty() ? "null" : quoted(s.camera())) << ", \"other_cameras\": [";
+    bool first = true;
+    for (std::size_t i = 0; i < s.contents.cameras.size(); ++i) {
+        if (i == s.contents.chosenCamera) continue;
+        out << (first ? "" : ", ") << quoted(s.contents.cameras[i].camera);
+        first = false;
+    }
+    out << "],\n   \"left_out\": [";
+    for (std::size_t i = 0; i < s.contents.leftOut.size(); ++i)
+        out << (i ? ", " : "") << "{\"path\": " << quoted(s.contents.leftOut[i].path.string())
+            << ", \"reason\": " << quoted(s.contents.leftOut[i].reason)
+            << ", \"status\": \"" << s.leftOutReports[i].statusName() << "\"}";
+    out << "],\n";
+    if (timeline.empty()) {
+        out << "   \"first_picture_utc\": null, \"last_picture_utc\": null, \"length_ms\": null,"
+               " \"recorded_ms\": null, \"recordings\": [], \"gaps\": []}";
+        return out.str();
+    }
+    const auto gaps = timeline.gaps();
+    std::int64_t missing = 0;
+    for (const auto& gap : gaps) missing += gap.lengthMs();
+    const auto& last = timeline.recordings()[timeline.spans().back().recording];
+    out << "   \"first_picture_utc\": " << isoClock(timeline.originClockMs())
+        << ", \"last_picture_utc\": " << isoClock(last.lastPictureClock()) << ", \"length_ms\": "
+        << timeline.lengthMs() << ", \"recorded_ms\": " << timeline.lengthMs() - missing << ",\n   \"recordings\": [";
+    for (std::size_t r = 0; r < timeline.recordings().size(); ++r) {
+        const auto& recording = timeline.recordings()[r];
+        out << (r ? ",\n     " : "\n     ") << "{\"path\": " << quoted(recording.path.string()) << ", \"status\": \""
+            << s.reports[r].statusName() << "\", \"first_picture_utc\": " << isoClock(recording.firstPictureClock())
+            << ", \"last_picture_utc\": " << isoClock(recording.lastPictureClock())
+            << ", \"played\": " << (timeline.spanOf(r) ? "true" : "false")
+            << ", \"problems\": " << problemMessages(s.reports[r]) << "}";
+    }
+    out << "],\n   \"gaps\": [";
+    for (std::size_t g = 0; g < gaps.size(); ++g)
+        out << (g ? ", " : "") << "{\"from_utc\": " << isoClock(timeline.clockOf(gaps[g].fromMs))
+            << ", \"to_utc\": " << isoClock(timeline.clockOf(gaps[g].toMs)) << ", \"length_ms\": "
+            << gaps[g].lengthMs() << "}";
+    out << "]}";
+    return out.str();
+}
+
 }  // namespace
 
-std::string jsonReport(const std::vector<ProbeReport>& reports) {
+std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets) {
     std::string out = "{\"format\": \"halvera-probe\", \"version\": 1, \"recordings\": [\n";
     for (std::size_t i = 0; i < reports.size(); ++i) out += (i ? ",\n" : "") + recording(reports[i]);
-    return out + "\n]}\n";
+    out += "\n], \"sets\": [";
+    for (std::size_t i = 0; i < sets.size(); ++i) out += (i ? ",\n" : "\n") + set(sets[i]);
+    return out + (sets.empty() ? "]}\n" : "\n]}\n");
 }
+
+std::string jsonReport(const std::vector<ProbeReport>& reports) { return jsonReport(reports, {}); }
 
 }  // namespace halvera::tools

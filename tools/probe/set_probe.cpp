@@ -1,0 +1,93 @@
+#include "tools/probe/set_probe.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "recording_set/recorder_clock.h"
+#include "tools/common/set_input.h"
+
+namespace halvera::tools {
+namespace {
+
+using recording_set::clockText;
+using recording_set::durationText;
+
+std::string countOf(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+// "sound", or "damaged: " and the problems, or "unreadable: " and why.
+std::string stateText(const ProbeReport& report) {
+    if (report.problems.empty()) return report.statusName();
+    std::string text = std::string(report.statusName()) + ": ";
+    for (std::size_t i = 0; i < report.problems.size(); ++i) text += (i ? "; " : "") + report.problems[i].message;
+    return text;
+}
+
+}  // namespace
+
+const std::string& SetProbe::camera() const {
+    static const std::string none;
+    return contents.cameras.empty() ? none : contents.cameras[contents.chosenCamera].camera;
+}
+
+int SetProbe::exitStatus() const {
+    int status = timeline.empty() ? 2 : 0;
+    for (const ProbeReport& report : reports) status = std::max(status, report.exitStatus());
+    for (const ProbeReport& report : leftOutReports) status = std::max(status, report.exitStatus());
+    return status;
+}
+
+SetProbe probeSet(const std::string& folder) {
+    SetProbe set;
+    set.folder = folder;
+    set.contents = recording_set::gatherSet({std::filesystem::path(folder)}, quietOutline);
+    if (!set.contents.cameras.empty())
+        set.timeline = recording_set::SetTimeline(set.contents.cameras[set.contents.chosenCamera].recordings);
+    for (const auto& recording : set.timeline.recordings()) set.reports.push_back(probeRecording(recording.path.string()));
+    for (const auto& file : set.contents.leftOut) set.leftOutReports.push_back(probeRecording(file.path.string()));
+    return set;
+}
+
+std::string setTextReport(const SetProbe& set) {
+    const auto& timeline = set.timeline;
+    const auto& contents = set.contents;
+    std::string out = set.folder + ": ";
+    if (timeline.empty()) {
+        out += "no recording lies in it\n";
+    } else {
+        out += "set of camera " + set.camera() + ", " +
+               countOf(timeline.recordings().size(), "recording", "recordings");
+        if (contents.cameras.size() > 1) {
+            out += " (also in it:";
+            for (std::size_t i = 0; i < contents.cameras.size(); ++i)
+                if (i != contents.chosenCamera) out += " " + contents.cameras[i].camera;
+            out += ")";
+        }
+        const std::vector<recording_set::SetGap> gaps = timeline.gaps();
+        std::int64_t missing = 0;
+        for (const auto& gap : gaps) missing += gap.lengthMs();
+        const auto& last = timeline.recordings()[timeline.spans().back().recording];
+        out += "\n  first picture  " + clockText(timeline.originClockMs()) + "\n  last picture   " +
+               clockText(last.lastPictureClock()) + "\n  recorded       " +
+               durationText(timeline.lengthMs() - missing) + " of " + durationText(timeline.lengthMs()) + ", " +
+               countOf(gaps.size(), "gap", "gaps") + "\n  recordings\n";
+        for (std::size_t r = 0; r < timeline.recordings().size(); ++r) {
+            const auto& recording = timeline.recordings()[r];
+            out += "    " + recording.path.filename().string() + "  " + clockText(recording.firstPictureClock()) +
+                   " to " + clockText(recording.lastPictureClock()) + "  " + stateText(set.reports[r]);
+            if (!timeline.spanOf(r)) out += " (not played: it lies inside an earlier recording)";
+            out += "\n";
+        }
+        if (!gaps.empty()) out += "  gaps between recordings\n";
+        for (const auto& gap : gaps)
+            out += "    " + clockText(timeline.clockOf(gap.fromMs)) + " to " + clockText(timeline.clockOf(gap.toMs)) +
+                   " (" + durationText((gap.lengthMs() + 500) / 1000 * 1000) + ")\n";
+    }
+    for (std::size_t i = 0; i < contents.leftOut.size(); ++i)
+        out += "  left out: " + contents.leftOut[i].path.filename().string() + " (" + contents.leftOut[i].reason +
+               "): " + stateText(set.leftOutReports[i]) + "\n";
+    return out;
+}
+
+}  // namespace halvera::tools

@@ -1,0 +1,41 @@
+// What halvera-probe says of a folder: the set of the first camera in it
+// (in name order), each recording's first and last pictures on the
+// recorder's clock as stored, the gaps between the recordings, and what is
+// damaged, with every recording also probed in full.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "recording_set/recording_set.h"
+#include "recording_set/set_timeline.h"
+#include "tools/probe/recording_probe.h"
+
+namespace halvera::tools {
+
+struct SetProbe {
+    std::string folder;
+    recording_set::SetContents contents;
+    // The camera taken; empty when no recording lies in the folder.
+    recording_set::SetTimeline timeline;
+    // Of timeline.recordings(), in that order.
+    std::vector<ProbeReport> reports;
+    // Of contents.leftOut, in that order.
+    std::vector<ProbeReport> leftOutReports;
+
+    const std::string& camera() const;
+    // The worst over every file probed: 0 sound, 1 damaged but opens,
+    // 2 one cannot be opened or no recording lies in the folder.
+    int exitStatus() const;
+};
+
+SetProbe probeSet(const std::string& folder);
+
+// The text form: the set, a line per recording, the gaps, the files left out.
+std::string setTextReport(const SetProbe& set);
+
+// The documented JSON shape: every recording probed, those of the sets
+// included, and the sets.
+std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets);
+
+}  // namespace halvera::tools
