@@ -25,6 +25,7 @@
 #include "playback/key_frame_choice.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
+#include "playback/backward_pace.h"
 #include "playback/picture_deadlines.h"
 #include "playback/picture_decoding.h"
 #include "playback/picture_history.h"
@@ -82,6 +83,7 @@ public:
                 showPictureBefore();
                 continue;
             }
+            backwardPace_.stop();
             // Paused after going backwards: the reader stands elsewhere until
             // the seek that going forwards begins with.
             if (wentBackwards_ && !seekTarget_ && context_.state() == PlayState::Paused) {
@@ -411,6 +413,7 @@ private:
     void showPictureBefore() {
         wentBackwards_ = true;
         const std::uint32_t start = context_.clock().tickMs();
+        if (!backwardPace_.running()) backwardPace_.begin(start);
         const double factor = std::clamp(context_.delayFactor(), 0.25, 1.0);
         std::optional<HeldPicture> previous;
         if (hasPicture_) {
@@ -421,17 +424,29 @@ private:
             }
         }
         if (!previous) {
+            backwardPace_.stop();
             wait(LoopWait::Pause, start, kPauseIntervalMs, WatchSeeks::Yes, PlayState::Playing);
             return;
         }
-        const auto spacing = static_cast<std::uint32_t>(std::clamp<std::int64_t>(shownStamp_ - previous->timeStamp, 0,
-                                                                                 kMaxFrameDeltaMs));
+        const auto delayBetween = [factor](std::int64_t later, std::int64_t earlier) {
+            return frameDelayMs(static_cast<std::uint32_t>(std::clamp<std::int64_t>(later - earlier, 0, kMaxFrameDeltaMs)),
+                                factor);
+        };
+        std::uint32_t now = context_.clock().tickMs();
+        std::uint32_t delay = delayBetween(shownStamp_, previous->timeStamp);
+        // Pictures whose time went by while a group was decoded again.
+        while (backwardPace_.isPast(delay, now)) {
+            std::optional<HeldPicture> earlier = history_.before(previous->timeStamp);
+            if (!earlier) break;
+            backwardPace_.advance(delay);
+            delay = delayBetween(previous->timeStamp, earlier->timeStamp);
+            previous = std::move(earlier);
+        }
         showHeld(*previous);
-        const std::uint32_t delay = frameDelayMs(spacing, factor);
-        const std::uint32_t now = context_.clock().tickMs();
-        const auto left = static_cast<std::int32_t>(start + delay - now);
-        if (left > 0) wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes,
-                           PlayState::Playing);
+        backwardPace_.advance(delay);
+        now = context_.clock().tickMs();
+        const std::uint32_t left = backwardPace_.waitFrom(now);
+        if (left > 0) wait(LoopWait::FramePacing, now, left, WatchSeeks::Yes, PlayState::Playing);
     }
 
     // Fills the history with the pictures from the key frame before the
@@ -575,6 +590,7 @@ private:
     double lastDelayMs_ = 0;
     std::int64_t lastKeyFrameStamp_ = -1;  // of the last key frame read
     bool wentBackwards_ = false;           // since the last seek
+    BackwardPace backwardPace_;
     std::uint32_t lastDecodeMs_ = 0;  // of the last frame that gave a picture
     KeyFrameChoice keyFrameChoice_;
     // The presenter holds a surface of the current picture size.
