@@ -34,7 +34,10 @@ constexpr std::string_view kHelpText =
     "} doubles the rate up to 64x and { halves it down to 1/8 (from 16x on key\n"
     "frames only, without sound); , shows the picture before (then paused)\n"
     "and . the next one; < plays backwards at the rate kept within 1x and 4x,\n"
-    "without sound, until Pause (Play then goes forwards again).\n";
+    "without sound, until Pause (Play then goes forwards again).\n"
+    "Sets: Ctrl+F opens a folder, Ctrl+G goes to a time of day, Ctrl+K\n"
+    "corrects the recorder's clock, Ctrl+B shows the day bar, Ctrl+E plays the\n"
+    "next camera; in a set Ctrl+R / Ctrl+N go to the previous / next recording.\n";
 
 }  // namespace
 
