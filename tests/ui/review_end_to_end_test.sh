@@ -14,24 +14,8 @@ player=""
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
-press() {
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers "$1"
-}
-
-# The mean saturation of a part of the screen (WxH+X+Y): the test pattern
-# is strongly coloured, the bars black.
-saturation_of() {
-  import -window root "$work/screen.png" 2>/dev/null || return 1
-  convert "$work/screen.png" -crop "$1" +repage -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
-}
-coloured() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s > 0.3) }'; }
-black() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s < 0.05) }'; }
-
-capture() { import -window "$window" "$1" 2>/dev/null; }
 same_as() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" = 0 ]; }
 differs_from() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" != 0 ]; }
-playing() { capture "$work/a.png" && sleep 0.5 && differs_from "$work/a.png"; }
 still() { capture "$work/still.png" && sleep 0.5 && same_as "$work/still.png"; }
 
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
