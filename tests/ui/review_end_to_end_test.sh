@@ -21,11 +21,7 @@ still() { capture "$work/still.png" && sleep 0.5 && same_as "$work/still.png"; }
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 
-require_x_server "review"
-"$halvera" "$recording" &
-player=$!
-eventually 30 find_window || fail "no window"
-eventually 30 playing || fail "the recording does not play"
+play_in_window "review" "$recording"
 
 # ---- Full screen: a 16:9 picture on a 5:4 screen, bars above and below. ----
 press ctrl+Return

@@ -28,11 +28,7 @@ eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 
 # ---- Full screen and back. ----
-require_x_server "full screen"
-"$halvera" "$recording" &
-player=$!
-eventually 30 find_window || fail "no window"
-eventually 30 playing || fail "the recording does not play"
+play_in_window "full screen" "$recording"
 # The fit to the picture has landed once the size stands still.
 stable() { local g; g=$(geometry) && sleep 0.5 && [ "$(geometry)" = "$g" ]; }
 eventually 10 stable || fail "the window does not settle"

@@ -24,6 +24,16 @@ require_x_server() {
 
 find_window() { window=$(xdotool search --onlyvisible --name '^Halvera$' 2>/dev/null | head -n1) && [ -n "$window" ]; }
 
+# Starts the program ($halvera) on the recording $2 for the step named $1,
+# once the X server answers, and waits until its window plays it.
+play_in_window() {
+  require_x_server "$1"
+  "$halvera" "$2" &
+  player=$!
+  eventually 30 find_window || fail "no window"
+  eventually 30 playing || fail "the recording does not play"
+}
+
 # Keys typed into the window that find_window found.
 press() {
   xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
