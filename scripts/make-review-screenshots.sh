@@ -8,50 +8,20 @@
 #        (defaults build/normal and docs; writes screenshot-zoom.png and
 #        screenshot-fullscreen.png)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build/normal}")
-out=$(realpath -m "${2:-docs}")
+name=make-review-screenshots
+source "$(dirname "$0")/screenshot-support.sh" "$@"
 
-if [ -z "${HALVERA_SCREENSHOT_SERVER:-}" ]; then
-  exec env HALVERA_SCREENSHOT_SERVER=1 bash scripts/with-x-server.sh bash "$0" "$build" "$out"
-fi
-
-player=$build/ui/halvera
 recmaker=$build/tools/recmaker/halvera-recmaker
-for file in "$player" "$recmaker"; do
-  [ -e "$file" ] || { echo "make-review-screenshots: $file is missing; build first" >&2; exit 1; }
-done
-mkdir -p "$out"
-work=$(mktemp -d /tmp/halvera-review-screenshots-XXXXXX)
-pid=""
-cleanup() {
-  local status=$?
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
+start_work "$player" "$recmaker"
 
 bash scripts/make-h264.sh "$work/hd.264" 1920x1080 20 testsrc2 0 --preset veryfast >"$work/make.log" 2>&1
 "$recmaker" -o "$work/hd.ifv" --h264 "$work/hd.264" --width 1920 --height 1080 >>"$work/make.log" 2>&1
 
-source "$(dirname "${BASH_SOURCE[0]}")/eventually.sh"
-window_id() { xdotool search --onlyvisible --pid "$pid" --name '^Halvera$' 2>/dev/null | head -n1; }
-window_shown() { [ -n "$(window_id)" ]; }
-capture() { import -window "$(window_id)" "$1" 2>/dev/null; }
 capture_screen() { import -window root "$1" 2>/dev/null; }
-differs() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" != 0 ]; }
 settled() { capture "$work/a.png" && sleep 0.3 && capture "$work/b.png" &&
   [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" = 0 ]; }
 
-SDL_AUDIODRIVER=dummy "$player" "$work/hd.ifv" >"$work/player.log" 2>&1 &
-pid=$!
-eventually 30 window_shown || { echo "make-review-screenshots: no window: $(head -c 300 "$work/player.log")" >&2; exit 1; }
-capture "$work/first.png"
-eventually 30 differs "$work/first.png" || { echo "make-review-screenshots: the recording does not play" >&2; exit 1; }
+start_playing "$work/hd.ifv"
 sleep 2
 window=$(window_id)
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"

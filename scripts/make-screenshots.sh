@@ -6,46 +6,12 @@
 #        (defaults build/normal and docs; writes screenshot-zh.png and
 #        screenshot-en.png)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=$(realpath "${1:-build/normal}")
-out=$(realpath -m "${2:-docs}")
+name=make-screenshots
+source "$(dirname "$0")/screenshot-support.sh" "$@"
 
-if [ -z "${HALVERA_SCREENSHOT_SERVER:-}" ]; then
-  exec env HALVERA_SCREENSHOT_SERVER=1 bash scripts/with-x-server.sh bash "$0" "$build" "$out"
-fi
-
-player=$build/ui/halvera
 sample=$build/sample/sample.ifv
-for file in "$player" "$sample"; do
-  [ -e "$file" ] || { echo "make-screenshots: $file is missing; build first" >&2; exit 1; }
-done
-mkdir -p "$out"
-work=$(mktemp -d /tmp/halvera-screenshots-XXXXXX)
-pid=""
-# Ends the player and keeps the script's own exit status.
-cleanup() {
-  local status=$?
-  if [ -n "$pid" ]; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-
-source "$(dirname "${BASH_SOURCE[0]}")/eventually.sh"
-window_id() { xdotool search --onlyvisible --pid "$pid" --name '^Halvera$' 2>/dev/null | head -n1; }
-window_shown() { [ -n "$(window_id)" ]; }
-# The picture has moved on since the last capture: playback is under way.
-capture() { import -window "$(window_id)" "$1" 2>/dev/null; }
-differs() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" != 0 ]; }
-
-SDL_AUDIODRIVER=dummy "$player" "$sample" >"$work/player.log" 2>&1 &
-pid=$!
-eventually 30 window_shown || { echo "make-screenshots: no window: $(head -c 300 "$work/player.log")" >&2; exit 1; }
-capture "$work/first.png"
-eventually 30 differs "$work/first.png" || { echo "make-screenshots: the recording does not play" >&2; exit 1; }
+start_work "$player" "$sample"
+start_playing "$sample"
 # A few seconds in, where the test pattern has moved.
 sleep 3
 capture "$out/screenshot-zh.png"

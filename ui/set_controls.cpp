@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QToolBar>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "recording_set/inner_gaps.h"
@@ -182,24 +183,18 @@ void SetControls::setCorrection(std::int64_t correctionMs) {
 }
 
 bool SetControls::dispatch(Command command) {
-    switch (command) {
-        case Command::OpenFolder:
-            openFolder();
-            return true;
-        case Command::GoToTime:
-            goToTime();
-            return true;
-        case Command::ClockCorrection:
-            correctClock();
-            return true;
-        case Command::DayBar:
-            toggleDayBar();
-            return true;
-        case Command::NextCamera:
-            nextCamera();
-            return true;
-        default:
-            break;
+    // The set's own commands, there with or without a set open.
+    static constexpr std::pair<Command, void (SetControls::*)()> kOwnCommands[] = {
+        {Command::OpenFolder, &SetControls::openFolder},
+        {Command::GoToTime, &SetControls::goToTime},
+        {Command::ClockCorrection, &SetControls::correctClock},
+        {Command::DayBar, &SetControls::toggleDayBar},
+        {Command::NextCamera, &SetControls::nextCamera},
+    };
+    for (const auto& [own, run] : kOwnCommands) {
+        if (own != command) continue;
+        (this->*run)();
+        return true;
     }
     if (!player_.isOpen()) return false;
     switch (command) {

@@ -3,12 +3,11 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
+#include "ui/file_dialog.h"
 #include "ui/ui_texts.h"
 
 namespace halvera::ui {
 namespace {
-
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::optional<QString> askText(QWidget& owner, const QString& title, const QString& label, const QString& current) {
     bool accepted = false;
@@ -42,12 +41,8 @@ SetQuestions setQuestionsInDialogs() {
 }
 
 std::optional<QStringList> chooseRecordingsInDialog(QWidget& owner) {
-    QFileDialog dialog(&owner, QString(), QString(), toQString(kOpenFilterText));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setDefaultSuffix(toQString(kOpenDefaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles();
+    return askForFiles(owner, {kOpenFilterText, kOpenDefaultExtension, QFileDialog::AcceptOpen,
+                               QFileDialog::ExistingFiles});
 }
 
 }  // namespace halvera::ui

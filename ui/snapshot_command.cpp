@@ -1,12 +1,12 @@
 #include "ui/snapshot_command.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstring>
 
 #include "playback/playback_context.h"
+#include "ui/file_dialog.h"
 #include "video/snapshot_bitmap.h"
 
 namespace halvera::ui {
@@ -19,40 +19,41 @@ QString toQString(std::string_view text) { return QString::fromUtf8(text.data(),
 }  // namespace
 
 std::optional<QString> chooseSnapshotPathInDialog(QWidget& owner) {
-    QFileDialog dialog(&owner, QString(), QString(), toQString(kSnapshotFilterText));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(toQString(kSnapshotDefaultExtension));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return askForFileToSave(owner, kSnapshotFilterText, kSnapshotDefaultExtension, QFileDialog::DontConfirmOverwrite);
 }
 
 QString snapshotFailureText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-void showSnapshotFailure(QWidget& owner, int error) {
-    QMessageBox box(QMessageBox::Warning, owner.windowTitle(), snapshotFailureText(error), QMessageBox::Ok, &owner);
+void showSaveFailure(QWidget& owner, const QString& reason) {
+    QMessageBox box(QMessageBox::Warning, owner.windowTitle(), reason, QMessageBox::Ok, &owner);
     box.exec();
 }
+
+void showSnapshotFailure(QWidget& owner, int error) { showSaveFailure(owner, snapshotFailureText(error)); }
 
 bool hasBitmapExtension(const QString& path) {
     return QFileInfo(path).suffix().compare(toQString(kSnapshotDefaultExtension), Qt::CaseInsensitive) == 0;
 }
 
-void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath) {
+void saveWhilePaused(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath,
+                     const std::function<void(const QString& path)>& save) {
     bool pausedHere = false;
     if (context.state() == PlayState::Playing) {
         context.togglePause();
         pausedHere = true;
     }
     if (context.state() != PlayState::Paused) return;
-    const std::optional<QString> path = choosePath(owner);
-    if (path && hasBitmapExtension(*path)) {
-        const video::SnapshotWrite write = video::writeSnapshotBitmap(context, QFile::encodeName(*path).toStdString());
+    if (const std::optional<QString> path = choosePath(owner)) save(*path);
+    if (pausedHere) context.togglePause();
+}
+
+void takeSnapshot(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath) {
+    saveWhilePaused(context, owner, choosePath, [&](const QString& path) {
+        if (!hasBitmapExtension(path)) return;
+        const video::SnapshotWrite write = video::writeSnapshotBitmap(context, QFile::encodeName(path).toStdString());
         // A file that could not be made must not pass for a saved picture.
         if (write.outcome == video::SnapshotWrite::Outcome::FileFailed) showSnapshotFailure(owner, write.error);
-    }
-    if (pausedHere) context.togglePause();
+    });
 }
 
 }  // namespace halvera::ui

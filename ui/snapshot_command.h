@@ -32,9 +32,17 @@ bool hasBitmapExtension(const QString& path);
 
 // The system's reason for an error number, as the user reads it.
 QString snapshotFailureText(int error);
-// Tells the user, in a message box over `owner`, why the snapshot's file
-// could not be made; returns when the box is closed.
+// Tells the user, in a message box over `owner`, why a picture's file could
+// not be saved; returns when the box is closed.
+void showSaveFailure(QWidget& owner, const QString& reason);
+// The same for the snapshot's file, with the system's reason.
 void showSnapshotFailure(QWidget& owner, int error);
+
+// The frame of the commands that save the picture: pauses playback if it
+// plays, asks for the path only while paused, saves to it unless the user
+// cancels, then resumes playback if this paused it.
+void saveWhilePaused(playback::PlaybackContext& context, QWidget& owner, const SnapshotPathChooser& choosePath,
+                     const std::function<void(const QString& path)>& save);
 
 // The command. The dialog is shown only while playback is paused (after
 // the command's own pause). A file that cannot be created or written is

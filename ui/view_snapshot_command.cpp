@@ -1,30 +1,17 @@
 #include "ui/view_snapshot_command.h"
 
-#include <QFileDialog>
 #include <QImageWriter>
-#include <QMessageBox>
 #include <cstdint>
 #include <vector>
 
 #include "playback/playback_context.h"
+#include "ui/file_dialog.h"
 #include "video/snapshot_bitmap.h"
 
 namespace halvera::ui {
-namespace {
-
-using playback::PlayState;
-
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 std::optional<QString> chooseViewPathInDialog(QWidget& owner) {
-    QFileDialog dialog(&owner, QString(), QString(), toQString(kViewSnapshotFilterText));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(toQString(kViewSnapshotDefaultExtension));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return askForFileToSave(owner, kViewSnapshotFilterText, kViewSnapshotDefaultExtension);
 }
 
 QImage keptPicturePart(playback::PlaybackContext& context, const ShownSource& shownSource) {
@@ -46,25 +33,12 @@ QImage keptPicturePart(playback::PlaybackContext& context, const ShownSource& sh
 
 void saveViewSnapshot(playback::PlaybackContext& context, const ShownSource& shownSource, QWidget& owner,
                       const SnapshotPathChooser& choosePath) {
-    bool pausedHere = false;
-    if (context.state() == PlayState::Playing) {
-        context.togglePause();
-        pausedHere = true;
-    }
-    if (context.state() != PlayState::Paused) return;
-    const std::optional<QString> path = choosePath(owner);
-    if (path) {
+    saveWhilePaused(context, owner, choosePath, [&](const QString& path) {
         const QImage part = keptPicturePart(context, shownSource);
-        if (!part.isNull()) {
-            QImageWriter writer(*path, "png");
-            if (!writer.write(part)) {
-                QMessageBox box(QMessageBox::Warning, owner.windowTitle(), writer.errorString(), QMessageBox::Ok,
-                                &owner);
-                box.exec();
-            }
-        }
-    }
-    if (pausedHere) context.togglePause();
+        if (part.isNull()) return;
+        QImageWriter writer(path, "png");
+        if (!writer.write(part)) showSaveFailure(owner, writer.errorString());
+    });
 }
 
 }  // namespace halvera::ui

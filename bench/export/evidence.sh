@@ -13,22 +13,14 @@
 # usage: bench/export/evidence.sh [BUILD_DIR]   (default build/normal; needs
 #        halvera-recmaker and halvera-export built)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/normal}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/bench-support.sh" "$@"
 minutes=60
 
-bash "$root/scripts/make-h264.sh" "$work/minute.264" 704x576 60
-sox -n -r 8000 -c 1 -b 16 -e signed-integer -t raw "$work/minute.pcm" synth 60 sine 440 vol 0.5
+make_pattern_and_tone "$work/minute" 60
 "$build/tools/recmaker/halvera-recmaker" -o "$work/hour.ifv" --h264 "$work/minute.264" --pcm "$work/minute.pcm" \
   --width 704 --height 576 --segment-frames 1500 --repeat $minutes
 for n in $(seq $minutes); do cat "$work/minute.264"; done >"$work/hour.264"
 "$build/tools/export/halvera-export" "$work/hour.ifv" "$work/sound.wav"
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {print b - a}'; }
-least() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN {print (a < b ? a : b)}'; }
 
 # Best of two runs each, taken in turns, so that a busy machine hurts both
 # sides alike.

@@ -7,22 +7,14 @@
 # usage: bench/export/run.sh [BUILD_DIR]   (default build/normal; needs the
 #        targets halvera-recmaker and halvera-export built)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/normal}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/bench-support.sh" "$@"
 seconds_of_media=60
 
-bash "$root/scripts/make-h264.sh" "$work/bench.264" 704x576 $seconds_of_media
-sox -n -r 8000 -c 1 -b 16 -e signed-integer -t raw "$work/tone.pcm" synth $seconds_of_media sine 440 vol 0.5
-"$build/tools/recmaker/halvera-recmaker" -o "$work/bench.ifv" --h264 "$work/bench.264" --pcm "$work/tone.pcm" \
+make_pattern_and_tone "$work/bench" $seconds_of_media
+"$build/tools/recmaker/halvera-recmaker" -o "$work/bench.ifv" --h264 "$work/bench.264" --pcm "$work/bench.pcm" \
   --width 704 --height 576 --segment-frames 250
 # The reference encodes exactly the sound that the export encodes.
 "$build/tools/export/halvera-export" "$work/bench.ifv" "$work/sound.wav"
-
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN {print b - a}'; }
-least() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN {print (a < b ? a : b)}'; }
 
 # Best of five runs each, taken in turns, so that a busy machine hurts both
 # sides alike.
@@ -49,8 +41,7 @@ awk -v m="$seconds_of_media" -v o="$ours" -v r="$reference" -v f="$frames" 'BEGI
 
 # Ten recordings of 6 s, a minute apart by their creation times: joined in
 # one run against ten runs of one recording each.
-bash "$root/scripts/make-h264.sh" "$work/part.264" 704x576 6
-sox -n -r 8000 -c 1 -b 16 -e signed-integer -t raw "$work/part.pcm" synth 6 sine 440 vol 0.5
+make_pattern_and_tone "$work/part" 6
 parts=()
 for n in 0 1 2 3 4 5 6 7 8 9; do
   "$build/tools/recmaker/halvera-recmaker" -o "$work/part$n.ifv" --h264 "$work/part.264" --pcm "$work/part.pcm" \

@@ -463,16 +463,8 @@ TEST(InterruptedReport, CtrlCWhileThePicturesAreCheckedLeavesNothing) {
 
 TEST(InterruptedReport, ASecondCtrlCEndsAtOnceAndLeavesNothing) {
     ScratchDir dir;
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        reportInterrupted(dir, 2);
-        _exit(0);  // not reached: the second signal ends the program
-    }
-    int raw = 0;
-    ASSERT_EQ(waitpid(child, &raw, 0), child);
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGINT);
+    // The child does not come back from the second signal: the program ends.
+    EXPECT_EQ(exitStatusInChild([&] { reportInterrupted(dir, 2); }), 128 + SIGINT);
     EXPECT_TRUE(dir.entries().empty());
 }
 

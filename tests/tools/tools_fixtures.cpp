@@ -45,6 +45,18 @@ Ran run(const std::string& command) {
     return ran;
 }
 
+int exitStatusInChild(const std::function<void()>& body) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    int raw = 0;
+    if (waitpid(child, &raw, 0) != child || !WIFEXITED(raw)) return -1;
+    return WEXITSTATUS(raw);
+}
+
 std::vector<std::uint8_t> bytesFrom(const std::string& command) {
     std::vector<std::uint8_t> bytes;
     std::FILE* pipe = popen(command.c_str(), "r");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct Ran {
 
 // Runs a shell command line, catching its output.
 Ran run(const std::string& command);
+// Runs `body` in a forked child that then exits with 0; the child's exit
+// status, or -1 when it could not be started or did not exit by itself
+// (a signal ended it).
+int exitStatusInChild(const std::function<void()>& body);
 // Quotes a path for a shell command line.
 std::string quote(const std::string& text);
 // Standard output of a command as bytes.

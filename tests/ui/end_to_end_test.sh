@@ -36,11 +36,6 @@ no_message_box() {
   ! xdotool search --onlyvisible --name 'Failed to load file!|Notice' >/dev/null 2>&1
 }
 
-press() {
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers "$1"
-}
-
 # The X server answers before the player starts, so a slow server start on a
 # busy machine is not taken for a player that cannot open its window.
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"

@@ -14,20 +14,6 @@ player=""
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
-press() {
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers "$1"
-}
-
-# The mean saturation of a part of the screen (WxH+X+Y): the test pattern
-# is strongly coloured, the bars black.
-saturation_of() {
-  import -window root "$work/screen.png" 2>/dev/null || return 1
-  convert "$work/screen.png" -crop "$1" +repage -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
-}
-coloured() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s > 0.3) }'; }
-black() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s < 0.05) }'; }
-
 # The middle of the 640x360 picture under the menu bar: the slider moves
 # only on the position timer's second, and the window's colours change
 # with its focus, so neither may count as a change of the picture.
@@ -35,17 +21,12 @@ picture_part="600x300+20+40"
 capture() { import -window "$window" -crop "$picture_part" +repage "$1" 2>/dev/null; }
 same_as() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" = 0 ]; }
 differs_from() { capture "$work/now.png" && [ "$(compare -metric AE "$work/now.png" "$1" null: 2>&1 || true)" != 0 ]; }
-playing() { capture "$work/a.png" && sleep 0.5 && differs_from "$work/a.png"; }
 still() { capture "$work/still.png" && sleep 0.5 && same_as "$work/still.png"; }
 
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 
-require_x_server "review"
-"$halvera" "$recording" &
-player=$!
-eventually 30 find_window || fail "no window"
-eventually 30 playing || fail "the recording does not play"
+play_in_window "review" "$recording"
 
 # ---- Full screen: a 16:9 picture on a 5:4 screen, bars above and below. ----
 press ctrl+Return

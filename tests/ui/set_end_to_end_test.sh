@@ -13,11 +13,6 @@ player=""
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
-capture() { import -window "$window" "$1" 2>/dev/null; }
-playing() {
-  capture "$work/a.png" && sleep 0.5 && capture "$work/b.png" &&
-    [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" != 0 ]
-}
 # The window's bottom rows, where the day bar stands.
 bar_of() {
   capture "$work/window.png" &&

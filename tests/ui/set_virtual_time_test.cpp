@@ -44,24 +44,36 @@ void writeSecond(const std::filesystem::path& path, std::uint32_t creation, std:
     recmaker::writeRecording(path, recmaker::planRecording(plan, units, {}));
 }
 
-TEST(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
-    test::ScratchDir dir;
-    writeSecond(dir.file("cam_20261216100000.ifv"), kTen, 0);
-    writeSecond(dir.file("cam_20261216100100.ifv"), kTen + kGapSeconds, 5000);
+// Two such seconds a gap apart, the second's time line from 5 s, and a set
+// player over the real engine on the test's own clock.
+class SetInVirtualTime : public ::testing::Test {
+protected:
+    SetInVirtualTime() {
+        writeSecond(dir.file("cam_20261216100000.ifv"), kTen, 0);
+        writeSecond(dir.file("cam_20261216100100.ifv"), kTen + kGapSeconds, 5000);
+    }
 
+    bool openSet() {
+        return player.open(std::make_unique<recording_set::SetSession>(recording_set::gatherSet({dir.path()})));
+    }
+
+    test::ScratchDir dir;
     RecordingWindow window;
     RecordingPresenter presenter;
     TestClock clock;
-    playback::PlaybackContext context(window, presenter, &clock);
+    playback::PlaybackContext context{window, presenter, &clock};
+    ContextSetRuns runs{context};
+    SetPlayer player{runs};
+};
+
+TEST_F(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
     presenter.watchPosition(&context);
-    ContextSetRuns runs(context);
-    SetPlayer player(runs);
     std::vector<std::int64_t> setTimes;
     player.setFollower([&](std::optional<std::int64_t> at) {
         if (at && (setTimes.empty() || setTimes.back() != *at)) setTimes.push_back(*at);
     });
 
-    ASSERT_TRUE(player.open(std::make_unique<recording_set::SetSession>(recording_set::gatherSet({dir.path()}))));
+    ASSERT_TRUE(openSet());
     const recording_set::SetTimeline& timeline = player.session()->timeline();
     ASSERT_EQ(timeline.spans().size(), 2u);
     EXPECT_EQ(timeline.spans()[1].fromMs, kGapSeconds * 1000);
@@ -96,19 +108,9 @@ TEST(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
 
 // Frame by frame into the second recording, whose time line starts at 5 s:
 // the set time of the picture on show is its stamp's, not its position's.
-TEST(SetInVirtualTime, APositionCountsFromItsRecordingsStart) {
-    test::ScratchDir dir;
-    writeSecond(dir.file("cam_20261216100000.ifv"), kTen, 0);
-    writeSecond(dir.file("cam_20261216100100.ifv"), kTen + kGapSeconds, 5000);
-
-    RecordingWindow window;
-    RecordingPresenter presenter;
-    TestClock clock;
-    playback::PlaybackContext context(window, presenter, &clock);
-    ContextSetRuns runs(context);
-    SetPlayer player(runs);
+TEST_F(SetInVirtualTime, APositionCountsFromItsRecordingsStart) {
     clock.hold();
-    ASSERT_TRUE(player.open(std::make_unique<recording_set::SetSession>(recording_set::gatherSet({dir.path()}))));
+    ASSERT_TRUE(openSet());
     const auto inSecondRun = [&] {
         player.tick();
         if (player.session()->playhead().current() == 1u && clock.holding() && context.facts().positionMs >= 400)

@@ -44,6 +44,16 @@ protected:
             },
             10'000);
     }
+    // The next question of the kind asked with `current` answered, as if
+    // typed, with `text`: Ctrl+G's time or Ctrl+K's clock correction.
+    using TextQuestion = std::function<std::optional<QString>(QWidget&, const QString& current)>;
+    void answerWith(TextQuestion SetQuestions::*question, const char* text) {
+        SetQuestions questions = setQuestionsInDialogs();
+        questions.*question = [answer = QString::fromUtf8(text)](QWidget&, const QString&) {
+            return std::optional<QString>(answer);
+        };
+        window->sets().setQuestions(questions);
+    }
     QString clockShown() {
         auto* clock = window->findChild<QLabel*>(QStringLiteral("recorderClock"));
         return clock != nullptr && clock->isVisible() ? clock->text() : QString();
@@ -102,16 +112,13 @@ TEST_F(SetWindowTest, NextAndPrevGoToRecordingsStarts) {
 TEST_F(SetWindowTest, GoesToATimeAskedFor) {
     PlayerWindow& w = openSet({setFolder()});
     ASSERT_TRUE(waitForRecording("ch01_20261216140000.ifv"));
-    SetQuestions questions = setQuestionsInDialogs();
-    questions.time = [](QWidget&, const QString&) { return std::optional<QString>("14:05:04"); };
-    w.sets().setQuestions(questions);
+    answerWith(&SetQuestions::time, "14:05:04");
     QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
     EXPECT_TRUE(waitForRecording("ch01_20261216140500.ifv"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockShown().startsWith("2026-12-16 14:05:0"); }, 10'000))
         << clockShown().toStdString();
     // A time in a gap shows the next recorded picture.
-    questions.time = [](QWidget&, const QString&) { return std::optional<QString>("2026-12-16 14:02:00"); };
-    w.sets().setQuestions(questions);
+    answerWith(&SetQuestions::time, "2026-12-16 14:02:00");
     QTest::keyClick(&w, Qt::Key_G, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockShown().startsWith("2026-12-16 14:05:00"); }, 10'000))
         << clockShown().toStdString();
@@ -120,9 +127,7 @@ TEST_F(SetWindowTest, GoesToATimeAskedFor) {
 TEST_F(SetWindowTest, AClockCorrectionShiftsTheTimeShown) {
     PlayerWindow& w = openSet({setFolder()});
     ASSERT_TRUE(waitForRecording("ch01_20261216140000.ifv"));
-    SetQuestions questions = setQuestionsInDialogs();
-    questions.correction = [](QWidget&, const QString&) { return std::optional<QString>("-01:00:00"); };
-    w.sets().setQuestions(questions);
+    answerWith(&SetQuestions::correction, "-01:00:00");
     QTest::keyClick(&w, Qt::Key_K, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clockShown().startsWith("2026-12-16 13:00:"); }, 10'000))
         << clockShown().toStdString();

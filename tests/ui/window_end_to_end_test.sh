@@ -13,11 +13,6 @@ player=""
 
 source "$(dirname "${BASH_SOURCE[0]}")/x_test_support.sh"
 
-press() {
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-  xdotool key --clearmodifiers "$1"
-}
-
 # "X Y WIDTH HEIGHT" of the window, as the X server has it.
 geometry() {
   local x y w h
@@ -29,29 +24,11 @@ geometry() {
 }
 has_geometry() { [ "$(geometry)" = "$1" ]; }
 
-# The mean saturation of a part of the screen (WxH+X+Y); the test pattern
-# is strongly coloured, the empty screen black.
-saturation_of() {
-  import -window root "$work/screen.png" 2>/dev/null || return 1
-  convert "$work/screen.png" -crop "$1" +repage -colorspace HSL -channel G -separate -format '%[fx:mean]' info:
-}
-coloured() { awk -v s="$(saturation_of "$1")" 'BEGIN { exit !(s > 0.3) }'; }
-
-playing() {
-  import -window "$window" "$work/a.png" 2>/dev/null && sleep 0.5 &&
-    import -window "$window" "$work/b.png" 2>/dev/null &&
-    [ "$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)" != 0 ]
-}
-
 eventually 30 server_answers || fail "the X server on $DISPLAY does not answer"
 read -r screen_w screen_h < <(xdotool getdisplaygeometry)
 
 # ---- Full screen and back. ----
-require_x_server "full screen"
-"$halvera" "$recording" &
-player=$!
-eventually 30 find_window || fail "no window"
-eventually 30 playing || fail "the recording does not play"
+play_in_window "full screen" "$recording"
 # The fit to the picture has landed once the size stands still.
 stable() { local g; g=$(geometry) && sleep 0.5 && [ "$(geometry)" = "$g" ]; }
 eventually 10 stable || fail "the window does not settle"
