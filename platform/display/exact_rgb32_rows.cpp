@@ -11,6 +11,8 @@ extern "C" {
 #include <emmintrin.h>
 #endif
 
+#include "platform/display/sws_coefficients.h"
+
 namespace halvera::display {
 namespace {
 
@@ -24,17 +26,6 @@ std::int32_t roundToInt16(std::int64_t value) {
     const std::int64_t rounded = (value + (1 << 15)) >> 16;
     if (rounded < -0x7FFF) return -0x8000;
     return static_cast<std::int32_t>(std::min<std::int64_t>(rounded, 0x7FFF));
-}
-
-int swsColourspace(ColourMatrix matrix) {
-    switch (matrix) {
-        case ColourMatrix::Bt601: return SWS_CS_ITU601;
-        case ColourMatrix::Bt709: return SWS_CS_ITU709;
-        case ColourMatrix::Fcc: return SWS_CS_FCC;
-        case ColourMatrix::Smpte240m: return SWS_CS_SMPTE240M;
-        case ColourMatrix::Bt2020: return SWS_CS_BT2020;
-    }
-    return SWS_CS_ITU601;
 }
 
 std::uint8_t channel(std::uint32_t sum) {
@@ -132,7 +123,7 @@ std::uint32_t exactPixelsBy16(const ExactRgbCoefficients& k, const std::uint8_t*
 ExactRgbCoefficients exactRgbCoefficients(PictureColours colours) {
     // As libswscale makes them for a full-range RGB target at its default
     // brightness, contrast and saturation.
-    const int* table = sws_getCoefficients(swsColourspace(colours.matrix));
+    const int* table = swsCoefficients(colours.matrix);
     std::int64_t crv = table[0], cbu = table[1], cgu = -std::int64_t{table[2]}, cgv = -std::int64_t{table[3]};
     std::int64_t cy = 1 << 16, oy = 0;
     if (colours.range == ColourRange::Limited) {

@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/display/sws_coefficients.h"
+
 namespace halvera::display {
 namespace {
 
@@ -24,17 +26,6 @@ constexpr std::size_t kRowAlignment = 64;
 // limited-range luma above 235 with Cb above 240.)
 constexpr int kScalerFlags = SWS_POINT | SWS_ACCURATE_RND;
 
-int swsColourspace(ColourMatrix matrix) {
-    switch (matrix) {
-        case ColourMatrix::Bt601: return SWS_CS_ITU601;
-        case ColourMatrix::Bt709: return SWS_CS_ITU709;
-        case ColourMatrix::Fcc: return SWS_CS_FCC;
-        case ColourMatrix::Smpte240m: return SWS_CS_SMPTE240M;
-        case ColourMatrix::Bt2020: return SWS_CS_BT2020;
-    }
-    return SWS_CS_ITU601;
-}
-
 std::size_t alignedRow(std::size_t bytes) { return (bytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment; }
 
 bool isUsable(const Yuv420Planes& picture) {
@@ -46,7 +37,7 @@ bool isUsable(const Yuv420Planes& picture) {
 }  // namespace
 
 bool setSourceColours(SwsContext* scaler, PictureColours colours) {
-    const int* coefficients = sws_getCoefficients(swsColourspace(colours.matrix));
+    const int* coefficients = swsCoefficients(colours.matrix);
     const int sourceFullRange = colours.range == ColourRange::Full ? 1 : 0;
     // The target is RGB, always full range; libswscale reads no matrix for it.
     constexpr int kTargetFullRange = 1, kBrightness = 0, kContrast = 1 << 16, kSaturation = 1 << 16;

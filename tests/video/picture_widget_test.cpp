@@ -72,30 +72,49 @@ void expectBandsAcross(const QImage& shown) {
     }
 }
 
-TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
-    display::PictureWidget widget;
-    widget.setStretched(true);
-    widget.resize(200, 100);
-    widget.show();
-    PaintCounter counter;
-    widget.installEventFilter(&counter);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 50), Qt::black, 0));
-
-    VideoPresenter presenter;
-    const test::BandPicture picture = test::makeBands(64, 16, kBands);
-    bool created = false;
-    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
-    ASSERT_TRUE(created);
-
-    for (const QSize size : {QSize(200, 100), QSize(320, 40)}) {
-        widget.resize(size);
+// A picture widget shown at a size with its paints counted, and a presenter
+// on it of the 64 x 16 picture of four bands (red, green, blue, white).
+class BandsOnWidget : public ::testing::Test {
+protected:
+    void SetUp() override {
+        widget.resize(200, 100);
+        widget.show();
+        widget.installEventFilter(&counter);
         QCoreApplication::processEvents();
-        int paints = counter.paints;
+    }
+    void TearDown() override {
+        if (created) std::thread([&] { presenter.release(); }).join();
+    }
+    void createPresenter() {
+        std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
+        ASSERT_TRUE(created);
+    }
+    // Presents the bands from a thread of their own, as the video loop
+    // does, and waits for the repaint.
+    void presentAndWait() {
+        const int paints = counter.paints;
         int result = 0;
         presentFromVideoThread(presenter, picture, result);
         ASSERT_EQ(result, 1);
         ASSERT_TRUE(waitForPaint(counter, paints)) << "no repaint after present";
+    }
+
+    display::PictureWidget widget;
+    PaintCounter counter;
+    VideoPresenter presenter;
+    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // 4:1
+    bool created = false;
+};
+
+TEST_F(BandsOnWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
+    widget.setStretched(true);
+    EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 50), Qt::black, 0));
+    ASSERT_NO_FATAL_FAILURE(createPresenter());
+
+    for (const QSize size : {QSize(200, 100), QSize(320, 40)}) {
+        widget.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(presentAndWait());
         const QImage shown = widget.grab().toImage();
         ASSERT_EQ(shown.size(), size);
         expectBandsAcross(shown);
@@ -105,62 +124,29 @@ TEST(PictureWidget, ShowsPresentedPicturesStretchedOverItsWholeArea) {
     widget.clearPicture();
     ASSERT_TRUE(waitForPaint(counter, paints));
     EXPECT_TRUE(test::colourNear(widget.grab().toImage().pixelColor(100, 20), Qt::black, 0));
-    std::thread([&] { presenter.release(); }).join();
 }
 
-TEST(PictureWidget, KeepsThePicturesProportionsOnBlackUnlessStretched) {
-    display::PictureWidget widget;
-    widget.resize(200, 100);
-    widget.show();
-    PaintCounter counter;
-    widget.installEventFilter(&counter);
-    QCoreApplication::processEvents();
-
-    VideoPresenter presenter;
-    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // 4:1
-    bool created = false;
-    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
-    ASSERT_TRUE(created);
-    int paints = counter.paints;
-    int result = 0;
-    presentFromVideoThread(presenter, picture, result);
-    ASSERT_EQ(result, 1);
-    ASSERT_TRUE(waitForPaint(counter, paints));
+TEST_F(BandsOnWidget, KeepsThePicturesProportionsOnBlackUnlessStretched) {
+    ASSERT_NO_FATAL_FAILURE(createPresenter());
+    ASSERT_NO_FATAL_FAILURE(presentAndWait());
     // 200 x 50 in the middle, black above and below.
     const QImage shown = widget.grab().toImage();
     EXPECT_TRUE(test::colourNear(shown.pixelColor(100, 10), Qt::black, 0));
     EXPECT_TRUE(test::colourNear(shown.pixelColor(100, 90), Qt::black, 0));
     expectBandsAcross(shown.copy(0, 26, 200, 48));
 
-    paints = counter.paints;
     widget.setStretched(true);
-    presentFromVideoThread(presenter, picture, result);
-    ASSERT_TRUE(waitForPaint(counter, paints));
+    ASSERT_NO_FATAL_FAILURE(presentAndWait());
     expectBandsAcross(widget.grab().toImage().copy(0, 2, 200, 96));
-    std::thread([&] { presenter.release(); }).join();
 }
 
-TEST(PictureWidget, AZoomedViewShowsTheWholePictureSmallInItsOverview) {
-    display::PictureWidget widget;
+TEST_F(BandsOnWidget, AZoomedViewShowsTheWholePictureSmallInItsOverview) {
     widget.resize(400, 200);
-    widget.show();
-    PaintCounter counter;
-    widget.installEventFilter(&counter);
     QCoreApplication::processEvents();
-
-    VideoPresenter presenter;
-    const test::BandPicture picture = test::makeBands(64, 16, kBands);  // red, green, blue, white
-    bool created = false;
-    std::thread([&] { created = presenter.create(SurfaceFormat::Yv12, widget.displayHandle(), 64, 16); }).join();
-    ASSERT_TRUE(created);
-    int result = 0;
-    int paints = counter.paints;
-    presentFromVideoThread(presenter, picture, result);
-    ASSERT_TRUE(waitForPaint(counter, paints));
+    ASSERT_NO_FATAL_FAILURE(createPresenter());
+    ASSERT_NO_FATAL_FAILURE(presentAndWait());
     for (int i = 0; i < 4; ++i) widget.zoomIn();  // twice the size, at the middle: green and blue on screen
-    paints = counter.paints;
-    presentFromVideoThread(presenter, picture, result);
-    ASSERT_TRUE(waitForPaint(counter, paints));
+    ASSERT_NO_FATAL_FAILURE(presentAndWait());
 
     const std::optional<display::Overview> overview = widget.overview();
     ASSERT_TRUE(overview.has_value());
@@ -179,7 +165,6 @@ TEST(PictureWidget, AZoomedViewShowsTheWholePictureSmallInItsOverview) {
                                  test::kGreen.rgb));
     EXPECT_TRUE(test::colourNear(shown.pixelColor(small.left() + small.width() * 5 / 8, small.center().y()),
                                  test::kBlue.rgb));
-    std::thread([&] { presenter.release(); }).join();
 }
 
 // A picture made for an area of the client is painted there as it is, not
