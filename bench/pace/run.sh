@@ -18,16 +18,7 @@ if [ "${HALVERA_PACE_BENCH_INNER:-}" != 1 ]; then
   HALVERA_PACE_BENCH_INNER=1 exec bash "$root/scripts/with-x-server.sh" bash "$0" "$build"
 fi
 
-work=$(mktemp -d)
-busy=()
-player=""
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null && wait "$player" 2>/dev/null
-  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/scripts/eventually.sh"
+source "$root/bench/player-work.sh"
 export SDL_AUDIODRIVER=dummy
 
 bash "$root/scripts/make-h264.sh" "$work/sd.264" 704x576 20 >/dev/null 2>&1

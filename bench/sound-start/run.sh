@@ -30,16 +30,7 @@ if [ "${HALVERA_SOUND_START_BENCH_INNER:-}" != 1 ]; then
     bash "$0" ${load:+--load} "$build" "$runs"
 fi
 
-work=$(mktemp -d)
-player=""
-busy=()
-cleanup() {
-  [ -n "$player" ] && kill "$player" 2>/dev/null && wait "$player" 2>/dev/null
-  for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-source "$root/scripts/eventually.sh"
+source "$root/bench/player-work.sh"
 eventually 30 xdotool getdisplaygeometry >/dev/null || { echo "no X server" >&2; exit 1; }
 
 bash "$root/scripts/make-h264.sh" "$work/tone.264" 352x288 8 >/dev/null 2>&1
