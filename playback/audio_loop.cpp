@@ -4,11 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
-#include "container/custommp4.h"
-#include "container/custommp4_file.h"
 #include "playback/audio_loop_limits.h"
+#include "playback/frame_source.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/playback_texts.h"
@@ -30,9 +30,9 @@ enum class SoundPhase {
 
 class AudioRun {
 public:
-    AudioRun(PlaybackContext& context, AudioSink& sink, const VoiceKit& voiceKit, CustomMp4File* file)
-        : context_(context), sink_(sink), voiceKit_(voiceKit), file_(file),
-          originMs_(custommp4_get_start_time(file)), durationMs_(custommp4_get_duration(file)) {}
+    AudioRun(PlaybackContext& context, AudioSink& sink, const VoiceKit& voiceKit, FrameSource& source)
+        : context_(context), sink_(sink), voiceKit_(voiceKit), source_(source),
+          originMs_(source.facts().origin), durationMs_(source.facts().durationMs) {}
 
     // False when the voice decoder cannot be reset.
     bool resetDecoder() { return voiceKit_.reset(&decoderState_, kVoiceCodecImaAdpcm) == Outcome::Done; }
@@ -41,7 +41,7 @@ public:
         beginStep(SoundPhase::SettlingAfterSeek, "the run starts");
         while (context_.audioRuns()) {
             takeSeekRequest();
-            const FrameRead read = readAudioFrame(file_, frameBuffer_);
+            const FrameRead read = source_.readAudioFrame(frameBuffer_);
             if (read.outcome != Outcome::Done) {
                 // After the last audio frame every read gives none; waiting a
                 // little between reads keeps the loop from burning a core
@@ -100,7 +100,7 @@ private:
         // A place before the time line (Prev in its first tenth) moves nothing.
         if (*request >= 0) {
             // A seek that cannot move leaves the reader where it was, as before.
-            (void)seekToKeyFrameAtOrBefore(file_, originMs_ + static_cast<std::uint32_t>(*request));
+            (void)source_.seekToKeyFrameAtOrBefore(originMs_ + static_cast<std::uint32_t>(*request));
             soundEnded_ = false;
         }
         // The old place's sound still queued must not be heard.
@@ -406,7 +406,7 @@ private:
     PlaybackContext& context_;
     AudioSink& sink_;
     const VoiceKit& voiceKit_;
-    CustomMp4File* file_;
+    FrameSource& source_;
     std::uint32_t originMs_;  // where the recording's time line starts
     std::uint32_t durationMs_;
     std::array<std::uint8_t, kAudioFrameBufferSize> frameBuffer_{};
@@ -435,23 +435,21 @@ private:
     std::optional<WriteMark> lastWrite_;
 };
 
-bool playsSound(CustomMp4File* file) {
-    return custommp4_has_audio(file) != 0 && custommp4_get_video_frame_count(file) != 0;
-}
+bool playsSound(const FrameSource& source) { return source.facts().hasSound && source.facts().hasVideo; }
 
 }  // namespace
 
-void AudioLoop::run(PlaybackContext& context, const std::string& recordingPath) {
+void AudioLoop::run(PlaybackContext& context, const RunRecordings& recordings) {
     sink_.open();
     sink_.setFormat(kPcmBitsPerSample, kPcmSampleRate);
-    custommp4::OwnedFile file = custommp4::openForReading(recordingPath);
+    std::unique_ptr<FrameSource> source = openFrameSource(recordings);
     // A recording that cannot be opened is told by the video loop of the
     // same run, which opens it too: one failure, one box.
-    if (file == nullptr || !playsSound(file.get())) {
+    if (source == nullptr || !playsSound(*source)) {
         sink_.close();
         return;
     }
-    AudioRun run(context, sink_, voiceKit_, file.get());
+    AudioRun run(context, sink_, voiceKit_, *source);
     if (!run.resetDecoder()) {
         sink_.close();
         return;
@@ -460,7 +458,7 @@ void AudioLoop::run(PlaybackContext& context, const std::string& recordingPath) 
 
     run.playFrames();
 
-    file.reset();  // the recording is closed before the output stops
+    source.reset();  // the recording is closed before the output stops
     sink_.stop();
     sink_.close();
 }

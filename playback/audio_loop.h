@@ -28,7 +28,7 @@ public:
     // The sink must outlive the loop; it is used only on the audio thread.
     explicit AudioLoop(AudioSink& sink, VoiceKit voiceKit = {}) : sink_(sink), voiceKit_(voiceKit) {}
 
-    void run(PlaybackContext& context, const std::string& recordingPath) override;
+    void run(PlaybackContext& context, const RunRecordings& recordings) override;
 
 private:
     AudioSink& sink_;

@@ -3,7 +3,7 @@
 // and the recording plays silently.
 #pragma once
 
-#include <string>
+#include "playback/run_recordings.h"
 
 namespace halvera::playback {
 
@@ -17,12 +17,12 @@ public:
     // the run ends. It reads the context's audio run flag and state, takes
     // the seeks posted to it, takes no lock, and waits through
     // context.clock() and context.waker() so that stop cuts its waits short.
-    virtual void run(PlaybackContext& context, const std::string& recordingPath) = 0;
+    virtual void run(PlaybackContext& context, const RunRecordings& recordings) = 0;
 };
 
 class SilentAudioLoop final : public AudioLoopBody {
 public:
-    void run(PlaybackContext&, const std::string&) override {}
+    void run(PlaybackContext&, const RunRecordings&) override {}
 };
 
 }  // namespace halvera::playback

@@ -86,7 +86,14 @@ bool PlaybackContext::isPlayingWithVideoThread() const {
 
 void PlaybackContext::setRecordingPath(std::string path) {
     const OperationHold hold(*this);
-    recordingPath_ = std::move(path);
+    recordingPath_ = path;
+    recordings_ = RunRecordings(std::move(path));
+}
+
+void PlaybackContext::setRecordingChain(std::vector<ChainLink> chain) {
+    const OperationHold hold(*this);
+    recordings_ = RunRecordings(std::move(chain));
+    recordingPath_ = recordings_.path;
 }
 
 void PlaybackContext::play() {
@@ -96,15 +103,16 @@ void PlaybackContext::play() {
     audioRunFlag_ = 1;
     timeLine_.close();  // no picture of this run yet
     timeLineComing_ = true;
-    const std::string path = recordingPath_;
-    runPath_ = path;
-    qCDebug(logging::playback, "a run of %s starts", path.c_str());
-    videoThread_ = startThread(kVideoThreadName, [this, path] { videoLoop(*this, path); });
-    if (!audioThread_.joinable()) startAudioThread(path);
+    runRecordings_ = recordings_;
+    qCDebug(logging::playback, "a run of %s starts%s", runRecordings_.firstPath().c_str(),
+            runRecordings_.isChain() ? ", the first of a chain" : "");
+    videoThread_ = startThread(kVideoThreadName, [this, recordings = runRecordings_] { videoLoop(*this, recordings); });
+    if (!audioThread_.joinable()) startAudioThread(runRecordings_);
 }
 
-void PlaybackContext::startAudioThread(const std::string& path) {
-    audioThread_ = startThread(kAudioThreadName, [this, path] { audioLoop_->run(*this, path); });
+void PlaybackContext::startAudioThread(const RunRecordings& recordings) {
+    audioThread_ =
+        startThread(kAudioThreadName, [this, recordings] { audioLoop_->run(*this, recordings); });
 }
 
 void PlaybackContext::stop() {
@@ -131,6 +139,7 @@ void PlaybackContext::closeRecording() {
     const OperationHold hold(*this);
     stop();
     recordingPath_.clear();
+    recordings_ = RunRecordings();
     playState_.close();
     window_.setSliderPosition(0);
     window_.leaveFullScreen();
@@ -253,7 +262,7 @@ void PlaybackContext::bringSoundBack() {
     const std::int32_t position = positionMs_.load();
     audioSeek_.post(position);
     qCDebug(logging::playback, "the sound comes back at %d ms", position);
-    startAudioThread(runPath_);
+    startAudioThread(runRecordings_);
 }
 
 void PlaybackContext::adjustRate(double step) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "playback/audio_loop_body.h"
 #include "playback/frame_image.h"
@@ -21,6 +22,7 @@
 #include "playback/picture_time_line.h"
 #include "playback/play_state.h"
 #include "playback/playback_window.h"
+#include "playback/run_recordings.h"
 #include "playback/seek_request.h"
 
 namespace halvera::playback {
@@ -63,6 +65,8 @@ public:
 
     // ---- Operations, window thread only. ----
     void setRecordingPath(std::string path);  // the recording the next play starts
+    // Recordings that the next play starts as one run, one after another.
+    void setRecordingChain(std::vector<ChainLink> chain);
     void play();             // start a run of the recording path, unless one is held
     void stop();             // end the run, join both threads, slider to 0
     void closeRecording();   // stop, forget the recording, Closed, leave full screen
@@ -89,6 +93,7 @@ public:
     void jumpNext();               // to the start of the next tenth
 
     // ---- What the window reads, lock-free. ----
+    // The recording opened (a chain's first).
     const std::string& recordingPath() const { return recordingPath_; }
     PlaybackFacts facts() const;
     PlayState state() const { return playState_.load(); }
@@ -155,7 +160,7 @@ private:
     void applyRate(double asked, double bounded);
     void goOnAfterStepBack();
     void endBackwards();
-    void startAudioThread(const std::string& path);
+    void startAudioThread(const RunRecordings& recordings);
     void silenceSound();
     void bringSoundBack();
 
@@ -168,8 +173,9 @@ private:
     LoopWaker waker_;
 
     // ---- Window thread only. ----
-    std::string recordingPath_;  // each run plays a copy taken by play
-    std::string runPath_;        // the recording of the run held
+    std::string recordingPath_;
+    RunRecordings recordings_;  // each run plays a copy taken by play
+    RunRecordings runRecordings_;  // what the run held plays
     // The loops' readers stand elsewhere than the picture on show since a
     // step back: going forwards begins with a seek to that picture.
     bool steppedBack_ = false;

@@ -13,10 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "container/custommp4.h"
-#include "container/custommp4_file.h"
 #include "container/custommp4_format.h"
-#include "container/custommp4_inspect.h"
 #include "platform/display/picture_trace.h"
 #include "platform/h264dec/h264dec.h"
 #include "platform/h264dec/h264dec_owner.h"
@@ -26,6 +23,7 @@
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/backward_pace.h"
+#include "playback/frame_source.h"
 #include "playback/picture_deadlines.h"
 #include "playback/picture_decoding.h"
 #include "playback/picture_history.h"
@@ -66,10 +64,9 @@ display::PicturePlanes planesOf(const DecodedPicture& picture) {
 
 class VideoRun {
 public:
-    // `frameCapacity`: bytes of the longest frame to be read (at least 1).
-    VideoRun(PlaybackContext& context, CustomMp4File* file, H264DecHandle decoder, std::uint32_t frameCapacity)
-        : context_(context), file_(file), decoder_(decoder), origin_(custommp4_get_start_time(file)),
-          frameBuffer_(frameCapacity, 0), timeLine_{0, context.clock().tickMs()} {}
+    VideoRun(PlaybackContext& context, FrameSource& source, H264DecHandle decoder)
+        : context_(context), source_(source), decoder_(decoder), origin_(source.facts().origin),
+          timeLine_{0, context.clock().tickMs()} {}
 
     void playFrames() {
         while (context_.videoRuns() && runTimeLeft()) {
@@ -90,7 +87,7 @@ public:
                 pause();
                 continue;
             }
-            const FrameRead read = readVideoFrame(file_, frameBuffer_);
+            const FrameRead read = source_.readVideoFrame(frameBuffer_);
             if (read.outcome != Outcome::Done) {
                 // The end and a frame passed over are treated alike: the
                 // pictures held come first, then the last one stays up.
@@ -177,7 +174,7 @@ private:
         const auto target = static_cast<std::uint32_t>(*request);
         const std::int64_t targetStamp = std::int64_t{origin_} + target;
         if (targetStamp > UINT32_MAX ||
-            seekToKeyFrameAtOrBefore(file_, static_cast<std::uint32_t>(targetStamp)) != Outcome::Done)
+            source_.seekToKeyFrameAtOrBefore(static_cast<std::uint32_t>(targetStamp)) != Outcome::Done)
             return;
         framesEnded_ = false;
         // The reader stands on the key frame at or before the place asked
@@ -454,7 +451,7 @@ private:
     void decodeGroupBefore(std::int64_t stamp) {
         history_.clear();
         if (stamp <= 0 || stamp - 1 > UINT32_MAX ||
-            seekToKeyFrameAtOrBefore(file_, static_cast<std::uint32_t>(stamp - 1)) != Outcome::Done)
+            source_.seekToKeyFrameAtOrBefore(static_cast<std::uint32_t>(stamp - 1)) != Outcome::Done)
             return;
         H264DecReset(decoder_);
         spacings_.clear();
@@ -467,7 +464,7 @@ private:
             return picture.timestamp < stamp;
         };
         while (context_.videoRuns()) {
-            const FrameRead read = readVideoFrame(file_, frameBuffer_);
+            const FrameRead read = source_.readVideoFrame(frameBuffer_);
             if (read.outcome == Outcome::End) {
                 while (drainPicture(decoder_, picture) == Outcome::Done && keepBefore()) {
                 }
@@ -574,11 +571,11 @@ private:
     }
 
     PlaybackContext& context_;
-    CustomMp4File* file_;
+    FrameSource& source_;
     H264DecHandle decoder_;
     // The first segment's start: run time 0.
     std::uint32_t origin_;
-    std::vector<std::uint8_t> frameBuffer_;
+    std::vector<std::uint8_t> frameBuffer_;  // made long enough by the source
     DecodedPicture picture_{};
     // The picture on show, held by reference.
     display::PicturePlanes shown_;
@@ -627,22 +624,17 @@ private:
     bool framesEnded_ = false;
 };
 
-RecordingFacts recordingFactsOf(CustomMp4File* file) {
-    return {static_cast<std::int32_t>(custommp4_get_duration(file)), custommp4_get_width(file),
-            custommp4_get_height(file), custommp4_has_audio(file) != 0};
+RecordingFacts recordingFactsOf(const SourceFacts& source) {
+    return {static_cast<std::int32_t>(source.durationMs), source.width, source.height, source.hasSound};
 }
 
-// Bytes of the longest video frame the run reads, from the recording's own
-// index. Frames longer than the reader's bound are passed over; the user is
-// told so once, at the start of the run.
-std::uint32_t frameCapacityFor(PlaybackWindow& window, CustomMp4File* file) {
-    const std::uint32_t overBound = framesOverBound(file);
-    if (overBound != 0) {
-        qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", overBound);
-        window.showMessage(oversizedFramesText(overBound), std::string(kOversizedFramesCaption),
-                           MessageIcon::Information);
-    }
-    return custommp4::videoFrameBufferSize(file);
+// Frames longer than the reader's bound are passed over; the user is told
+// so once, at the start of the run.
+void tellOfFramesOverBound(PlaybackWindow& window, FrameSource& source) {
+    const std::uint32_t overBound = source.framesOverBound();
+    if (overBound == 0) return;
+    qCDebug(logging::video, "%u frames longer than the reader's bound are passed over", overBound);
+    window.showMessage(oversizedFramesText(overBound), std::string(kOversizedFramesCaption), MessageIcon::Information);
 }
 
 void endRun(PlaybackContext& context) {
@@ -650,19 +642,20 @@ void endRun(PlaybackContext& context) {
     context.window().repaint();
 }
 
-void playRecording(PlaybackContext& context, const std::string& recordingPath) {
+void playRecording(PlaybackContext& context, const RunRecordings& recordings) {
     PlaybackWindow& window = context.window();
-    custommp4::OwnedFile file = custommp4::openForReading(recordingPath);
-    if (file == nullptr) {
-        window.showMessage(openFailureText(recordingPath), std::string(kOpenFailureCaption), MessageIcon::Information);
+    std::unique_ptr<FrameSource> source = openFrameSource(recordings);
+    if (source == nullptr) {
+        window.showMessage(openFailureText(recordings.firstPath()), std::string(kOpenFailureCaption),
+                           MessageIcon::Information);
         return;
     }
-    if (custommp4_get_video_frame_count(file.get()) == 0) {
-        file.reset();  // closed before the box, which waits for the user
+    if (!source->facts().hasVideo) {
+        source.reset();  // closed before the box, which waits for the user
         window.showMessage(std::string(kNoVideoText), std::string(kNoVideoCaption), MessageIcon::Information);
         return;
     }
-    const RecordingFacts facts = recordingFactsOf(file.get());
+    const RecordingFacts facts = recordingFactsOf(source->facts());
     context.beginRecording(facts);
     const auto width = static_cast<std::uint32_t>(facts.videoWidth);
     const auto height = static_cast<std::uint32_t>(facts.videoHeight);
@@ -674,17 +667,17 @@ void playRecording(PlaybackContext& context, const std::string& recordingPath) {
         H264DecAttributesWithPlanesAsDecoded(H264DecAttributesFollowingSize(width, height));
     h264dec::OwnedDecoder decoder(H264DecCreate(&attributes));
     if (decoder == nullptr) {
-        file.reset();
+        source.reset();
         presenter.release();
         return;
     }
-    const std::uint32_t frameCapacity = frameCapacityFor(window, file.get());
+    tellOfFramesOverBound(window, *source);
     context.runState().beginRun();
     context.frameImage().clear();
 
-    VideoRun(context, file.get(), decoder.get(), frameCapacity).playFrames();
+    VideoRun(context, *source, decoder.get()).playFrames();
 
-    file.reset();
+    source.reset();
     presenter.release();
     decoder.reset();
     endRun(context);
@@ -692,9 +685,9 @@ void playRecording(PlaybackContext& context, const std::string& recordingPath) {
 
 }  // namespace
 
-void videoLoop(PlaybackContext& context, const std::string& recordingPath) {
+void videoLoop(PlaybackContext& context, const RunRecordings& recordings) {
     display::tracePictureEvent("run");
-    playRecording(context, recordingPath);
+    playRecording(context, recordings);
     // A run that ended before its time line began leaves no picture for the sound to wait for.
     context.endTimeLineWait();
 }

@@ -1,15 +1,15 @@
-// The body of the video thread: opens the recording, prepares the run,
+// The body of the video thread: opens the run's recordings, prepares the run,
 // then decodes, keeps and presents every frame at its recorded spacing
 // divided by the rate, obeying seeks, pause and single steps, and finally
 // releases everything and marks the run Stopped.
 #pragma once
 
-#include <string>
+#include "playback/run_recordings.h"
 
 namespace halvera::playback {
 
 class PlaybackContext;
 
-void videoLoop(PlaybackContext& context, const std::string& recordingPath);
+void videoLoop(PlaybackContext& context, const RunRecordings& recordings);
 
 }  // namespace halvera::playback

@@ -28,7 +28,7 @@ namespace halvera::audio::testing {
 class WatchedAudioLoop final : public playback::AudioLoopBody {
 public:
     explicit WatchedAudioLoop(playback::AudioLoopBody& inner) : inner_(inner) {}
-    void run(playback::PlaybackContext& context, const std::string& path) override {
+    void run(playback::PlaybackContext& context, const playback::RunRecordings& path) override {
         ended = false;
         inner_.run(context, path);
         ended = true;

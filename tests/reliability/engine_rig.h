@@ -58,7 +58,7 @@ class WatchedAudioLoop final : public playback::AudioLoopBody {
 public:
     explicit WatchedAudioLoop(playback::AudioLoopBody& inner, CountingClock* clock = nullptr)
         : inner_(inner), clock_(clock) {}
-    void run(playback::PlaybackContext& context, const std::string& path) override {
+    void run(playback::PlaybackContext& context, const playback::RunRecordings& path) override {
         if (clock_ != nullptr) clock_->audioThread = std::this_thread::get_id();
         ++begun;
         inner_.run(context, path);
