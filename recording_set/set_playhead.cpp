@@ -4,30 +4,48 @@
 
 namespace halvera::recording_set {
 
-std::optional<SetPlace> SetPlayhead::goTo(std::int64_t setMs) {
+std::optional<SetRunPlace> SetPlayhead::goTo(std::int64_t setMs) {
     const std::optional<SetPlace> place = timeline_.placeAt(std::max<std::int64_t>(setMs, 0));
-    current_ = place ? std::optional<std::size_t>(place->recording) : std::nullopt;
-    return place;
-}
-
-std::optional<SetPlace> SetPlayhead::advance() {
-    if (!current_) return std::nullopt;
-    const std::optional<std::size_t> span = timeline_.spanOf(*current_);
-    if (!span || *span + 1 >= timeline_.spans().size()) {
-        current_.reset();
+    if (!place) {
+        chain_.reset();
         return std::nullopt;
     }
-    return goTo(timeline_.spans()[*span + 1].fromMs);
+    if (chain_) {
+        // A seek in the run: the recording on show changes when the run gets there.
+        if (const std::optional<std::int64_t> runMs = chain_->runTimeOfSet(place->setMs))
+            return SetRunPlace{*place, *runMs, false};
+    }
+    return startChainAt(*place);
 }
 
-std::int64_t SetPlayhead::setTimeOf(std::int64_t positionMs) const {
-    if (!current_) return 0;
-    const std::optional<std::size_t> span = timeline_.spanOf(*current_);
-    const auto stamp = static_cast<std::uint32_t>(std::clamp<std::int64_t>(positionMs, 0, UINT32_MAX));
-    const std::int64_t setMs = timeline_.setTimeOf(*current_, stamp);
-    if (!span) return setMs;
-    const SetSpan& played = timeline_.spans()[*span];
-    return std::clamp(setMs, played.fromMs, played.toMs);
+std::optional<SetRunPlace> SetPlayhead::startChainAt(const SetPlace& place) {
+    const std::optional<std::size_t> span = timeline_.spanOf(place.recording);
+    if (!span) {
+        chain_.reset();
+        return std::nullopt;
+    }
+    chain_.emplace(timeline_, *span, longestChainMs_);
+    runMs_ = chain_->runTimeOfSet(place.setMs).value_or(0);
+    return SetRunPlace{place, runMs_, true};
 }
+
+std::optional<SetRunPlace> SetPlayhead::advance() {
+    if (!chain_) return std::nullopt;
+    const std::size_t next = chain_->lastSpan() + 1;
+    if (next >= timeline_.spans().size()) {
+        chain_.reset();
+        return std::nullopt;
+    }
+    const SetSpan& span = timeline_.spans()[next];
+    const SetRecording& recording = timeline_.recordings()[span.recording];
+    return startChainAt({span.recording, recording.stampAt(timeline_.clockOf(span.fromMs)), span.fromMs});
+}
+
+std::optional<std::size_t> SetPlayhead::current() const {
+    if (!chain_) return std::nullopt;
+    return chain_->partAtRun(runMs_).recording;
+}
+
+std::int64_t SetPlayhead::setTimeOf(std::int64_t runMs) const { return chain_ ? chain_->setTimeOfRun(runMs) : 0; }
 
 }  // namespace halvera::recording_set

@@ -1,37 +1,58 @@
-// Where a set's playback stands: which recording runs and from which of its
-// stamps, the set time of the position a run publishes, and which recording
-// runs next when one ends. Playback across files is done above the engine:
-// each recording plays as a run of its own, and the one who drives the
-// runs asks this where the next begins.
+// Where a set's playback stands: the chain of recordings the run plays
+// (set_run_chain.h), the run time a time asked for is played at, the
+// recording on show as the run goes on, and the chain that follows when
+// one ends. Playback sees only the chain's recordings and run times.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
+#include "recording_set/set_run_chain.h"
 #include "recording_set/set_timeline.h"
 
 namespace halvera::recording_set {
 
+// Where a set time is played: the place on the set, and the run time of
+// the chain that plays it; `newChain` when a chain other than the one
+// before plays it (a new run).
+struct SetRunPlace {
+    SetPlace place;
+    std::int64_t runMs = 0;
+    bool newChain = false;
+};
+
 class SetPlayhead {
 public:
-    explicit SetPlayhead(const SetTimeline& timeline) : timeline_(timeline) {}
+    explicit SetPlayhead(const SetTimeline& timeline, std::int64_t longestChainMs = kLongestRunChainMs)
+        : timeline_(timeline), longestChainMs_(longestChainMs) {}
 
-    // The run that shows set time `setMs`: the recording and its stamp (the
-    // next span's start in a gap); nothing past the end. Becomes current.
-    std::optional<SetPlace> goTo(std::int64_t setMs);
-    // The run after the current one, at its span's start; nothing after the
-    // last. Becomes current.
-    std::optional<SetPlace> advance();
-    // The recording that runs; nothing before goTo or after the last.
-    std::optional<std::size_t> current() const { return current_; }
-    // The set time of stamp `positionMs` of the current recording, held
-    // within its span; 0 with none.
-    std::int64_t setTimeOf(std::int64_t positionMs) const;
+    // Where set time `setMs` is played (the next span's start in a gap): in
+    // the current chain when it plays that time (the recording on show
+    // follows once the run gets there), else in a chain from that
+    // recording on. Nothing past the end, and no chain then.
+    std::optional<SetRunPlace> goTo(std::int64_t setMs);
+    // The chain after the current one, from its start; nothing after the
+    // last (and no chain then).
+    std::optional<SetRunPlace> advance();
+    // The chain being played; none before goTo or after the last.
+    const SetRunChain* chain() const { return chain_ ? &*chain_ : nullptr; }
+
+    // The run of the chain stands at run time `runMs`.
+    void follow(std::int64_t runMs) { runMs_ = runMs; }
+    // The recording on show; nothing with no chain.
+    std::optional<std::size_t> current() const;
+    // The set time of run time `runMs` of the chain, held within its
+    // parts; 0 with none.
+    std::int64_t setTimeOf(std::int64_t runMs) const;
 
 private:
+    std::optional<SetRunPlace> startChainAt(const SetPlace& place);
+
     const SetTimeline& timeline_;
-    std::optional<std::size_t> current_;
+    std::int64_t longestChainMs_;
+    std::optional<SetRunChain> chain_;
+    std::int64_t runMs_ = 0;
 };
 
 }  // namespace halvera::recording_set

@@ -13,11 +13,12 @@ std::vector<SetRecording> recordingsOf(const SetContents& contents) {
 
 }  // namespace
 
-SetSession::SetSession(SetContents contents, std::int64_t correctionMs)
+SetSession::SetSession(SetContents contents, std::int64_t correctionMs, std::int64_t longestChainMs)
     : contents_(std::move(contents)),
       timeline_(std::make_unique<SetTimeline>(recordingsOf(contents_))),
-      playhead_(std::make_unique<SetPlayhead>(*timeline_)),
-      correctionMs_(correctionMs) {}
+      playhead_(std::make_unique<SetPlayhead>(*timeline_, longestChainMs)),
+      correctionMs_(correctionMs),
+      longestChainMs_(longestChainMs) {}
 
 bool SetSession::chooseCamera(std::size_t camera) {
     if (camera >= contents_.cameras.size()) return false;
@@ -25,7 +26,7 @@ bool SetSession::chooseCamera(std::size_t camera) {
     // The playhead refers to the time line: it goes first.
     playhead_.reset();
     timeline_ = std::make_unique<SetTimeline>(recordingsOf(contents_));
-    playhead_ = std::make_unique<SetPlayhead>(*timeline_);
+    playhead_ = std::make_unique<SetPlayhead>(*timeline_, longestChainMs_);
     return true;
 }
 

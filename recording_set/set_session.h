@@ -20,7 +20,9 @@ namespace halvera::recording_set {
 
 class SetSession {
 public:
-    explicit SetSession(SetContents contents, std::int64_t correctionMs = 0);
+    // A run plays at most `longestChainMs` of the set before the next takes over.
+    explicit SetSession(SetContents contents, std::int64_t correctionMs = 0,
+                        std::int64_t longestChainMs = kLongestRunChainMs);
 
     const SetContents& contents() const { return contents_; }
     // Whether the chosen camera has anything to play.
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<SetTimeline> timeline_;
     std::unique_ptr<SetPlayhead> playhead_;
     std::int64_t correctionMs_ = 0;
+    std::int64_t longestChainMs_;
 };
 
 }  // namespace halvera::recording_set

@@ -1,38 +1,40 @@
 #include "ui/context_set_runs.h"
 
-#include "container/custommp4_outline.h"
+#include <algorithm>
+
+#include "playback/chain_source.h"
+#include "recording_set/set_run_chain.h"
 
 namespace halvera::ui {
 
 using playback::PlayState;
 
-void ContextSetRuns::startRun(const std::string& path, std::uint32_t stamp) {
+static_assert(recording_set::kLongestRunChainMs <= playback::kLongestChainMs,
+              "a set's chain must fit the run time that playback gives a chain");
+
+void ContextSetRuns::startChain(std::vector<playback::ChainLink> chain, std::int64_t runMs) {
     context_.stop();
-    context_.setRecordingPath(path);
-    const std::optional<custommp4::RecordingOutline> outline = custommp4::readRecordingOutline(path);
-    startTime_ = outline ? outline->startTime : 0;
-    const bool fromStart = outline && outline->firstVideoStamp && stamp <= *outline->firstVideoStamp;
-    pendingSeek_ = fromStart ? std::nullopt : std::optional<std::uint32_t>(stamp);
+    context_.setRecordingChain(std::move(chain));
+    pendingSeek_ = runMs > 0 ? std::optional<std::int64_t>(runMs) : std::nullopt;
     started_ = true;
     context_.play();
 }
 
-void ContextSetRuns::seekRun(std::uint32_t stamp) {
+void ContextSetRuns::seekRun(std::int64_t runMs) {
     // The newest place asked for wins over one waiting for the run's start.
     pendingSeek_.reset();
     if (context_.timeLineComing()) {
-        pendingSeek_ = stamp;
+        pendingSeek_ = runMs;
         return;
     }
-    // The run's time line begins at its recording's first segment.
-    context_.requestSeek(static_cast<std::int32_t>(stamp > startTime_ ? stamp - startTime_ : 0));
+    context_.requestSeek(static_cast<std::int32_t>(std::clamp<std::int64_t>(runMs, 0, INT32_MAX)));
 }
 
 void ContextSetRuns::poll() {
     if (!pendingSeek_ || context_.timeLineComing() || !runOnShow()) return;
-    const std::uint32_t stamp = *pendingSeek_;
+    const std::int64_t runMs = *pendingSeek_;
     pendingSeek_.reset();
-    seekRun(stamp);
+    seekRun(runMs);
 }
 
 bool ContextSetRuns::runEnded() const {
@@ -48,6 +50,6 @@ bool ContextSetRuns::runOnShow() const {
                                          state == PlayState::Step);
 }
 
-std::int64_t ContextSetRuns::runPosition() const { return std::int64_t{context_.facts().positionMs} + startTime_; }
+std::int64_t ContextSetRuns::runPosition() const { return context_.facts().positionMs; }
 
 }  // namespace halvera::ui

@@ -226,8 +226,8 @@ void PlayerWindow::showFileInfo() {
     // facts held are then those of an earlier recording.
     const playback::PlaybackFacts run = context_.facts();
     if (run.state == PlayState::Closed) return;
-    const RecordingFacts facts{context_.recordingPath(), run.durationMs, run.videoWidth, run.videoHeight,
-                               run.hasAudio};
+    const RecordingFacts facts = sets_->setRecordingFacts().value_or(
+        RecordingFacts{context_.recordingPath(), run.durationMs, run.videoWidth, run.videoHeight, run.hasAudio});
     auto* box = new QMessageBox(QMessageBox::Information, toQString(kFileInfoCaption),
                                 QString::fromStdString(fileInfoText(facts) +
                                                        sets_->fileInfoAddition(context_.recordingPath())),

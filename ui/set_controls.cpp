@@ -293,6 +293,24 @@ std::string SetControls::fileInfoAddition(const std::string& recordingPath) cons
     return joinLines(recording_set::recordingClockLines(recording, correctionMs_));
 }
 
+std::string SetControls::recordingOnShow() const {
+    const recording_set::SetSession* session = player_.session();
+    if (session == nullptr) return context_.recordingPath();
+    const std::optional<std::size_t> current = session->playhead().current();
+    return current ? session->timeline().recordings()[*current].path.string() : std::string();
+}
+
+std::optional<RecordingFacts> SetControls::setRecordingFacts() const {
+    const recording_set::SetSession* session = player_.session();
+    if (session == nullptr) return std::nullopt;
+    const std::optional<std::size_t> current = session->playhead().current();
+    if (!current) return std::nullopt;
+    const recording_set::SetRecording& recording = session->timeline().recordings()[*current];
+    const custommp4::RecordingOutline& outline = recording.outline;
+    return RecordingFacts{recording.path.string(), static_cast<std::int32_t>(outline.duration), outline.width,
+                          outline.height, outline.audioFrames != 0};
+}
+
 QString SetControls::clockText() const {
     if (const recording_set::SetSession* session = player_.session()) {
         const std::optional<std::int64_t> at = player_.setPosition();

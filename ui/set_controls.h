@@ -24,6 +24,7 @@
 #include "ui/command_ids.h"
 #include "ui/context_set_runs.h"
 #include "ui/day_bar.h"
+#include "ui/file_info_text.h"
 #include "ui/set_dialogs.h"
 #include "ui/set_player.h"
 
@@ -93,6 +94,12 @@ public:
     // What File Info adds after its designed lines: the recording's first
     // and last pictures, and on a set the set's lines.
     std::string fileInfoAddition(const std::string& recordingPath) const;
+    // The recording on show: on a set the one its run plays now, else the
+    // one opened.
+    std::string recordingOnShow() const;
+    // On a set, File Info's designed facts of the recording on show (the
+    // run holds the whole chain's); none without a set.
+    std::optional<RecordingFacts> setRecordingFacts() const;
     // The clock's text now ("" with nothing on show).
     QString clockText() const;
 

@@ -1,8 +1,25 @@
 #include "ui/set_player.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace halvera::ui {
+namespace {
+
+// The recordings of `chain` as playback plays them.
+std::vector<playback::ChainLink> linksOf(const recording_set::SetRunChain& chain,
+                                         const recording_set::SetTimeline& timeline) {
+    std::vector<playback::ChainLink> links;
+    links.reserve(chain.parts().size());
+    for (const recording_set::ChainPart& part : chain.parts()) {
+        const recording_set::SetRecording& recording = timeline.recordings()[part.recording];
+        links.push_back({recording.path.string(), part.fromStamp, part.toStamp,
+                         static_cast<std::uint32_t>(part.runFromMs), recording.outline.audioFrames != 0});
+    }
+    return links;
+}
+
+}  // namespace
 
 SetPlayer::SetPlayer(SetRunControl& runs, QObject* parent) : QObject(parent), runs_(runs) {
     timer_.setInterval(kSetPlayerTickMs);
@@ -29,14 +46,16 @@ void SetPlayer::close() {
 
 bool SetPlayer::goTo(std::int64_t setMs) {
     if (!session_) return false;
-    const std::optional<std::size_t> running = session_->playhead().current();
-    const std::optional<recording_set::SetPlace> place = session_->playhead().goTo(setMs);
-    if (!place) return false;
-    const recording_set::SetRecording& recording = session_->timeline().recordings()[place->recording];
-    if (running == place->recording && runs_.runOnShow()) runs_.seekRun(place->stamp);
-    else runs_.startRun(recording.path.string(), place->stamp);
-    lastShown_ = place->setMs;
+    const std::optional<recording_set::SetRunPlace> at = session_->playhead().goTo(setMs);
+    if (!at) return false;
+    if (!at->newChain && runs_.runOnShow()) runs_.seekRun(at->runMs);
+    else startChain(*at);
+    lastShown_ = at->place.setMs;
     return true;
+}
+
+void SetPlayer::startChain(const recording_set::SetRunPlace& at) {
+    runs_.startChain(linksOf(*session_->playhead().chain(), session_->timeline()), at.runMs);
 }
 
 bool SetPlayer::next() {
@@ -62,7 +81,7 @@ bool SetPlayer::chooseCamera(std::size_t camera) {
 }
 
 std::optional<std::int64_t> SetPlayer::setPosition() const {
-    if (!session_ || !session_->playhead().current()) return std::nullopt;
+    if (!session_ || session_->playhead().chain() == nullptr) return std::nullopt;
     if (!runs_.runOnShow()) return lastShown_;
     return session_->playhead().setTimeOf(runs_.runPosition());
 }
@@ -81,12 +100,14 @@ void SetPlayer::seekToThumb(int thumb, int maximum) {
 void SetPlayer::tick() {
     if (!session_) return;
     runs_.poll();
-    if (session_->playhead().current() && runs_.runEnded()) {
-        if (const std::optional<recording_set::SetPlace> place = session_->playhead().advance()) {
-            runs_.startRun(session_->timeline().recordings()[place->recording].path.string(), place->stamp);
-            lastShown_ = place->setMs;
+    if (session_->playhead().chain() != nullptr && runs_.runEnded()) {
+        // A chain is cut only where it would grow too long: the next goes on from there.
+        if (const std::optional<recording_set::SetRunPlace> next = session_->playhead().advance()) {
+            startChain(*next);
+            lastShown_ = next->place.setMs;
         }
     }
+    if (runs_.runOnShow()) session_->playhead().follow(runs_.runPosition());
     const std::optional<std::int64_t> at = setPosition();
     if (at && runs_.runOnShow()) lastShown_ = at;
     if (follow_) follow_(at);

@@ -1,7 +1,7 @@
-// Plays a set of recordings as one time line above the engine: it starts
-// the run of the recording that holds the time asked for, and when a run
-// ends by itself starts the next recording's at once (a gap is not waited
-// out). Prev and Next go to recordings' starts, the slider spans the whole
+// Plays a set of recordings as one time line above the engine: a run plays
+// a chain of the set's recordings one after another (a gap is not waited
+// out), started at the time asked for; a time the chain plays is a seek in
+// its run, any other starts the chain from that recording on. Prev and Next go to recordings' starts, the slider spans the whole
 // set, a camera can be switched at the same clock time, and the clock, the
 // place in the set and the day bar follow the picture on show.
 #pragma once
@@ -63,6 +63,8 @@ public:
     void setFollower(std::function<void(std::optional<std::int64_t>)> follower) { follow_ = std::move(follower); }
 
 private:
+    void startChain(const recording_set::SetRunPlace& at);
+
     SetRunControl& runs_;
     std::unique_ptr<recording_set::SetSession> session_;
     QTimer timer_;

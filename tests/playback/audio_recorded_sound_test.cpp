@@ -137,6 +137,37 @@ TEST_F(RecordedSoundTest, SoundThatFellBehindAfterAStalledDeviceCatchesUpWithinA
     EXPECT_GE(heardAt(499), 0) << "the sound went on to its end";
 }
 
+// ---- A chain of recordings ----
+
+// Two recordings played as one run: the first's frames 0 to 99, then the
+// second's 100 to 199, entered where the first ends. The sound goes on
+// from one to the next in step with the picture, without starting over.
+TEST_F(RecordedSoundTest, TheSoundGoesOnFromOneRecordingOfAChainToTheNext) {
+    SoundShape first;
+    first.soundFrames = 100;
+    first.videoCopies = 1;
+    SoundShape second;
+    second.soundFrames = 200;
+    second.videoCopies = 2;
+    second.holes = {{0, 100}};
+    const std::vector<ChainLink> chain{{recordingOf("chain-first.ifv", first), 0, 4000, 0, true},
+                                       {recordingOf("chain-second.ifv", second), 4000, 8000, 4000, true}};
+    clock.startPicture(0, 0);
+    measure(1'000, 7'500);
+    at(9'000, [] {});
+    putRunIn(context->runState(), PlayState::Playing);
+    PlaybackContextAccess::setAudioRunFlag(*context, true);
+    loop.run(*context, RunRecordings(chain));
+
+    expectInStep("across the chain's two recordings");
+    ASSERT_GE(heardAt(100), 0) << "the second recording's sound was never heard";
+    EXPECT_NEAR(heardAt(99), 99 * kFrameMs, kFrameMs);
+    EXPECT_NEAR(heardAt(100), 100 * kFrameMs, kFrameMs);
+    EXPECT_GE(heardAt(199), 0) << "the sound went on to its end";
+    EXPECT_EQ(device.flushes, 0) << "the sound never had to start over";
+    EXPECT_LE(device.silentSamples, 321) << "no hole between the two";
+}
+
 // ---- Sound after the last picture ----
 
 struct PictureEnd {

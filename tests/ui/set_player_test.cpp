@@ -1,7 +1,7 @@
 // Playing a set above the engine, against runs that a test plays by hand:
-// which run starts where, the hand-over when a run ends (a gap jumped at
-// once), Prev and Next, the slider over the set, and switching cameras at
-// the same clock time.
+// the chain a run plays (a gap closed), seeks within it, the hand-over
+// where a chain is cut, Prev and Next, the slider over the set, and
+// switching cameras at the same clock time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,84 +40,119 @@ std::unique_ptr<SetSession> twoCameras() {
     return std::make_unique<SetSession>(std::move(contents));
 }
 
-struct Started {
+// A chain as the runs were given it: each link's recording, first stamp
+// and run time.
+struct Link {
     std::string path;
-    std::uint32_t stamp;
+    std::uint32_t fromStamp;
+    std::uint32_t runFromMs;
+    bool operator==(const Link&) const = default;
+};
+struct Started {
+    std::vector<Link> chain;
+    std::int64_t runMs;
     bool operator==(const Started&) const = default;
 };
 
 // Runs played by hand: the test says where a run stands and when it ends.
 class HandRuns : public SetRunControl {
 public:
-    void startRun(const std::string& path, std::uint32_t stamp) override {
-        started.push_back({path, stamp});
+    void startChain(std::vector<playback::ChainLink> chain, std::int64_t runMs) override {
+        Started run{{}, runMs};
+        for (const playback::ChainLink& link : chain) run.chain.push_back({link.path, link.fromStamp, link.runFromMs});
+        started.push_back(run);
         ended = false;
         onShow = true;
-        position = stamp;
+        position = runMs;
     }
-    void seekRun(std::uint32_t stamp) override {
-        seeks.push_back(stamp);
-        position = stamp;
+    void seekRun(std::int64_t runMs) override {
+        seeks.push_back(runMs);
+        position = runMs;
     }
     bool runEnded() const override { return ended; }
     bool runOnShow() const override { return onShow; }
     std::int64_t runPosition() const override { return position; }
 
     std::vector<Started> started;
-    std::vector<std::uint32_t> seeks;
+    std::vector<std::int64_t> seeks;
     bool ended = false;
     bool onShow = false;
     std::int64_t position = 0;
 };
 
-TEST(SetPlayer, StartsAtTheFirstPictureAndHandsOverAtTheEnd) {
+// ch01_ as one chain: a from its first picture (stamp 40), then b at once
+// after a's end, the gap of five minutes closed.
+const std::vector<Link> kBothOfCh01{{"a.ifv", 40, 0}, {"b.ifv", 0, 299'960}};
+constexpr std::int64_t kBStartsAtRunMs = 299'960;
+constexpr std::int64_t kBStartsAtSetMs = 599'960;
+
+TEST(SetPlayer, PlaysTheCameraAsOneChainAcrossTheGap) {
     HandRuns runs;
     SetPlayer player(runs);
     ASSERT_TRUE(player.open(twoCameras()));
-    EXPECT_EQ(runs.started, (std::vector<Started>{{"a.ifv", 40}}));
-    runs.position = 100'040;
+    EXPECT_EQ(runs.started, (std::vector<Started>{{kBothOfCh01, 0}}));
+    runs.position = 100'000;
     EXPECT_EQ(player.setPosition(), 100'000);
+    player.tick();
+    EXPECT_EQ(player.session()->playhead().current(), 0u);
 
-    runs.position = 300'000;
+    // The run goes on into b: the set time jumps the gap, no new run.
+    runs.position = kBStartsAtRunMs + 1000;
+    player.tick();
+    EXPECT_EQ(player.setPosition(), kBStartsAtSetMs + 1000);
+    EXPECT_EQ(player.session()->playhead().current(), 1u);
+    EXPECT_EQ(runs.started.size(), 1u);
+
     runs.ended = true;
     runs.onShow = false;
     player.tick();
-    // The gap of five minutes is not waited out.
-    EXPECT_EQ(runs.started, (std::vector<Started>{{"a.ifv", 40}, {"b.ifv", 0}}));
-    EXPECT_EQ(player.setPosition(), 599'960);
-
-    runs.ended = true;
-    runs.onShow = false;
-    player.tick();
-    EXPECT_EQ(runs.started.size(), 2u) << "nothing after the last";
+    EXPECT_EQ(runs.started.size(), 1u) << "nothing after the last";
     EXPECT_FALSE(player.setPosition().has_value());
+    EXPECT_FALSE(player.session()->playhead().current().has_value());
 }
 
-TEST(SetPlayer, GoesToATimeBySeekingOrByAnotherRun) {
+TEST(SetPlayer, HandsOverToTheNextChainWhereOneIsCut) {
+    HandRuns runs;
+    SetPlayer player(runs);
+    SetContents contents = twoCameras()->contents();
+    ASSERT_TRUE(player.open(std::make_unique<SetSession>(std::move(contents), 0, 300'000)));
+    EXPECT_EQ(runs.started, (std::vector<Started>{{{{"a.ifv", 40, 0}}, 0}}));
+    runs.ended = true;
+    runs.onShow = false;
+    player.tick();
+    EXPECT_EQ(runs.started.back(), (Started{{{"b.ifv", 0, 0}}, 0}));
+    EXPECT_EQ(player.setPosition(), kBStartsAtSetMs);
+}
+
+TEST(SetPlayer, GoesToATimeBySeekingInTheChain) {
     HandRuns runs;
     SetPlayer player(runs);
     ASSERT_TRUE(player.open(twoCameras()));
     ASSERT_TRUE(player.goTo(200'000));
-    EXPECT_EQ(runs.seeks, std::vector<std::uint32_t>{200'040}) << "same recording: a seek";
-    ASSERT_TRUE(player.goTo(400'000));
-    EXPECT_EQ(runs.started.back(), (Started{"b.ifv", 0})) << "in the gap: the next recording's start";
+    ASSERT_TRUE(player.goTo(400'000));  // in the gap: b's start
     ASSERT_TRUE(player.goTo(700'000));
-    EXPECT_EQ(runs.seeks.back(), 100'040u);
+    EXPECT_EQ(runs.seeks, (std::vector<std::int64_t>{200'000, kBStartsAtRunMs, kBStartsAtRunMs + 100'040}));
+    EXPECT_EQ(runs.started.size(), 1u);
     EXPECT_FALSE(player.goTo(10'000'000));
+
+    // With no run on show, a time starts the chain again there.
+    runs.onShow = false;
+    ASSERT_TRUE(player.goTo(50'000));
+    EXPECT_EQ(runs.started.back(), (Started{kBothOfCh01, 50'000}));
 }
 
 TEST(SetPlayer, PrevAndNextGoToRecordingsStarts) {
     HandRuns runs;
     SetPlayer player(runs);
     ASSERT_TRUE(player.open(twoCameras()));
-    runs.position = 100'040;
+    runs.position = 100'000;
     ASSERT_TRUE(player.next());
-    EXPECT_EQ(runs.started.back(), (Started{"b.ifv", 0}));
-    EXPECT_EQ(player.setPosition(), 599'960);
+    EXPECT_EQ(runs.seeks.back(), kBStartsAtRunMs);
+    EXPECT_EQ(player.setPosition(), kBStartsAtSetMs);
     EXPECT_FALSE(player.next()) << "no recording after the last";
-    runs.position = 500;  // just begun: Prev goes to the one before
+    runs.position = kBStartsAtRunMs + 500;  // just begun: Prev goes to the one before
     ASSERT_TRUE(player.previous());
-    EXPECT_EQ(runs.started.back(), (Started{"a.ifv", 40}));
+    EXPECT_EQ(runs.seeks.back(), 0);
 }
 
 TEST(SetPlayer, TheSliderSpansTheSet) {
@@ -126,20 +161,20 @@ TEST(SetPlayer, TheSliderSpansTheSet) {
     ASSERT_TRUE(player.open(twoCameras()));
     // The set runs from a's first picture, 10:00:00.040 (stamp 40), to
     // b's end at 10:15:00: 899'960 ms.
-    runs.position = 150'040;
+    runs.position = 150'000;
     EXPECT_EQ(player.thumbFor(900), 150);
     player.seekToThumb(700, 900);  // set time 699'968, in b from 599'960
-    EXPECT_EQ(runs.started.back(), (Started{"b.ifv", 100'008}));
+    EXPECT_EQ(runs.seeks.back(), kBStartsAtRunMs + 100'008);
 }
 
 TEST(SetPlayer, SwitchesCameraAtTheSameClockTime) {
     HandRuns runs;
     SetPlayer player(runs);
     ASSERT_TRUE(player.open(twoCameras()));
-    runs.position = 120'040;  // 10:02:00.040 on ch01_
+    runs.position = 120'000;  // 10:02:00.040 on ch01_
     ASSERT_TRUE(player.chooseCamera(1));
     // ch02_'s recording began at 10:00:00.000 at stamp 0.
-    EXPECT_EQ(runs.started.back(), (Started{"c.ifv", 120'040}));
+    EXPECT_EQ(runs.started.back(), (Started{{{"c.ifv", 0, 0}}, 120'040}));
     EXPECT_EQ(player.session()->camera(), 1u);
 }
 
@@ -149,7 +184,7 @@ TEST(SetPlayer, TellsItsFollowerWhereThePictureStands) {
     std::vector<std::optional<std::int64_t>> told;
     player.setFollower([&](std::optional<std::int64_t> at) { told.push_back(at); });
     ASSERT_TRUE(player.open(twoCameras()));
-    runs.position = 1040;
+    runs.position = 1000;
     player.tick();
     player.close();
     EXPECT_EQ(told, (std::vector<std::optional<std::int64_t>>{1000, std::nullopt}));

@@ -1,9 +1,9 @@
 // A set played across its recordings by the real engine in virtual time:
-// the loops play each recording as a run of its own, the set's player
-// starts the next run when one ends, and the gap between the recordings
-// is jumped, not waited out. The second recording's time line starts late
-// (its first segment at 5 s), so the runs' positions, counted from there,
-// must come back as its stamps.
+// one run plays both recordings as a chain, the gap between them jumped,
+// not waited out, with no new run at the boundary (the surface is made
+// once, the positions only rise). The second recording's time line starts
+// late (its first segment at 5 s), so its stamps must be moved onto the
+// run's time line and come back as set times.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -66,7 +66,7 @@ protected:
     SetPlayer player{runs};
 };
 
-TEST_F(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
+TEST_F(SetInVirtualTime, OneRunPlaysBothRecordingsAcrossTheGap) {
     presenter.watchPosition(&context);
     std::vector<std::int64_t> setTimes;
     player.setFollower([&](std::optional<std::int64_t> at) {
@@ -77,8 +77,10 @@ TEST_F(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
     const recording_set::SetTimeline& timeline = player.session()->timeline();
     ASSERT_EQ(timeline.spans().size(), 2u);
     EXPECT_EQ(timeline.spans()[1].fromMs, kGapSeconds * 1000);
+    ASSERT_NE(player.session()->playhead().chain(), nullptr);
+    EXPECT_EQ(player.session()->playhead().chain()->parts().size(), 2u);
 
-    // Both runs end by themselves; the player hands over between them.
+    // The run ends by itself after the second recording.
     const bool ended = QTest::qWaitFor(
         [&] {
             player.tick();
@@ -91,37 +93,40 @@ TEST_F(SetInVirtualTime, TheNextRecordingFollowsAtOnceAcrossTheGap) {
     // The loops waited out two seconds of pictures, never the gap.
     EXPECT_LT(clock.peekMs(), kGapSeconds * 1000);
     for (std::uint32_t wait : clock.waitsOf(playback::LoopWait::FramePacing)) EXPECT_LT(wait, 1000u);
-    // Pictures of both runs: each run's positions count from its own start.
+    // One run: one surface, and positions that only rise, through both
+    // recordings' 25 pictures each.
+    EXPECT_EQ(presenter.creates(), 1);
     const std::vector<playback::test::Presented> presents = presenter.presents();
-    std::size_t restarts = 0;
+    ASSERT_EQ(presents.size(), 50u);
     for (std::size_t i = 1; i < presents.size(); ++i)
-        if (presents[i].positionMs < presents[i - 1].positionMs) ++restarts;
-    EXPECT_EQ(restarts, 1u);
-    EXPECT_GE(presents.size(), 50u);
-    // The set's time ran forward through both, and jumped the gap.
+        EXPECT_EQ(presents[i].positionMs, presents[i - 1].positionMs + 40) << "picture " << i;
+    // On the set, the pictures' times jump the gap between the two.
+    const recording_set::SetRunChain chain(timeline, 0);
+    EXPECT_EQ(chain.setTimeOfRun(presents[24].positionMs), 960);
+    EXPECT_EQ(chain.setTimeOfRun(presents[25].positionMs), kGapSeconds * 1000);
+    EXPECT_EQ(chain.setTimeOfRun(presents[49].positionMs), kGapSeconds * 1000 + 960);
+    // What the window was told ran forward only.
     ASSERT_FALSE(setTimes.empty());
     EXPECT_TRUE(std::is_sorted(setTimes.begin(), setTimes.end()));
-    EXPECT_GE(setTimes.back(), kGapSeconds * 1000);
-    EXPECT_LE(setTimes.back(), kGapSeconds * 1000 + 1000);
     EXPECT_TRUE(window.messages().empty());
 }
 
 // Frame by frame into the second recording, whose time line starts at 5 s:
-// the set time of the picture on show is its stamp's, not its position's.
-TEST_F(SetInVirtualTime, APositionCountsFromItsRecordingsStart) {
+// the set time of the picture on show is its place in the second recording.
+TEST_F(SetInVirtualTime, APositionInTheSecondRecordingIsItsSetTime) {
     clock.hold();
     ASSERT_TRUE(openSet());
-    const auto inSecondRun = [&] {
+    const auto inSecondRecording = [&] {
         player.tick();
-        if (player.session()->playhead().current() == 1u && clock.holding() && context.facts().positionMs >= 400)
+        if (player.session()->playhead().current() == 1u && clock.holding() && context.facts().positionMs >= 1400)
             return true;
-        // The last frame of a run is held in no next one: the pass gives up, and the run ends.
         if (clock.holding()) clock.passOneFrame(std::chrono::milliseconds(100));
         return false;
     };
-    ASSERT_TRUE(QTest::qWaitFor(inSecondRun, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor(inSecondRecording, 20'000));
     const std::int32_t position = context.facts().positionMs;
-    EXPECT_EQ(player.setPosition(), kGapSeconds * 1000 + position);
+    // The first recording's second is the run's first; the second follows at once.
+    EXPECT_EQ(player.setPosition(), kGapSeconds * 1000 + (position - 1000));
     clock.release();
     context.closeRecording();
 }

@@ -38,7 +38,7 @@ protected:
     bool waitForRecording(const char* name) {
         return QTest::qWaitFor(
             [&] {
-                return QFileInfo(QString::fromStdString(window->context().recordingPath())).fileName() ==
+                return QFileInfo(QString::fromStdString(window->sets().recordingOnShow())).fileName() ==
                            QLatin1String(name) &&
                        window->context().state() == PlayState::Playing;
             },
