@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "container/custommp4_format.h"
@@ -12,6 +13,7 @@
 #include "tests/playback/fixture_recordings.h"
 #include "tests/playback/voice_recordings.h"
 #include "tests/support/named_cases.h"
+#include "tests/support/scratch_dir.h"
 
 namespace halvera::playback::test {
 namespace {
@@ -53,6 +55,35 @@ TEST(ChainSourceTest, PlaysItsLinksOneAfterAnotherOnOneTimeLine) {
         EXPECT_EQ(frames[f].keyFrame, frames[f].runMs % kKeyFrameSpacingMs == 0) << "frame " << f;
     }
     EXPECT_EQ(source->linkOnRead(), 3u);  // past the last
+}
+
+// A month of recordings costs one open file: each link is opened when the
+// run reaches it and closed when it leaves it.
+TEST(ChainSourceTest, OpensEachLinkOnlyWhenTheRunReachesIt) {
+    halvera::test::ScratchDir dir;
+    std::vector<ChainLink> links;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        const std::filesystem::path copy = dir.file("ch01_" + std::to_string(i) + ".ifv");
+        std::filesystem::copy_file(patternRecording(), copy);
+        links.push_back({copy.string(), 0, 4000, i * 4000, false});
+    }
+    auto source = ChainSource::open(links);
+    ASSERT_NE(source, nullptr);
+    std::vector<std::uint8_t> buffer;
+    const auto openLinks = [&] {
+        std::vector<std::size_t> open;
+        for (std::size_t l = 0; l < links.size(); ++l)
+            if (fileIsOpen(links[l].path)) open.push_back(l);
+        return open;
+    };
+    ASSERT_EQ(source->readVideoFrame(buffer).outcome, Outcome::Done);
+    EXPECT_EQ(openLinks(), std::vector<std::size_t>{0});
+    for (int f = 0; f < kPatternFrames; ++f) ASSERT_EQ(source->readVideoFrame(buffer).outcome, Outcome::Done);
+    EXPECT_EQ(openLinks(), std::vector<std::size_t>{1});
+    ASSERT_EQ(source->seekToKeyFrameAtOrBefore(kChainOrigin + 150 * 4000 + 100), Outcome::Done);
+    EXPECT_EQ(openLinks(), std::vector<std::size_t>{150});
+    source.reset();
+    EXPECT_TRUE(openLinks().empty());
 }
 
 TEST(ChainSourceTest, AFirstRecordingThatCannotBeOpenedGivesNoSource) {
