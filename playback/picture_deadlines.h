@@ -30,6 +30,21 @@ public:
         next_ = Due{dueAt + delayMs, delayFactor};
         return next_->tick;
     }
+    // How late the picture due next is at `now`, on deadlines at the same
+    // delay factor; 0 when it is not late or none is planned.
+    std::uint32_t latenessAt(std::uint32_t now, double delayFactor) const {
+        if (!next_ || next_->delayFactor != delayFactor) return 0;
+        const auto late = static_cast<std::int32_t>(now - next_->tick);  // signed: wraps safely
+        return late > 0 ? static_cast<std::uint32_t>(late) : 0;
+    }
+    // When the picture due next is due; only while one is planned.
+    std::uint32_t nextDue() const { return next_ ? next_->tick : 0; }
+    // The picture due next is passed over: the one after it is due
+    // `delayMs` after it was due, which this gives.
+    std::uint32_t passOver(std::uint32_t delayMs) {
+        if (next_) next_->tick += delayMs;
+        return nextDue();
+    }
     // The next picture starts the deadlines afresh.
     void restart() { next_.reset(); }
 

@@ -17,6 +17,7 @@
 #include "playback/audio_loop_body.h"
 #include "playback/frame_image.h"
 #include "playback/frame_presenter.h"
+#include "playback/late_pictures.h"
 #include "playback/loop_clock.h"
 #include "playback/loop_waker.h"
 #include "playback/picture_time_line.h"
@@ -112,6 +113,10 @@ public:
     RunState& runState() { return playState_; }
     // How much longer than its stamps say a frame waits: the rate's inverse.
     double delayFactor() const { return 1.0 / rate_.load(); }
+    // What the video loop does with late pictures (late_pictures.h); every
+    // picture is shown unless the window asks otherwise before a run.
+    LatePictures latePictures() const { return latePictures_.load(); }
+    void setLatePictures(LatePictures rule) { latePictures_ = rule; }
     // The picture's time line: shown by the video loop, followed by the sound.
     PictureTimeLine& pictureTimeLine() { return timeLine_; }
     const PictureTimeLine& pictureTimeLine() const { return timeLine_; }
@@ -193,6 +198,7 @@ private:
     std::atomic<std::int32_t> videoRunFlag_{0};  // up from play until stop
     std::atomic<std::int32_t> audioRunFlag_{0};  // the same, and down while the rate is not 1
     std::atomic<double> rate_{1.0};              // also set to 1 by the video loop at a run's start
+    std::atomic<LatePictures> latePictures_{LatePictures::Shown};
     SeekRequest videoSeek_;                      // taken by the video loop
     SeekRequest audioSeek_;                      // taken by the audio loop
     std::atomic<bool> stepBackAsked_{false};     // taken by the video loop

@@ -20,6 +20,7 @@
 #include "platform/h264dec/kept_picture.h"
 #include "platform/logging/log_categories.h"
 #include "playback/key_frame_choice.h"
+#include "playback/late_pictures.h"
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/backward_pace.h"
@@ -302,6 +303,7 @@ private:
             framesWithoutPicture_ = false;
             deadlines_.restart();
         }
+        if (passedOverAsLate(ownTime, delta, stateAtStart)) return false;
 
         if (!followPictureSize()) return false;
         publishPosition(ownTime, decodeStart);
@@ -335,6 +337,29 @@ private:
         const auto left = static_cast<std::int32_t>(nextDue - now);  // signed: a deadline passed gives no wait
         if (left > 0)
             wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes, stateAtStart);
+        return true;
+    }
+
+    // A picture decoded after the next one was due is not shown when the
+    // run passes late pictures over (late_pictures.h): the time line moves
+    // on as if it had been, so the sound stays with it, and the next
+    // picture is due on the same deadlines. The history then no longer
+    // holds pictures shown one after another, and is cleared.
+    bool passedOverAsLate(double ownTime, std::uint32_t delta, PlayState stateAtStart) {
+        if (context_.latePictures() != LatePictures::PassedOver || !hasPicture_) return false;
+        if (stateAtStart != PlayState::Playing || context_.state() != PlayState::Playing) return false;
+        const double factor = context_.delayFactor();
+        const std::uint32_t delay = frameDelayMs(delta, factor);
+        const std::uint32_t now = context_.clock().tickMs();
+        const std::uint32_t late = deadlines_.latenessAt(now, factor);
+        if (!passesOverLatePicture(late, delay, 1.0 / factor)) return false;
+        const std::uint32_t wasDue = deadlines_.nextDue();
+        publishPosition(ownTime, wasDue);
+        timeLine_ = {ownTime, wasDue};
+        deadlines_.passOver(delay);
+        lastDelayMs_ = delay;
+        history_.clear();
+        qCDebug(logging::video, "the picture at %.0f ms came %u ms late: passed over", ownTime, late);
         return true;
     }
 

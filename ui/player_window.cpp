@@ -64,6 +64,9 @@ PlayerWindow::PlayerWindow()
       chooseRecordings_(chooseRecordingsInDialog) {
     setWindowTitle(toQString(kWindowCaption));
     setAcceptDrops(true);
+    // The picture keeps real time on a busy machine: a picture decoded after
+    // the next one was due is passed over rather than shown late.
+    context_.setLatePictures(playback::LatePictures::PassedOver);
     setCentralWidget(client_);
     QFont font(toQString(kWindowFontFamily));
     font.setPointSize(kWindowFontPoints);

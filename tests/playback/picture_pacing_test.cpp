@@ -3,9 +3,11 @@
 // and slow decodes never add up. A table of rates, costs of a clock read
 // (standing for decoding) and late wake-ups, asserting when every picture
 // is presented and that every picture is presented, in order; a wake-up
-// later than a frame starts the deadlines afresh.
+// later than a frame starts the deadlines afresh, or, where the window asks
+// for it, passes the late pictures over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -109,6 +111,86 @@ TEST_P(RestartPacingTest, AWakeUpMoreThanAFrameLateStartsTheDeadlinesAfresh) {
         EXPECT_EQ(presents[k].tick, start + kFrameSpacingMs * static_cast<std::uint32_t>(k) + shift) << "picture " << k;
     }
 }
+
+// With late pictures passed over, as the window plays: a picture decoded
+// after the next one was due is not shown, and the pictures after it keep
+// their deadlines. Lateness up to a frame is made up as before; a wake-up
+// later than the longest lateness passed over, or at a rate above 2, shows
+// every picture and starts the deadlines afresh.
+struct LateCase {
+    std::string name;
+    double rate;
+    std::map<std::size_t, std::uint32_t> lateMs;  // by frame wait
+    std::vector<int> passedOver;                  // pictures not shown
+    std::map<int, std::uint32_t> lateShown;       // at rate 1: pictures shown later than their deadline, by how much
+};
+
+void PrintTo(const LateCase& late, std::ostream* out) { *out << late.name; }
+
+std::vector<int> picturesFrom(int first, int end) {
+    std::vector<int> pictures;
+    for (int k = first; k < end; ++k) pictures.push_back(k);
+    return pictures;
+}
+
+class LatePicturePacingTest : public ::testing::TestWithParam<LateCase> {
+protected:
+    LatePicturePacingTest() : clock(testClock, GetParam().lateMs) {
+        presenter.watchPosition(&context);
+        presenter.watchTime([this] { return testClock.peekMs(); });
+        context.setLatePictures(LatePictures::PassedOver);
+    }
+    ~LatePicturePacingTest() override { context.closeRecording(); }
+
+    RecordingWindow window;
+    RecordingPresenter presenter;
+    TestClock testClock;
+    LateWakeClock clock;
+    PlaybackContext context{window, presenter, &clock};
+};
+
+TEST_P(LatePicturePacingTest, APictureAfterTheNextOnesDeadlineIsPassedOver) {
+    const LateCase& late = GetParam();
+    testClock.hold();
+    context.setRecordingPath(patternRecording());
+    context.play();
+    ASSERT_TRUE(testClock.waitUntilHeld());
+    context.setRate(late.rate);
+    testClock.release();
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
+
+    std::vector<int> shown;
+    for (const Presented& present : presenter.presents()) shown.push_back(present.positionMs / kFrameSpacingMs);
+    std::vector<int> expected;
+    for (int k = 0; k < kPatternFrames; ++k)
+        if (std::find(late.passedOver.begin(), late.passedOver.end(), k) == late.passedOver.end()) expected.push_back(k);
+    ASSERT_EQ(shown, expected);
+    if (late.rate != 1.0) return;
+    // Every picture shown is on the grid of its deadlines, late only where the table says.
+    const std::vector<Presented> presents = presenter.presents();
+    const std::uint32_t start = presents.front().tick;
+    for (std::size_t i = 0; i < presents.size(); ++i) {
+        const int k = shown[i];
+        const auto lateBy = late.lateShown.find(k);
+        const std::uint32_t due = start + kFrameSpacingMs * static_cast<std::uint32_t>(k);
+        EXPECT_EQ(presents[i].tick, due + (lateBy != late.lateShown.end() ? lateBy->second : 0)) << "picture " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lateness, LatePicturePacingTest,
+    ::testing::Values(LateCase{"OnTime", 1.0, {}, {}, {}},
+                      LateCase{"WithinAFrame", 1.0, {{10, 25}}, {}, {{11, 25}}},
+                      // 60 ms late: picture 11 is passed over, 12 comes 20 ms late.
+                      LateCase{"SixtyMillisecondsLate", 1.0, {{10, 60}}, {11}, {{12, 20}}},
+                      LateCase{"ThreeFramesLate", 1.0, {{10, 130}}, {11, 12, 13}, {{14, 10}}},
+                      // Later than the longest lateness passed over: the rest of the
+                      // group is passed over undecoded, and the next key frame's
+                      // picture comes at its own time.
+                      LateCase{"BeyondTheLongestLateness", 1.0, {{10, 250}}, picturesFrom(11, 50), {}},
+                      LateCase{"LateAtTwiceTheRate", 2.0, {{20, 30}}, {21}, {}},
+                      LateCase{"LateAtFourTimesTheRate", 4.0, {{20, 30}}, {}, {}}),
+    [](const ::testing::TestParamInfo<LateCase>& param) { return param.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(Restarts, RestartPacingTest, ::testing::Values(PaceCase{"SixtyMillisecondsLate", 1.0, 0, {{10, 60}}}),
                          [](const ::testing::TestParamInfo<PaceCase>& param) { return param.param.name; });
