@@ -31,7 +31,15 @@ std::optional<SetRunPlace> SetPlayhead::startChainAt(const SetPlace& place) {
 
 std::optional<SetRunPlace> SetPlayhead::advance() {
     if (!chain_) return std::nullopt;
-    const std::size_t next = chain_->lastSpan() + 1;
+    return startChainAtSpan(chain_->lastSpan() + 1);
+}
+
+std::optional<SetRunPlace> SetPlayhead::passOverFirst() {
+    if (!chain_) return std::nullopt;
+    return startChainAtSpan(chain_->firstSpan() + 1);
+}
+
+std::optional<SetRunPlace> SetPlayhead::startChainAtSpan(std::size_t next) {
     if (next >= timeline_.spans().size()) {
         chain_.reset();
         return std::nullopt;

@@ -35,6 +35,9 @@ public:
     // The chain after the current one, from its start; nothing after the
     // last (and no chain then).
     std::optional<SetRunPlace> advance();
+    // The chain from the span after the current chain's first, for a run
+    // that could not play its first recording; nothing after the last.
+    std::optional<SetRunPlace> passOverFirst();
     // The chain being played; none before goTo or after the last.
     const SetRunChain* chain() const { return chain_ ? &*chain_ : nullptr; }
 
@@ -48,6 +51,8 @@ public:
 
 private:
     std::optional<SetRunPlace> startChainAt(const SetPlace& place);
+    // The chain from span `span` on, from its start; none past the last.
+    std::optional<SetRunPlace> startChainAtSpan(std::size_t span);
 
     const SetTimeline& timeline_;
     std::int64_t longestChainMs_;

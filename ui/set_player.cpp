@@ -55,6 +55,7 @@ bool SetPlayer::goTo(std::int64_t setMs) {
 }
 
 void SetPlayer::startChain(const recording_set::SetRunPlace& at) {
+    runWasOnShow_ = false;
     runs_.startChain(linksOf(*session_->playhead().chain(), session_->timeline()), at.runMs);
 }
 
@@ -101,13 +102,21 @@ void SetPlayer::tick() {
     if (!session_) return;
     runs_.poll();
     if (session_->playhead().chain() != nullptr && runs_.runEnded()) {
-        // A chain is cut only where it would grow too long: the next goes on from there.
-        if (const std::optional<recording_set::SetRunPlace> next = session_->playhead().advance()) {
+        // A chain is cut only where it would grow too long: the next goes on
+        // from there. A run that never showed a picture could not play its
+        // first recording (the window has said why): the set goes on after it.
+        recording_set::SetPlayhead& playhead = session_->playhead();
+        const std::optional<recording_set::SetRunPlace> next =
+            runWasOnShow_ ? playhead.advance() : playhead.passOverFirst();
+        if (next) {
             startChain(*next);
             lastShown_ = next->place.setMs;
         }
     }
-    if (runs_.runOnShow()) session_->playhead().follow(runs_.runPosition());
+    if (runs_.runOnShow()) {
+        runWasOnShow_ = true;
+        session_->playhead().follow(runs_.runPosition());
+    }
     const std::optional<std::int64_t> at = setPosition();
     if (at && runs_.runOnShow()) lastShown_ = at;
     if (follow_) follow_(at);

@@ -71,6 +71,8 @@ private:
     std::function<void(std::optional<std::int64_t>)> follow_;
     // The set time last on show, for when a run is being replaced.
     std::optional<std::int64_t> lastShown_;
+    // The run started last has been seen playing or paused.
+    bool runWasOnShow_ = false;
 };
 
 }  // namespace halvera::ui

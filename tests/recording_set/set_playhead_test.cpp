@@ -107,7 +107,14 @@ TEST(SetPlayhead, PlaysTheSetAsOneChainAndFollowsTheRecordingOnShow) {
     EXPECT_EQ(gap->place.setMs, 300'000);
     EXPECT_EQ(gap->runMs, 60'000);
 
-    EXPECT_FALSE(playhead.advance().has_value()) << "the chain held the whole set";
+    // A first recording that could not play: the set goes on with the next.
+    const auto afterFirst = playhead.passOverFirst();
+    ASSERT_TRUE(afterFirst.has_value());
+    EXPECT_TRUE(afterFirst->newChain);
+    EXPECT_EQ(afterFirst->place.recording, 1u);
+    EXPECT_EQ(playhead.chain()->parts().size(), 2u);
+
+    EXPECT_FALSE(playhead.advance().has_value()) << "the chain held the rest of the set";
     EXPECT_FALSE(playhead.current().has_value());
 }
 

@@ -124,6 +124,20 @@ TEST(SetPlayer, HandsOverToTheNextChainWhereOneIsCut) {
     EXPECT_EQ(player.setPosition(), kBStartsAtSetMs);
 }
 
+// A run that could not play its chain's first recording (deleted since
+// the set was opened, say) ends without ever being on show: the set goes
+// on with the recording after it, not after the whole chain.
+TEST(SetPlayer, GoesOnAfterAFirstRecordingThatCouldNotPlay) {
+    HandRuns runs;
+    SetPlayer player(runs);
+    ASSERT_TRUE(player.open(twoCameras()));
+    runs.onShow = false;
+    runs.ended = true;
+    player.tick();
+    ASSERT_EQ(runs.started.size(), 2u);
+    EXPECT_EQ(runs.started.back(), (Started{{{"b.ifv", 0, 0}}, 0}));
+}
+
 TEST(SetPlayer, GoesToATimeBySeekingInTheChain) {
     HandRuns runs;
     SetPlayer player(runs);
