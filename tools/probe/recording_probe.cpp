@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/voice/voice_codec.h"
+#include "recording_set/recorder_clock.h"
 #include "tools/common/container_messages.h"
 #include "tools/common/recording_input.h"
 
@@ -253,9 +254,11 @@ const char* ProbeReport::statusName() const {
     }
 }
 
-std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso) {
+std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso,
+                                     std::int64_t correctionMs) {
     if (report.header.file.creationTime == 0) return std::nullopt;
-    const std::int64_t ms = std::int64_t{report.header.file.creationTime} * 1000 + std::int64_t{stampMs} - report.startMs;
+    const std::int64_t ms = std::int64_t{report.header.file.creationTime} * 1000 + std::int64_t{stampMs} -
+                            report.startMs + correctionMs;
     const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     std::tm parts{};
     if (gmtime_r(&seconds, &parts) == nullptr) return std::nullopt;
@@ -265,6 +268,10 @@ std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t st
     std::snprintf(text, sizeof text, "%s.%03d%s", date, static_cast<int>(ms - std::int64_t{seconds} * 1000),
                   iso ? "Z" : " UTC");
     return std::string(text);
+}
+
+std::string correctedClockText(std::int64_t correctionMs) {
+    return "the recorder's clock as stored, corrected by " + recording_set::clockCorrectionText(correctionMs);
 }
 
 StreamTimes frameTimes(const ProbeReport& report) {

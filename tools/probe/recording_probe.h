@@ -95,15 +95,22 @@ struct ProbeReport {
 ProbeReport probeRecording(const std::string& path);
 
 // The wall-clock time (UTC) of the frame stamped `stampMs`, from the
-// header's creation time, which is the time of the time line's start;
+// header's creation time, which is the time of the time line's start, and
+// shifted by a correction of the recorder's clock of `correctionMs`;
 // `iso`: "2023-11-14T22:13:20.000Z", else "2023-11-14 22:13:20.000 UTC".
 // Nothing when the header gives no creation time.
-std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso);
+std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso,
+                                     std::int64_t correctionMs = 0);
 // The first and last frame of either stream.
 StreamTimes frameTimes(const ProbeReport& report);
 
-// Full description, as halvera-probe prints it.
-std::string textReport(const ProbeReport& report);
+// What the text forms say of the times of day under a correction of the
+// recorder's clock: "the recorder's clock as stored, corrected by -01:00:00".
+std::string correctedClockText(std::int64_t correctionMs);
+
+// Full description, as halvera-probe prints it, its times of day corrected
+// by `correctionMs` (and saying so when that is not 0).
+std::string textReport(const ProbeReport& report, std::int64_t correctionMs = 0);
 // A few lines: picture, duration, frame counts, sound, state.
 std::string shortTextReport(const ProbeReport& report);
 // The documented JSON shape for several recordings.

@@ -49,9 +49,11 @@ SetProbe probeSet(const std::string& folder) {
     return set;
 }
 
-std::string setTextReport(const SetProbe& set) {
+std::string setTextReport(const SetProbe& set, std::int64_t correctionMs) {
     const auto& timeline = set.timeline;
     const auto& contents = set.contents;
+    // A time on the recorder's clock as it is shown: corrected.
+    const auto shown = [correctionMs](std::int64_t clockMs) { return clockText(clockMs + correctionMs); };
     std::string out = set.folder + ": ";
     if (timeline.empty()) {
         out += "no recording lies in it\n";
@@ -68,20 +70,22 @@ std::string setTextReport(const SetProbe& set) {
         std::int64_t missing = 0;
         for (const auto& gap : gaps) missing += gap.lengthMs();
         const auto& last = timeline.recordings()[timeline.spans().back().recording];
-        out += "\n  first picture  " + clockText(timeline.originClockMs()) + "\n  last picture   " +
-               clockText(last.lastPictureClock()) + "\n  recorded       " +
+        out += "\n";
+        if (correctionMs != 0) out += "  times of day   " + correctedClockText(correctionMs) + "\n";
+        out += "  first picture  " + shown(timeline.originClockMs()) + "\n  last picture   " +
+               shown(last.lastPictureClock()) + "\n  recorded       " +
                durationText(timeline.lengthMs() - missing) + " of " + durationText(timeline.lengthMs()) + ", " +
                countOf(gaps.size(), "gap", "gaps") + "\n  recordings\n";
         for (std::size_t r = 0; r < timeline.recordings().size(); ++r) {
             const auto& recording = timeline.recordings()[r];
-            out += "    " + recording.path.filename().string() + "  " + clockText(recording.firstPictureClock()) +
-                   " to " + clockText(recording.lastPictureClock()) + "  " + stateText(set.reports[r]);
+            out += "    " + recording.path.filename().string() + "  " + shown(recording.firstPictureClock()) +
+                   " to " + shown(recording.lastPictureClock()) + "  " + stateText(set.reports[r]);
             if (!timeline.spanOf(r)) out += " (not played: it lies inside an earlier recording)";
             out += "\n";
         }
         if (!gaps.empty()) out += "  gaps between recordings\n";
         for (const auto& gap : gaps)
-            out += "    " + clockText(timeline.clockOf(gap.fromMs)) + " to " + clockText(timeline.clockOf(gap.toMs)) +
+            out += "    " + shown(timeline.clockOf(gap.fromMs)) + " to " + shown(timeline.clockOf(gap.toMs)) +
                    " (" + durationText((gap.lengthMs() + 500) / 1000 * 1000) + ")\n";
     }
     for (std::size_t i = 0; i < contents.leftOut.size(); ++i)

@@ -4,6 +4,7 @@
 // damaged, with every recording also probed in full.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,14 @@ struct SetProbe {
 
 SetProbe probeSet(const std::string& folder);
 
-// The text form: the set, a line per recording, the gaps, the files left out.
-std::string setTextReport(const SetProbe& set);
+// The text form: the set, a line per recording, the gaps, the files left
+// out; its times of day corrected by `correctionMs` (and saying so when
+// that is not 0).
+std::string setTextReport(const SetProbe& set, std::int64_t correctionMs = 0);
 
 // The documented JSON shape: every recording probed, those of the sets
-// included, and the sets.
-std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets);
+// included, and the sets, with every time of day corrected by `correctionMs`.
+std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets,
+                       std::int64_t correctionMs = 0);
 
 }  // namespace halvera::tools
