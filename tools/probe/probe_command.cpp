@@ -101,9 +101,11 @@ int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defau
             sets.push_back(std::move(folder));
             const SetProbe& set = sets.back();
             status = std::max(status, set.exitStatus());
-            reports.insert(reports.end(), set.reports.begin(), set.reports.end());
-            reports.insert(reports.end(), set.leftOutReports.begin(), set.leftOutReports.end());
-            if (json) continue;
+            if (json) {
+                reports.insert(reports.end(), set.reports.begin(), set.reports.end());
+                reports.insert(reports.end(), set.leftOutReports.begin(), set.leftOutReports.end());
+                continue;
+            }
             const std::string text = setTextReport(set, correctionMs);
             std::fwrite(text.data(), 1, text.size(), stdout);
             continue;

@@ -198,12 +198,13 @@ std::string set(const SetProbe& s, std::int64_t correctionMs) {
     out << "   \"first_picture_utc\": " << shown(timeline.originClockMs())
         << ", \"last_picture_utc\": " << shown(last.lastPictureClock()) << ", \"length_ms\": "
         << timeline.lengthMs() << ", \"recorded_ms\": " << timeline.lengthMs() - missing << ",\n   \"recordings\": [";
+    const std::vector<bool> played = playedRecordings(timeline);
     for (std::size_t r = 0; r < timeline.recordings().size(); ++r) {
         const auto& recording = timeline.recordings()[r];
         out << (r ? ",\n     " : "\n     ") << "{\"path\": " << quoted(recording.path.string()) << ", \"status\": \""
             << s.reports[r].statusName() << "\", \"first_picture_utc\": " << shown(recording.firstPictureClock())
             << ", \"last_picture_utc\": " << shown(recording.lastPictureClock())
-            << ", \"played\": " << (timeline.spanOf(r) ? "true" : "false")
+            << ", \"played\": " << (played[r] ? "true" : "false")
             << ", \"problems\": " << problemMessages(s.reports[r]) << "}";
     }
     out << "],\n   \"gaps\": [";

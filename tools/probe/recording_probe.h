@@ -11,6 +11,7 @@
 
 #include "container/custommp4_inspect.h"
 #include "container/custommp4_limits.h"
+#include "container/custommp4_outline.h"
 #include "tools/common/time_line_gaps.h"
 
 namespace halvera::tools {
@@ -86,6 +87,13 @@ struct ProbeReport {
     std::vector<SoundHole> soundHoles;
 
     std::vector<Problem> problems;
+
+    // The recording's outline (custommp4_outline.h) as told from what the
+    // probe read, the same as reading it would give, so that a folder's
+    // recordings are opened once. Nothing when the probe could not read the
+    // index records at the chain's ends that the outline takes (or could
+    // not open the recording): reading the outline may then still give one.
+    std::optional<custommp4::RecordingOutline> outline;
 
     // 0 sound, 1 damaged but opens, 2 cannot be opened.
     int exitStatus() const { return !opened ? 2 : problems.empty() ? 0 : 1; }

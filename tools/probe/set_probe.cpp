@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <unordered_map>
 
 #include "recording_set/recorder_clock.h"
 #include "tools/common/set_input.h"
@@ -39,14 +41,34 @@ int SetProbe::exitStatus() const {
 }
 
 SetProbe probeSet(const std::string& folder) {
+    // Each file is opened once: probed in full as the set is gathered, its
+    // outline told from the probe. Only where the probe could not give the
+    // outline (a recording it cannot open or whose end records it cannot
+    // read) is the outline read as well.
+    std::unordered_map<std::string, ProbeReport> probed;
+    const auto probeAndOutline = [&probed](const std::string& path) -> std::optional<custommp4::RecordingOutline> {
+        ProbeReport& report = probed.insert_or_assign(path, probeRecording(path)).first->second;
+        return report.outline ? report.outline : quietOutline(path);
+    };
+    const auto take = [&probed](const std::filesystem::path& path) {
+        const auto found = probed.find(path.string());
+        return found != probed.end() ? std::move(found->second) : probeRecording(path.string());
+    };
+
     SetProbe set;
     set.folder = folder;
-    set.contents = recording_set::gatherSet({std::filesystem::path(folder)}, quietOutline);
+    set.contents = recording_set::gatherSet({std::filesystem::path(folder)}, probeAndOutline);
     if (!set.contents.cameras.empty())
         set.timeline = recording_set::SetTimeline(set.contents.cameras[set.contents.chosenCamera].recordings);
-    for (const auto& recording : set.timeline.recordings()) set.reports.push_back(probeRecording(recording.path.string()));
-    for (const auto& file : set.contents.leftOut) set.leftOutReports.push_back(probeRecording(file.path.string()));
+    for (const auto& recording : set.timeline.recordings()) set.reports.push_back(take(recording.path));
+    for (const auto& file : set.contents.leftOut) set.leftOutReports.push_back(take(file.path));
     return set;
+}
+
+std::vector<bool> playedRecordings(const recording_set::SetTimeline& timeline) {
+    std::vector<bool> played(timeline.recordings().size(), false);
+    for (const auto& span : timeline.spans()) played[span.recording] = true;
+    return played;
 }
 
 std::string setTextReport(const SetProbe& set, std::int64_t correctionMs) {
@@ -76,11 +98,12 @@ std::string setTextReport(const SetProbe& set, std::int64_t correctionMs) {
                shown(last.lastPictureClock()) + "\n  recorded       " +
                durationText(timeline.lengthMs() - missing) + " of " + durationText(timeline.lengthMs()) + ", " +
                countOf(gaps.size(), "gap", "gaps") + "\n  recordings\n";
+        const std::vector<bool> played = playedRecordings(timeline);
         for (std::size_t r = 0; r < timeline.recordings().size(); ++r) {
             const auto& recording = timeline.recordings()[r];
             out += "    " + recording.path.filename().string() + "  " + shown(recording.firstPictureClock()) +
                    " to " + shown(recording.lastPictureClock()) + "  " + stateText(set.reports[r]);
-            if (!timeline.spanOf(r)) out += " (not played: it lies inside an earlier recording)";
+            if (!played[r]) out += " (not played: it lies inside an earlier recording)";
             out += "\n";
         }
         if (!gaps.empty()) out += "  gaps between recordings\n";

@@ -32,6 +32,10 @@ struct SetProbe {
 
 SetProbe probeSet(const std::string& folder);
 
+// Of each of the timeline's recordings, whether it has a span (is played),
+// found in one pass over the spans.
+std::vector<bool> playedRecordings(const recording_set::SetTimeline& timeline);
+
 // The text form: the set, a line per recording, the gaps, the files left
 // out; its times of day corrected by `correctionMs` (and saying so when
 // that is not 0).
