@@ -4,16 +4,22 @@
 // Folders of sound recordings beside each kind of damaged file and file
 // that is none.
 #include <fstream>
+#include <functional>
 
 #include "recording_set/recording_set.h"
-#include "tests/tools/tools_fixtures.h"
+#include "tests/support/named_cases.h"
+#include "tests/support/scratch_dir.h"
 #include "tools/common/set_input.h"
+#include "tools/recmaker/recording_maker.h"
 #include "tools/probe/set_probe.h"
 
 namespace halvera::tools::test {
 namespace {
 
 namespace fs = std::filesystem;
+using halvera::test::CaseName;
+using halvera::test::PrintTo;
+using halvera::test::ScratchDir;
 
 // 2026-12-16 12:00:00 on the recorder's clock.
 constexpr std::uint32_t kNoon = 1797422400;
