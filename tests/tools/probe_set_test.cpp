@@ -11,6 +11,7 @@
 #include "tests/support/scratch_dir.h"
 #include "tools/common/set_input.h"
 #include "tools/recmaker/recording_maker.h"
+#include "tools/probe/probe_many.h"
 #include "tools/probe/set_probe.h"
 
 namespace halvera::tools::test {
@@ -147,6 +148,31 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const fs::path& folder) { std::ofstream(folder / "notes.ifv") << "not a recording\n"; }},
         FolderCase{"an_empty_file", [](const fs::path& folder) { std::ofstream(folder / "ch01_empty.IFV"); }}),
     CaseName());
+
+// Many files probed side by side give each its own report, container
+// lines included, as probing them one after the other does.
+TEST(FolderProbe, FilesProbedSideBySideGetTheirOwnReports) {
+    ScratchDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < 12 * kFilesPerProbeThread; ++i) {
+        const fs::path path = dir.file("ch01_" + std::to_string(20261216120000 + i) + ".ifv");
+        recmaker::Recording r = recording(kNoon + static_cast<std::uint32_t>(i));
+        if (i % 7 == 1) r.segments[1].wrongIdentifier = true;
+        if (i % 11 == 2) r.segments[0].storedAudioCount = 1000000;
+        recmaker::writeRecording(path, r);
+        if (i % 5 == 3) std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(100 + i, '\x5a');
+        paths.push_back(i % 13 == 4 ? dir.file("none" + std::to_string(i) + ".ifv").string() : path.string());
+    }
+    std::vector<ProbeReport> oneByOne;
+    for (const std::string& path : paths) oneByOne.push_back(probeRecording(path));
+    const std::vector<ProbeReport> sideBySide = probeRecordings(paths);
+    ASSERT_EQ(sideBySide.size(), paths.size());
+    EXPECT_EQ(jsonReport(sideBySide), jsonReport(oneByOne));
+    const SetProbe once = probeSet(dir.path().string());
+    const SetProbe twice = probedTwice(dir.path().string());
+    EXPECT_EQ(setTextReport(once), setTextReport(twice));
+    EXPECT_EQ(jsonReport(allReports(once), {once}), jsonReport(allReports(twice), {twice}));
+}
 
 TEST(FolderProbe, AFolderOfNoRecordingIsDescribedAsBefore) {
     ScratchDir dir;

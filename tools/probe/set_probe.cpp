@@ -6,7 +6,9 @@
 #include <unordered_map>
 
 #include "recording_set/recorder_clock.h"
+#include "recording_set/recording_folder.h"
 #include "tools/common/set_input.h"
+#include "tools/probe/probe_many.h"
 
 namespace halvera::tools {
 namespace {
@@ -41,14 +43,20 @@ int SetProbe::exitStatus() const {
 }
 
 SetProbe probeSet(const std::string& folder) {
-    // Each file is opened once: probed in full as the set is gathered, its
-    // outline told from the probe. Only where the probe could not give the
-    // outline (a recording it cannot open or whose end records it cannot
-    // read) is the outline read as well.
+    // Each file is opened once: the folder's files are probed in full
+    // (side by side), and the set is gathered from outlines told from the
+    // probes. Only where a probe could not give the outline (a recording it
+    // cannot open, or whose end records it cannot read) is the outline read
+    // as well; a file that came after the folder was listed is probed then.
+    std::vector<std::string> paths;
+    for (const auto& file : recording_set::recordingFilesIn(folder)) paths.push_back(file.string());
+    std::vector<ProbeReport> reports = probeRecordings(paths);
     std::unordered_map<std::string, ProbeReport> probed;
-    const auto probeAndOutline = [&probed](const std::string& path) -> std::optional<custommp4::RecordingOutline> {
-        ProbeReport& report = probed.insert_or_assign(path, probeRecording(path)).first->second;
-        return report.outline ? report.outline : quietOutline(path);
+    for (std::size_t i = 0; i < paths.size(); ++i) probed.emplace(paths[i], std::move(reports[i]));
+    const auto outlineOf = [&probed](const std::string& path) -> std::optional<custommp4::RecordingOutline> {
+        auto found = probed.find(path);
+        if (found == probed.end()) found = probed.emplace(path, probeRecording(path)).first;
+        return found->second.outline ? found->second.outline : quietOutline(path);
     };
     const auto take = [&probed](const std::filesystem::path& path) {
         const auto found = probed.find(path.string());
@@ -57,7 +65,7 @@ SetProbe probeSet(const std::string& folder) {
 
     SetProbe set;
     set.folder = folder;
-    set.contents = recording_set::gatherSet({std::filesystem::path(folder)}, probeAndOutline);
+    set.contents = recording_set::gatherSet({std::filesystem::path(folder)}, outlineOf);
     if (!set.contents.cameras.empty())
         set.timeline = recording_set::SetTimeline(set.contents.cameras[set.contents.chosenCamera].recordings);
     for (const auto& recording : set.timeline.recordings()) set.reports.push_back(take(recording.path));
