@@ -118,8 +118,8 @@ int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defau
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (json) {
-        const std::string text = jsonReport(reports, sets, correctionMs);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writeJsonReport([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); }, reports,
+                        sets, correctionMs);
     }
     std::fflush(stdout);
     return status;

@@ -218,17 +218,31 @@ std::string set(const SetProbe& s, std::int64_t correctionMs) {
 
 }  // namespace
 
+void writeJsonReport(const JsonWriter& write, const std::vector<ProbeReport>& reports,
+                     const std::vector<SetProbe>& sets, std::int64_t correctionMs) {
+    std::string head = "{\"format\": \"halvera-probe\", \"version\": 1, \"clock_correction\": ";
+    head += correctionMs == 0 ? std::string("null")
+                              : "{\"ms\": " + std::to_string(correctionMs) + ", \"text\": " +
+                                    quoted(recording_set::clockCorrectionText(correctionMs)) + "}";
+    head += ", \"recordings\": [\n";
+    write(head);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        if (i != 0) write(",\n");
+        write(recording(reports[i], correctionMs));
+    }
+    write("\n], \"sets\": [");
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        write(i != 0 ? ",\n" : "\n");
+        write(set(sets[i], correctionMs));
+    }
+    write(sets.empty() ? "]}\n" : "\n]}\n");
+}
+
 std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets,
                        std::int64_t correctionMs) {
-    std::string out = "{\"format\": \"halvera-probe\", \"version\": 1, \"clock_correction\": ";
-    out += correctionMs == 0 ? std::string("null")
-                             : "{\"ms\": " + std::to_string(correctionMs) + ", \"text\": " +
-                                   quoted(recording_set::clockCorrectionText(correctionMs)) + "}";
-    out += ", \"recordings\": [\n";
-    for (std::size_t i = 0; i < reports.size(); ++i) out += (i ? ",\n" : "") + recording(reports[i], correctionMs);
-    out += "\n], \"sets\": [";
-    for (std::size_t i = 0; i < sets.size(); ++i) out += (i ? ",\n" : "\n") + set(sets[i], correctionMs);
-    return out + (sets.empty() ? "]}\n" : "\n]}\n");
+    std::string out;
+    writeJsonReport([&out](std::string_view piece) { out += piece; }, reports, sets, correctionMs);
+    return out;
 }
 
 std::string jsonReport(const std::vector<ProbeReport>& reports) { return jsonReport(reports, {}); }

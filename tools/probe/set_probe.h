@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording_set/recording_set.h"
@@ -45,5 +47,10 @@ std::string setTextReport(const SetProbe& set, std::int64_t correctionMs = 0);
 // included, and the sets, with every time of day corrected by `correctionMs`.
 std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets,
                        std::int64_t correctionMs = 0);
+// The same handed to `write` piece by piece (a recording's or a set's at a
+// time), so that a month's document is never held whole.
+using JsonWriter = std::function<void(std::string_view piece)>;
+void writeJsonReport(const JsonWriter& write, const std::vector<ProbeReport>& reports,
+                     const std::vector<SetProbe>& sets, std::int64_t correctionMs);
 
 }  // namespace halvera::tools
