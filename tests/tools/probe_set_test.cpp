@@ -168,6 +168,21 @@ TEST(FolderProbe, FilesProbedSideBySideGetTheirOwnReports) {
     const std::vector<ProbeReport> sideBySide = probeRecordings(paths);
     ASSERT_EQ(sideBySide.size(), paths.size());
     EXPECT_EQ(jsonReport(sideBySide), jsonReport(oneByOne));
+
+    // Their JSON texts, made side by side in batches, stand in order: the
+    // document of all is each one's text between the same head and tail.
+    std::vector<ProbeReport> twiceOver = oneByOne;
+    twiceOver.insert(twiceOver.end(), oneByOne.begin(), oneByOne.end());
+    const std::string head = "{\"format\": \"halvera-probe\", \"version\": 1, \"clock_correction\": null, "
+                             "\"recordings\": [\n";
+    const std::string tail = "\n], \"sets\": []}\n";
+    std::string joined = head;
+    for (std::size_t i = 0; i < twiceOver.size(); ++i) {
+        const std::string alone = jsonReport({twiceOver[i]});
+        ASSERT_EQ(alone.substr(0, head.size()), head);
+        joined += (i ? ",\n" : "") + alone.substr(head.size(), alone.size() - head.size() - tail.size());
+    }
+    EXPECT_EQ(jsonReport(twiceOver), joined + tail);
     const SetProbe once = probeSet(dir.path().string());
     const SetProbe twice = probedTwice(dir.path().string());
     EXPECT_EQ(setTextReport(once), setTextReport(twice));

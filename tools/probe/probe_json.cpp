@@ -1,10 +1,12 @@
 // The JSON form of probe reports. Its shape is documented in
 // tools/probe/README.md and only ever grows by new keys.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "recording_set/recorder_clock.h"
+#include "tools/probe/probe_many.h"
 #include "tools/probe/recording_probe.h"
 #include "tools/probe/set_probe.h"
 
@@ -226,9 +228,16 @@ void writeJsonReport(const JsonWriter& write, const std::vector<ProbeReport>& re
                                     quoted(recording_set::clockCorrectionText(correctionMs)) + "}";
     head += ", \"recordings\": [\n";
     write(head);
-    for (std::size_t i = 0; i < reports.size(); ++i) {
-        if (i != 0) write(",\n");
-        write(recording(reports[i], correctionMs));
+    // A batch of recordings' texts at a time, made side by side.
+    constexpr std::size_t kBatch = 256;
+    std::vector<std::string> texts;
+    for (std::size_t from = 0; from < reports.size(); from += kBatch) {
+        texts.assign(std::min(kBatch, reports.size() - from), std::string());
+        sideBySide(texts.size(), [&](std::size_t k) { texts[k] = recording(reports[from + k], correctionMs); });
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (from + k != 0) write(",\n");
+            write(texts[k]);
+        }
     }
     write("\n], \"sets\": [");
     for (std::size_t i = 0; i < sets.size(); ++i) {
