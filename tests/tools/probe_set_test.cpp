@@ -144,6 +144,18 @@ INSTANTIATE_TEST_SUITE_P(
                        recmaker::writeRecording(path, recording(kNoon + 30));
                        fs::resize_file(path, fs::file_size(path) - 500);
                    }},
+        FolderCase{"another_camera_with_no_pictures",
+                   damaged("ch02_20261216120030.ifv",
+                           [](recmaker::Recording& r) {
+                               for (auto& s : r.segments) s.video.clear();
+                           })},
+        FolderCase{"a_first_camera_with_no_pictures",
+                   [](const fs::path& folder) {
+                       recmaker::Recording r = recording(kNoon);
+                       for (auto& s : r.segments) s.video.clear();
+                       recmaker::writeRecording(folder / "aa_20261216120000.ifv", r);
+                       std::ofstream(folder / "aa_notes.ifv") << "not a recording\n";
+                   }},
         FolderCase{"a_file_that_is_no_recording",
                    [](const fs::path& folder) { std::ofstream(folder / "notes.ifv") << "not a recording\n"; }},
         FolderCase{"an_empty_file", [](const fs::path& folder) { std::ofstream(folder / "ch01_empty.IFV"); }}),

@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "recording_set/camera_name.h"
 #include "recording_set/recorder_clock.h"
 #include "recording_set/recording_folder.h"
 #include "tools/common/set_input.h"
@@ -42,25 +43,52 @@ int SetProbe::exitStatus() const {
     return status;
 }
 
+namespace {
+
+// What is read of a folder's files before its set is gathered: the files
+// of the camera the set will play, probed in full, their outlines told from
+// the probes; of the other cameras' files only the outlines. Side by side.
+struct FolderReadings {
+    std::unordered_map<std::string, std::size_t> indexOf;  // by path
+    std::vector<std::optional<ProbeReport>> reports;
+    std::vector<std::optional<custommp4::RecordingOutline>> outlines;
+};
+
+FolderReadings readFolder(const std::string& folder) {
+    std::vector<std::string> paths, cameras;
+    for (const auto& file : recording_set::recordingFilesIn(folder)) {
+        paths.push_back(file.string());
+        cameras.push_back(recording_set::cameraOf(file.filename().string()));
+    }
+    FolderReadings read;
+    read.reports.resize(paths.size());
+    read.outlines.resize(paths.size());
+    if (paths.empty()) return read;
+    for (std::size_t i = 0; i < paths.size(); ++i) read.indexOf.emplace(paths[i], i);
+    // The set plays the first camera in name order, unless none of its
+    // files is a recording with pictures.
+    const std::string played = *std::min_element(cameras.begin(), cameras.end());
+    sideBySide(paths.size(), [&](std::size_t i) {
+        if (cameras[i] == played) {
+            read.reports[i] = probeRecording(paths[i]);
+            read.outlines[i] = read.reports[i]->outline;
+        }
+        // The outline is read where a probe could not give it: a recording
+        // it cannot open, or whose end records it cannot read.
+        if (!read.outlines[i]) read.outlines[i] = quietOutline(paths[i]);
+    });
+    return read;
+}
+
+}  // namespace
+
 SetProbe probeSet(const std::string& folder) {
-    // Each file is opened once: the folder's files are probed in full
-    // (side by side), and the set is gathered from outlines told from the
-    // probes. Only where a probe could not give the outline (a recording it
-    // cannot open, or whose end records it cannot read) is the outline read
-    // as well; a file that came after the folder was listed is probed then.
-    std::vector<std::string> paths;
-    for (const auto& file : recording_set::recordingFilesIn(folder)) paths.push_back(file.string());
-    std::vector<ProbeReport> reports = probeRecordings(paths);
-    std::unordered_map<std::string, ProbeReport> probed;
-    for (std::size_t i = 0; i < paths.size(); ++i) probed.emplace(paths[i], std::move(reports[i]));
-    const auto outlineOf = [&probed](const std::string& path) -> std::optional<custommp4::RecordingOutline> {
-        auto found = probed.find(path);
-        if (found == probed.end()) found = probed.emplace(path, probeRecording(path)).first;
-        return found->second.outline ? found->second.outline : quietOutline(path);
-    };
-    const auto take = [&probed](const std::filesystem::path& path) {
-        const auto found = probed.find(path.string());
-        return found != probed.end() ? std::move(found->second) : probeRecording(path.string());
+    // Each file of the played camera is opened once, for its probe.
+    FolderReadings read = readFolder(folder);
+    const auto outlineOf = [&read](const std::string& path) {
+        const auto found = read.indexOf.find(path);
+        // A file that came after the folder was listed is read now.
+        return found != read.indexOf.end() ? read.outlines[found->second] : quietOutline(path);
     };
 
     SetProbe set;
@@ -68,8 +96,27 @@ SetProbe probeSet(const std::string& folder) {
     set.contents = recording_set::gatherSet({std::filesystem::path(folder)}, outlineOf);
     if (!set.contents.cameras.empty())
         set.timeline = recording_set::SetTimeline(set.contents.cameras[set.contents.chosenCamera].recordings);
-    for (const auto& recording : set.timeline.recordings()) set.reports.push_back(take(recording.path));
-    for (const auto& file : set.contents.leftOut) set.leftOutReports.push_back(take(file.path));
+
+    // Every recording of the set and every file left out is probed in full:
+    // those not probed yet (files left out of other cameras, or all of the
+    // camera played when the first had no pictures) are probed now.
+    std::vector<std::string> wanted;
+    for (const auto& recording : set.timeline.recordings()) wanted.push_back(recording.path.string());
+    for (const auto& file : set.contents.leftOut) wanted.push_back(file.path.string());
+    std::vector<std::optional<ProbeReport>*> held(wanted.size(), nullptr);
+    std::vector<std::string> missing;
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        const auto found = read.indexOf.find(wanted[w]);
+        if (found != read.indexOf.end() && read.reports[found->second]) held[w] = &read.reports[found->second];
+        else missing.push_back(wanted[w]);
+    }
+    std::vector<ProbeReport> probedNow = probeRecordings(missing);
+    auto next = probedNow.begin();
+    for (std::size_t w = 0; w < wanted.size(); ++w) {
+        ProbeReport report = held[w] != nullptr ? std::move(**held[w]) : std::move(*next++);
+        if (w < set.timeline.recordings().size()) set.reports.push_back(std::move(report));
+        else set.leftOutReports.push_back(std::move(report));
+    }
     return set;
 }
 
