@@ -29,22 +29,6 @@ std::string stateText(const ProbeReport& report) {
     return text;
 }
 
-}  // namespace
-
-const std::string& SetProbe::camera() const {
-    static const std::string none;
-    return contents.cameras.empty() ? none : contents.cameras[contents.chosenCamera].camera;
-}
-
-int SetProbe::exitStatus() const {
-    int status = timeline.empty() ? 2 : 0;
-    for (const ProbeReport& report : reports) status = std::max(status, report.exitStatus());
-    for (const ProbeReport& report : leftOutReports) status = std::max(status, report.exitStatus());
-    return status;
-}
-
-namespace {
-
 // What is read of a folder's files before its set is gathered: the files
 // of the camera the set will play, probed in full, their outlines told from
 // the probes; of the other cameras' files only the outlines. Side by side.
@@ -81,6 +65,18 @@ FolderReadings readFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+const std::string& SetProbe::camera() const {
+    static const std::string none;
+    return contents.cameras.empty() ? none : contents.cameras[contents.chosenCamera].camera;
+}
+
+int SetProbe::exitStatus() const {
+    int status = timeline.empty() ? 2 : 0;
+    for (const ProbeReport& report : reports) status = std::max(status, report.exitStatus());
+    for (const ProbeReport& report : leftOutReports) status = std::max(status, report.exitStatus());
+    return status;
+}
 
 SetProbe probeSet(const std::string& folder) {
     // Each file of the played camera is opened once, for its probe.
