@@ -8,8 +8,11 @@
 
 namespace halvera::tools {
 
-// While alive, the library's diagnostic lines are collected here instead of
-// being printed; `finish` gives the default back and returns the lines.
+// While alive, the library's diagnostic lines raised on the thread that
+// made it are collected here instead of being printed; `finish` (on that
+// thread) ends the collecting and returns the lines. Threads collect side
+// by side, each its own lines; once none collects, the library prints them
+// again.
 class ContainerMessages {
 public:
     ContainerMessages();
@@ -22,6 +25,7 @@ public:
 private:
     static void take(void* context, const char* line);
 
+    ContainerMessages* outer_;  // the thread's collector before this one
     std::vector<std::string> lines_;
     std::string partial_;
     bool collecting_ = true;

@@ -1,6 +1,7 @@
 #include "tools/probe/probe_command.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "recording_set/recorder_clock.h"
+#include "tools/common/clock_offset.h"
 #include "tools/probe/recording_probe.h"
 #include "tools/probe/set_probe.h"
 
@@ -16,7 +19,7 @@ namespace {
 
 void printUsage(std::FILE* to, const char* program) {
     std::fprintf(to,
-                 "usage: %s [--json | --short] RECORDING...|FOLDER...\n"
+                 "usage: %s [--json | --short] [--clock-offset ±[DAYSd]HH:MM:SS] RECORDING...|FOLDER...\n"
                  "Describes custommp4 recordings (.ifv): the header objects, the segments, the totals,\n"
                  "the duration, the picture size, the key frames, the sound, and what is wrong with a\n"
                  "damaged file. A FOLDER is described as a set: of its first camera in name order (a\n"
@@ -25,6 +28,8 @@ void printUsage(std::FILE* to, const char* program) {
                  "and the files left out; --json adds the set under \"sets\" and its recordings in full.\n"
                  "  --json     one JSON document for all recordings (shape in tools/probe/README.md)\n"
                  "  --short    a few lines per recording\n"
+                 "  --clock-offset C  correct the recorder's clock by C (-01:00:00, +400d00:00:00) in\n"
+                 "             every time of day printed; the output says that it is corrected\n"
                  "  --help     print this and exit\n"
                  "  --version  print the version and exit\n"
                  "Exit status: 0 every recording is sound, 1 one is damaged but opens,\n"
@@ -32,12 +37,15 @@ void printUsage(std::FILE* to, const char* program) {
                  program);
 }
 
+constexpr const char* kOffsetForm = "±[DAYSd]HH:MM:SS, such as -01:00:00 or +400d00:00:00";
+
 }  // namespace
 
 int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defaultStyle) {
     bool json = false;
     ProbeStyle style = defaultStyle;
     std::vector<std::string> paths;
+    std::int64_t correctionMs = 0;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -53,6 +61,22 @@ int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defau
             json = true;
         } else if (options && arg == "--short") {
             style = ProbeStyle::Short;
+        } else if (options && (arg == "--clock-offset" || arg.starts_with("--clock-offset="))) {
+            // The value is the next argument whatever it looks like, so that
+            // "-01:00:00" is never taken for an option.
+            const bool joined = arg != "--clock-offset";
+            if (!joined && i + 1 >= argc) {
+                std::fprintf(stderr, "%s: --clock-offset needs a value, %s\n", program, kOffsetForm);
+                return 2;
+            }
+            const std::string_view value = joined ? arg.substr(arg.find('=') + 1) : std::string_view(argv[++i]);
+            const auto seconds = parseClockOffset(value);
+            if (!seconds) {
+                std::fprintf(stderr, "%s: --clock-offset needs %s, not \"%.*s\"\n", program, kOffsetForm,
+                             static_cast<int>(value.size()), value.data());
+                return 2;
+            }
+            correctionMs = *seconds * recording_set::kMsPerSecond;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             std::fprintf(stderr, "%s: unknown option %s\n", program, argv[i]);
             printUsage(stderr, program);
@@ -77,22 +101,25 @@ int runProbeCommand(int argc, char** argv, const char* program, ProbeStyle defau
             sets.push_back(std::move(folder));
             const SetProbe& set = sets.back();
             status = std::max(status, set.exitStatus());
-            reports.insert(reports.end(), set.reports.begin(), set.reports.end());
-            reports.insert(reports.end(), set.leftOutReports.begin(), set.leftOutReports.end());
-            if (json) continue;
-            const std::string text = setTextReport(set);
+            if (json) {
+                reports.insert(reports.end(), set.reports.begin(), set.reports.end());
+                reports.insert(reports.end(), set.leftOutReports.begin(), set.leftOutReports.end());
+                continue;
+            }
+            const std::string text = setTextReport(set, correctionMs);
             std::fwrite(text.data(), 1, text.size(), stdout);
             continue;
         }
         reports.push_back(probeRecording(path));
         status = std::max(status, reports.back().exitStatus());
         if (json) continue;
-        const std::string text = style == ProbeStyle::Short ? shortTextReport(reports.back()) : textReport(reports.back());
+        const std::string text =
+            style == ProbeStyle::Short ? shortTextReport(reports.back()) : textReport(reports.back(), correctionMs);
         std::fwrite(text.data(), 1, text.size(), stdout);
     }
     if (json) {
-        const std::string text = jsonReport(reports, sets);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        writeJsonReport([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); }, reports,
+                        sets, correctionMs);
     }
     std::fflush(stdout);
     return status;

@@ -1,10 +1,12 @@
 // The JSON form of probe reports. Its shape is documented in
 // tools/probe/README.md and only ever grows by new keys.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "recording_set/recorder_clock.h"
+#include "tools/probe/probe_many.h"
 #include "tools/probe/recording_probe.h"
 #include "tools/probe/set_probe.h"
 
@@ -71,10 +73,10 @@ std::string optional(const std::optional<T>& value) {
     return value ? std::to_string(*value) : "null";
 }
 
-// A frame's wall-clock time as a JSON string, or null.
-std::string clock(const ProbeReport& r, const std::optional<std::uint32_t>& stamp) {
+// A frame's wall-clock time, corrected, as a JSON string, or null.
+std::string clock(const ProbeReport& r, const std::optional<std::uint32_t>& stamp, std::int64_t correctionMs) {
     if (!stamp) return "null";
-    const auto time = wallClock(r, *stamp, true);
+    const auto time = wallClock(r, *stamp, true, correctionMs);
     return time ? "\"" + *time + "\"" : "null";
 }
 
@@ -97,7 +99,7 @@ std::string header(const custommp4::HeaderObjects& h) {
     return out.str();
 }
 
-std::string recording(const ProbeReport& r) {
+std::string recording(const ProbeReport& r, std::int64_t correctionMs) {
     std::ostringstream out;
     out << "  {\"path\": " << quoted(r.path) << ", \"status\": \"" << r.statusName()
         << "\", \"exit_status\": " << r.exitStatus() << ",\n   \"container_messages\": [";
@@ -128,8 +130,8 @@ std::string recording(const ProbeReport& r) {
     }
     out << "],\n   \"totals\": {\"segments\": " << r.segments.size() << ", \"video_frames\": " << r.videoFrames
         << ", \"audio_frames\": " << r.audioFrames << "},\n   \"duration_ms\": " << r.durationMs
-        << ", \"start_time_ms\": " << r.startMs << ", \"first_frame_utc\": " << clock(r, frameTimes(r).first)
-        << ", \"last_frame_utc\": " << clock(r, frameTimes(r).last) << ", \"width\": " << r.width << ", \"height\": " << r.height << ",\n   \"video\": {\"frames\": "
+        << ", \"start_time_ms\": " << r.startMs << ", \"first_frame_utc\": " << clock(r, frameTimes(r).first, correctionMs)
+        << ", \"last_frame_utc\": " << clock(r, frameTimes(r).last, correctionMs) << ", \"width\": " << r.width << ", \"height\": " << r.height << ",\n   \"video\": {\"frames\": "
         << r.videoFrames << ", \"first_time\": " << optional(r.videoTimes.first)
         << ", \"last_time\": " << optional(r.videoTimes.last) << ", \"longest_frame\": " << r.longestVideoFrame
         << ", \"key_frames\": [";
@@ -167,8 +169,10 @@ std::string problemMessages(const ProbeReport& r) {
     return out + "]";
 }
 
-std::string set(const SetProbe& s) {
+std::string set(const SetProbe& s, std::int64_t correctionMs) {
     const auto& timeline = s.timeline;
+    // A time on the recorder's clock as it is shown: corrected.
+    const auto shown = [correctionMs](std::int64_t clockMs) { return isoClock(clockMs + correctionMs); };
     std::ostringstream out;
     out << "  {\"folder\": " << quoted(s.folder) << ", \"exit_status\": " << s.exitStatus() << ", \"camera\": "
         << (timeline.empty() ? "null" : quoted(s.camera())) << ", \"other_cameras\": [";
@@ -193,21 +197,22 @@ std::string set(const SetProbe& s) {
     std::int64_t missing = 0;
     for (const auto& gap : gaps) missing += gap.lengthMs();
     const auto& last = timeline.recordings()[timeline.spans().back().recording];
-    out << "   \"first_picture_utc\": " << isoClock(timeline.originClockMs())
-        << ", \"last_picture_utc\": " << isoClock(last.lastPictureClock()) << ", \"length_ms\": "
+    out << "   \"first_picture_utc\": " << shown(timeline.originClockMs())
+        << ", \"last_picture_utc\": " << shown(last.lastPictureClock()) << ", \"length_ms\": "
         << timeline.lengthMs() << ", \"recorded_ms\": " << timeline.lengthMs() - missing << ",\n   \"recordings\": [";
+    const std::vector<bool> played = playedRecordings(timeline);
     for (std::size_t r = 0; r < timeline.recordings().size(); ++r) {
         const auto& recording = timeline.recordings()[r];
         out << (r ? ",\n     " : "\n     ") << "{\"path\": " << quoted(recording.path.string()) << ", \"status\": \""
-            << s.reports[r].statusName() << "\", \"first_picture_utc\": " << isoClock(recording.firstPictureClock())
-            << ", \"last_picture_utc\": " << isoClock(recording.lastPictureClock())
-            << ", \"played\": " << (timeline.spanOf(r) ? "true" : "false")
+            << s.reports[r].statusName() << "\", \"first_picture_utc\": " << shown(recording.firstPictureClock())
+            << ", \"last_picture_utc\": " << shown(recording.lastPictureClock())
+            << ", \"played\": " << (played[r] ? "true" : "false")
             << ", \"problems\": " << problemMessages(s.reports[r]) << "}";
     }
     out << "],\n   \"gaps\": [";
     for (std::size_t g = 0; g < gaps.size(); ++g)
-        out << (g ? ", " : "") << "{\"from_utc\": " << isoClock(timeline.clockOf(gaps[g].fromMs))
-            << ", \"to_utc\": " << isoClock(timeline.clockOf(gaps[g].toMs)) << ", \"length_ms\": "
+        out << (g ? ", " : "") << "{\"from_utc\": " << shown(timeline.clockOf(gaps[g].fromMs))
+            << ", \"to_utc\": " << shown(timeline.clockOf(gaps[g].toMs)) << ", \"length_ms\": "
             << gaps[g].lengthMs() << "}";
     out << "]}";
     return out.str();
@@ -215,12 +220,38 @@ std::string set(const SetProbe& s) {
 
 }  // namespace
 
-std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets) {
-    std::string out = "{\"format\": \"halvera-probe\", \"version\": 1, \"recordings\": [\n";
-    for (std::size_t i = 0; i < reports.size(); ++i) out += (i ? ",\n" : "") + recording(reports[i]);
-    out += "\n], \"sets\": [";
-    for (std::size_t i = 0; i < sets.size(); ++i) out += (i ? ",\n" : "\n") + set(sets[i]);
-    return out + (sets.empty() ? "]}\n" : "\n]}\n");
+void writeJsonReport(const JsonWriter& write, const std::vector<ProbeReport>& reports,
+                     const std::vector<SetProbe>& sets, std::int64_t correctionMs) {
+    std::string head = "{\"format\": \"halvera-probe\", \"version\": 1, \"clock_correction\": ";
+    head += correctionMs == 0 ? std::string("null")
+                              : "{\"ms\": " + std::to_string(correctionMs) + ", \"text\": " +
+                                    quoted(recording_set::clockCorrectionText(correctionMs)) + "}";
+    head += ", \"recordings\": [\n";
+    write(head);
+    // A batch of recordings' texts at a time, made side by side.
+    constexpr std::size_t kBatch = 256;
+    std::vector<std::string> texts;
+    for (std::size_t from = 0; from < reports.size(); from += kBatch) {
+        texts.assign(std::min(kBatch, reports.size() - from), std::string());
+        sideBySide(texts.size(), [&](std::size_t k) { texts[k] = recording(reports[from + k], correctionMs); });
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            if (from + k != 0) write(",\n");
+            write(texts[k]);
+        }
+    }
+    write("\n], \"sets\": [");
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        write(i != 0 ? ",\n" : "\n");
+        write(set(sets[i], correctionMs));
+    }
+    write(sets.empty() ? "]}\n" : "\n]}\n");
+}
+
+std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets,
+                       std::int64_t correctionMs) {
+    std::string out;
+    writeJsonReport([&out](std::string_view piece) { out += piece; }, reports, sets, correctionMs);
+    return out;
 }
 
 std::string jsonReport(const std::vector<ProbeReport>& reports) { return jsonReport(reports, {}); }

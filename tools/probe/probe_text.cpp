@@ -30,12 +30,22 @@ std::string text(const std::array<char, N>& chars) {
     return out;
 }
 
-std::string utcTime(std::uint32_t seconds) {
-    const std::time_t time = seconds;
+std::string dateText(std::int64_t seconds, const char* format) {
+    const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
     char buffer[32] = "?";
-    if (gmtime_r(&time, &parts) != nullptr) std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S UTC", &parts);
-    return std::to_string(seconds) + " (" + buffer + ")";
+    if (gmtime_r(&time, &parts) != nullptr) std::strftime(buffer, sizeof buffer, format, &parts);
+    return buffer;
+}
+
+// A stored time in seconds and its date; under a correction of the
+// recorder's clock also the corrected date (not for a time of 0, which
+// gives none).
+std::string utcTime(std::uint32_t seconds, std::int64_t correctionMs) {
+    std::string out = std::to_string(seconds) + " (" + dateText(seconds, "%Y-%m-%d %H:%M:%S UTC");
+    if (correctionMs != 0 && seconds != 0)
+        out += "; corrected " + dateText(std::int64_t{seconds} + correctionMs / 1000, "%Y-%m-%d %H:%M:%S");
+    return out + ")";
 }
 
 std::string times(const StreamTimes& t) {
@@ -53,11 +63,12 @@ std::string soundLine(const ProbeReport& r) {
     return out.str();
 }
 
-void writeHeader(std::ostringstream& out, const ProbeReport& r) {
+void writeHeader(std::ostringstream& out, const ProbeReport& r, std::int64_t correctionMs) {
     const auto& h = r.header;
     out << "  header\n"
         << "    file properties  size " << h.file.objectSize << ", text \"" << text(h.file.fileText) << "\", created "
-        << utcTime(h.file.creationTime) << ", ended " << utcTime(h.file.endTime) << ", length " << h.file.length
+        << utcTime(h.file.creationTime, correctionMs) << ", ended " << utcTime(h.file.endTime, correctionMs)
+        << ", length " << h.file.length
         << ", video present " << unsigned{h.file.videoPresent} << ", audio present " << unsigned{h.file.audioPresent}
         << "\n"
         << "    video stream     size " << h.video.objectSize << ", time scale " << h.video.timeScale << ", "
@@ -85,14 +96,17 @@ void writeSegments(std::ostringstream& out, const ProbeReport& r) {
 }
 
 // Where the time line starts (frame stamps below are on the recorder's
-// clock, from there) and, with a creation time, the wall-clock time of the
-// first and the last frame.
-void writeTimeLine(std::ostringstream& out, const ProbeReport& r) {
+// clock, from there), the correction of that clock when one is applied,
+// and, with a creation time, the wall-clock time of the first and the last
+// frame.
+void writeTimeLine(std::ostringstream& out, const ProbeReport& r, std::int64_t correctionMs) {
     out << "  time line        from " << r.startMs << " ms (the first segment's start) to "
         << std::int64_t{r.startMs} + r.durationMs << " ms\n";
+    if (correctionMs != 0) out << "  times of day     " << correctedClockText(correctionMs) << "\n";
     const StreamTimes frames = frameTimes(r);
     if (!frames.first) return;
-    const auto first = wallClock(r, *frames.first, false), last = wallClock(r, *frames.last, false);
+    const auto first = wallClock(r, *frames.first, false, correctionMs);
+    const auto last = wallClock(r, *frames.last, false, correctionMs);
     if (first && last) out << "  clock            first frame " << *first << ", last frame " << *last << "\n";
 }
 
@@ -130,21 +144,21 @@ void writeGaps(std::ostringstream& out, const ProbeReport& r) {
 
 }  // namespace
 
-std::string textReport(const ProbeReport& r) {
+std::string textReport(const ProbeReport& r, std::int64_t correctionMs) {
     std::ostringstream out;
     out << r.path << ": " << r.statusName() << "\n";
     if (r.opened) {
         out << "  file size        " << r.fileSize << " bytes\n"
             << "  picture          " << r.width << "x" << r.height << "\n"
             << "  duration         " << r.durationMs << " ms\n";
-        writeTimeLine(out, r);
+        writeTimeLine(out, r, correctionMs);
         out << "  video            " << r.videoFrames << " frames" << times(r.videoTimes);
         if (r.videoFrames != 0) out << ", the longest " << r.longestVideoFrame << " bytes";
         out << "\n";
         writeKeyFrames(out, r);
         out << "  sound            " << soundLine(r) << "\n";
         writeGaps(out, r);
-        writeHeader(out, r);
+        writeHeader(out, r, correctionMs);
         writeSegments(out, r);
     }
     if (!r.problems.empty()) {

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/voice/voice_codec.h"
+#include "recording_set/recorder_clock.h"
 #include "tools/common/container_messages.h"
 #include "tools/common/recording_input.h"
 
@@ -54,9 +55,37 @@ public:
         stamps.insert(stamps.end(), audioStamps_.begin(), audioStamps_.end());
         report_.gaps = timeLineGaps(std::move(stamps));
         findSoundHoles();
+        report_.outline = outline();
     }
 
 private:
+    // As custommp4::readRecordingOutline reads it: the header, the chain,
+    // and the first record of the first segment with video frames and the
+    // last of the last one, which are the first and last stamps noted when
+    // those segments' tables were read.
+    std::optional<custommp4::RecordingOutline> outline() const {
+        custommp4::RecordingOutline o;
+        o.creationTime = report_.header.file.creationTime;
+        o.width = report_.header.video.width;
+        o.height = report_.header.video.height;
+        o.segmentCount = static_cast<std::uint32_t>(report_.segments.size());
+        o.videoFrames = report_.videoFrames;
+        o.audioFrames = report_.audioFrames;
+        o.chainBroken = chainBroken_;
+        if (!report_.segments.empty()) {
+            o.startTime = report_.segments.front().view.startTime;
+            o.duration = report_.segments.back().view.endTime - o.startTime;
+        }
+        const auto hasVideo = [](const SegmentReport& segment) { return segment.view.videoCount != 0; };
+        const auto first = std::find_if(report_.segments.begin(), report_.segments.end(), hasVideo);
+        if (first == report_.segments.end()) return o;
+        const auto last = std::find_if(report_.segments.rbegin(), report_.segments.rend(), hasVideo);
+        if (!first->videoTableRead || !last->videoTableRead) return std::nullopt;
+        o.firstVideoStamp = report_.videoTimes.first;
+        o.lastVideoStamp = report_.videoTimes.last;
+        return o;
+    }
+
     void add(std::string kind, std::optional<std::uint32_t> segment, std::string message) {
         report_.problems.push_back({std::move(kind), segment, std::move(message)});
     }
@@ -65,7 +94,8 @@ private:
         const auto broken = custommp4::chainBreak(file_);
         const std::uint32_t stored = report_.header.sect.segmentCount;
         const auto accepted = static_cast<std::uint32_t>(custommp4::segmentViews(file_).size());
-        if (broken.reason == custommp4::ChainBreak::None) return;
+        chainBroken_ = broken.reason != custommp4::ChainBreak::None;
+        if (!chainBroken_) return;
         add("chain_broken", accepted,
             "the segment chain breaks at " + segmentName(accepted) + " (offset " + std::to_string(broken.position) +
                 "): " + chainBreakText(broken.reason) + "; " + std::to_string(stored - accepted) + " of " +
@@ -239,6 +269,7 @@ private:
     std::uint32_t audioFramesSeen_ = 0;
     std::uint32_t videoBackwards_ = 0;
     std::uint32_t audioBackwards_ = 0;
+    bool chainBroken_ = false;
     std::string firstVideoBackwards_;
     std::string firstAudioBackwards_;
 };
@@ -253,9 +284,11 @@ const char* ProbeReport::statusName() const {
     }
 }
 
-std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso) {
+std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso,
+                                     std::int64_t correctionMs) {
     if (report.header.file.creationTime == 0) return std::nullopt;
-    const std::int64_t ms = std::int64_t{report.header.file.creationTime} * 1000 + std::int64_t{stampMs} - report.startMs;
+    const std::int64_t ms = std::int64_t{report.header.file.creationTime} * 1000 + std::int64_t{stampMs} -
+                            report.startMs + correctionMs;
     const std::time_t seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
     std::tm parts{};
     if (gmtime_r(&seconds, &parts) == nullptr) return std::nullopt;
@@ -265,6 +298,10 @@ std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t st
     std::snprintf(text, sizeof text, "%s.%03d%s", date, static_cast<int>(ms - std::int64_t{seconds} * 1000),
                   iso ? "Z" : " UTC");
     return std::string(text);
+}
+
+std::string correctedClockText(std::int64_t correctionMs) {
+    return "the recorder's clock as stored, corrected by " + recording_set::clockCorrectionText(correctionMs);
 }
 
 StreamTimes frameTimes(const ProbeReport& report) {

@@ -11,6 +11,7 @@
 
 #include "container/custommp4_inspect.h"
 #include "container/custommp4_limits.h"
+#include "container/custommp4_outline.h"
 #include "tools/common/time_line_gaps.h"
 
 namespace halvera::tools {
@@ -87,6 +88,13 @@ struct ProbeReport {
 
     std::vector<Problem> problems;
 
+    // The recording's outline (custommp4_outline.h) as told from what the
+    // probe read, the same as reading it would give, so that a folder's
+    // recordings are opened once. Nothing when the probe could not read the
+    // index records at the chain's ends that the outline takes (or could
+    // not open the recording): reading the outline may then still give one.
+    std::optional<custommp4::RecordingOutline> outline;
+
     // 0 sound, 1 damaged but opens, 2 cannot be opened.
     int exitStatus() const { return !opened ? 2 : problems.empty() ? 0 : 1; }
     const char* statusName() const;  // "sound", "damaged", "unreadable"
@@ -95,15 +103,22 @@ struct ProbeReport {
 ProbeReport probeRecording(const std::string& path);
 
 // The wall-clock time (UTC) of the frame stamped `stampMs`, from the
-// header's creation time, which is the time of the time line's start;
+// header's creation time, which is the time of the time line's start, and
+// shifted by a correction of the recorder's clock of `correctionMs`;
 // `iso`: "2023-11-14T22:13:20.000Z", else "2023-11-14 22:13:20.000 UTC".
 // Nothing when the header gives no creation time.
-std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso);
+std::optional<std::string> wallClock(const ProbeReport& report, std::uint32_t stampMs, bool iso,
+                                     std::int64_t correctionMs = 0);
 // The first and last frame of either stream.
 StreamTimes frameTimes(const ProbeReport& report);
 
-// Full description, as halvera-probe prints it.
-std::string textReport(const ProbeReport& report);
+// What the text forms say of the times of day under a correction of the
+// recorder's clock: "the recorder's clock as stored, corrected by -01:00:00".
+std::string correctedClockText(std::int64_t correctionMs);
+
+// Full description, as halvera-probe prints it, its times of day corrected
+// by `correctionMs` (and saying so when that is not 0).
+std::string textReport(const ProbeReport& report, std::int64_t correctionMs = 0);
 // A few lines: picture, duration, frame counts, sound, state.
 std::string shortTextReport(const ProbeReport& report);
 // The documented JSON shape for several recordings.

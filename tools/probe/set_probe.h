@@ -4,7 +4,10 @@
 // damaged, with every recording also probed in full.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording_set/recording_set.h"
@@ -31,11 +34,23 @@ struct SetProbe {
 
 SetProbe probeSet(const std::string& folder);
 
-// The text form: the set, a line per recording, the gaps, the files left out.
-std::string setTextReport(const SetProbe& set);
+// Of each of the timeline's recordings, whether it has a span (is played),
+// found in one pass over the spans.
+std::vector<bool> playedRecordings(const recording_set::SetTimeline& timeline);
+
+// The text form: the set, a line per recording, the gaps, the files left
+// out; its times of day corrected by `correctionMs` (and saying so when
+// that is not 0).
+std::string setTextReport(const SetProbe& set, std::int64_t correctionMs = 0);
 
 // The documented JSON shape: every recording probed, those of the sets
-// included, and the sets.
-std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets);
+// included, and the sets, with every time of day corrected by `correctionMs`.
+std::string jsonReport(const std::vector<ProbeReport>& reports, const std::vector<SetProbe>& sets,
+                       std::int64_t correctionMs = 0);
+// The same handed to `write` piece by piece (a recording's or a set's at a
+// time), so that a month's document is never held whole.
+using JsonWriter = std::function<void(std::string_view piece)>;
+void writeJsonReport(const JsonWriter& write, const std::vector<ProbeReport>& reports,
+                     const std::vector<SetProbe>& sets, std::int64_t correctionMs);
 
 }  // namespace halvera::tools
