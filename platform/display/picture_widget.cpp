@@ -1,5 +1,6 @@
 #include "platform/display/picture_widget.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -12,6 +13,8 @@
 
 #include "platform/display/picture_trace.h"
 #include "platform/display/window_registry.h"
+#include "platform/display/x11_shared_images.h"
+#include "platform/display/x11_window_painter.h"
 
 namespace halvera::display {
 namespace {
@@ -28,16 +31,32 @@ const QColor kOverviewOutline(255, 255, 255, 120);
 const QColor kOverviewShownFill(255, 255, 255, 60);
 const QColor kOverviewShownFrame(255, 255, 255);
 
+// Picture widgets that put shared pictures on the screen; as the last goes,
+// the server lets go of the pictures' memory.
+std::atomic<int> widgetsOnScreen{0};
+
 }  // namespace
 
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (sharedImagesAvailable()) {
+        // A window of its own for the picture alone: the window around it
+        // stays in Qt's hands.
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        onScreen_ = true;
+        ++widgetsOnScreen;
+    }
     clientWidth_ = width();
     clientHeight_ = height();
     handle_ = WindowRegistry::instance().add(*this);
 }
 
-PictureWidget::~PictureWidget() { WindowRegistry::instance().remove(handle_); }
+PictureWidget::~PictureWidget() {
+    WindowRegistry::instance().remove(handle_);
+    windowPainter_.reset();
+    if (onScreen_ && --widgetsOnScreen == 0) forgetServerSegments();
+}
 
 QSize PictureWidget::clientSize() const { return {clientWidth_.load(), clientHeight_.load()}; }
 
@@ -232,13 +251,87 @@ void PictureWidget::scheduleRepaint() {
     // One repaint per picture at most: pictures that come while a repaint is
     // asked for already are painted by it.
     if (repaintAsked_.exchange(true)) return;
-    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &PictureWidget::followPicture, Qt::QueuedConnection);
+}
+
+void PictureWidget::followPicture() {
+    if (onScreen_) {
+        std::lock_guard lock(pictureMutex_);
+        setPaintingOnScreen(sharedSegmentOf(picture_).has_value());
+    }
+    update();
+}
+
+bool PictureWidget::paintsOnScreen() const { return testAttribute(Qt::WA_PaintOnScreen); }
+
+void PictureWidget::setPaintingOnScreen(bool onScreen) {
+    if (onScreen == paintsOnScreen()) return;
+    setAttribute(Qt::WA_PaintOnScreen, onScreen);
+    setAttribute(Qt::WA_NoSystemBackground, onScreen);
+    // Child widgets are drawn into the picture then, not by Qt over it.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setAttribute(Qt::WA_DontShowOnScreen, onScreen);
+        if (!onScreen) child->update();
+    }
+    drawnOverSerial_ = -1;
+    covered_.clear();
+    childrenChanged_ = true;
+}
+
+QPaintEngine* PictureWidget::paintEngine() const {
+    return paintsOnScreen() ? nullptr : QWidget::paintEngine();
 }
 
 bool PictureWidget::event(QEvent* event) {
-    // From here on the paint shows the latest picture; a later one asks again.
-    if (event->type() == QEvent::Paint) repaintAsked_ = false;
+    switch (event->type()) {
+        case QEvent::Paint:
+            // From here on the paint shows the latest picture; a later one asks again.
+            repaintAsked_ = false;
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                const bool added = event->type() == QEvent::ChildAdded;
+                if (added) {
+                    child->installEventFilter(this);
+                    child->setAttribute(Qt::WA_DontShowOnScreen, paintsOnScreen());
+                } else {
+                    child->removeEventFilter(this);
+                }
+                childrenChanged_ = true;
+                if (paintsOnScreen()) update();
+            }
+            break;
+        case QEvent::LayoutRequest:
+            // What a child such as a label posts when its contents change.
+            childrenChanged_ = true;
+            if (paintsOnScreen()) update();
+            break;
+        default: break;
+    }
     return QWidget::event(event);
+}
+
+bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A child that changes is drawn anew into the picture on screen.
+    if (!drawingChildren_) {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Paint:
+            case QEvent::UpdateRequest:
+            case QEvent::StyleChange:
+            case QEvent::FontChange:
+            case QEvent::PaletteChange:
+                childrenChanged_ = true;
+                if (paintsOnScreen()) update();
+                break;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PictureWidget::paintEvent(QPaintEvent*) {
@@ -250,6 +343,10 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         picture = picture_;
         area = pictureArea_;
         serial = pictureSerial_;
+    }
+    if (paintsOnScreen()) {
+        paintOnScreen(picture, area, serial);
+        return;
     }
     QPainter painter(this);
     if (picture.isNull()) {
@@ -263,6 +360,69 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     painter.drawImage(placed.topLeft(), picture);
     paintOverview(painter);
     tracePictureEvent("paint", serial);
+}
+
+void PictureWidget::paintOnScreen(const QImage& picture, QRect area, std::int64_t serial) {
+    if (!windowPainter_) windowPainter_ = std::make_unique<X11WindowPainter>(sharedImageConnection(), winId());
+    const std::optional<std::uint32_t> segment = sharedSegmentOf(picture);
+    if (!segment) {
+        // The picture went, or is of ordinary memory: Qt paints it.
+        windowPainter_->fillBlack(QRegion(rect()));
+        windowPainter_->finish();
+        QMetaObject::invokeMethod(this, &PictureWidget::followPicture, Qt::QueuedConnection);
+        return;
+    }
+    drawOverPicture(picture, area, serial);
+    const QRect placed(area.topLeft(), picture.size());
+    windowPainter_->fillBlack(QRegion(rect()).subtracted(placed));
+    windowPainter_->put(picture, *segment, placed.topLeft());
+    // The picture's memory is written again only once the server has read it.
+    windowPainter_->finish();
+    tracePictureEvent("paint", serial);
+}
+
+void PictureWidget::drawOverPicture(const QImage& picture, QRect area, std::int64_t serial) {
+    // The picture's own memory, written in place: the widget holds the
+    // picture, so the converter does not write it meanwhile.
+    QImage canvas(const_cast<uchar*>(picture.constBits()), picture.width(), picture.height(), picture.bytesPerLine(),
+                  picture.format());
+    if (serial == drawnOverSerial_ && picture.constBits() == drawnOverBits_) {
+        QPainter restore(&canvas);
+        restore.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const Covered& part : covered_) restore.drawImage(part.rect.topLeft(), part.pixels);
+    }
+    covered_.clear();
+    drawnOverSerial_ = serial;
+    drawnOverBits_ = picture.constBits();
+
+    if (childrenChanged_) drawChildren();
+    std::vector<QRect> over;
+    for (const ChildPicture& child : children_) over.emplace_back(child.at, child.picture.size());
+    const std::optional<Overview> shown = overview();
+    if (shown) over.push_back(shown->picture);
+    if (over.empty()) return;
+    for (const QRect& rect : over) {
+        const QRect inPicture = rect.translated(-area.topLeft()) & canvas.rect();
+        if (!inPicture.isEmpty()) covered_.push_back({inPicture, canvas.copy(inPicture)});
+    }
+    QPainter painter(&canvas);
+    painter.translate(-area.topLeft());
+    paintOverview(painter);
+    for (const ChildPicture& child : children_) painter.drawImage(child.at, child.picture);
+}
+
+void PictureWidget::drawChildren() {
+    children_.clear();
+    drawingChildren_ = true;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden() || child->size().isEmpty()) continue;
+        QImage picture(child->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        child->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        children_.push_back({child->pos(), std::move(picture)});
+    }
+    drawingChildren_ = false;
+    childrenChanged_ = false;
 }
 
 void PictureWidget::resizeEvent(QResizeEvent* event) {

@@ -6,6 +6,13 @@
 // stretched) and which part of it shows: the mouse wheel zooms at the
 // pointer, a drag with the left button pans, and an overview in the corner
 // shows the part on screen while zoomed in.
+//
+// On X with shared memory (x11_shared_images.h) the widget is a native
+// window that puts the shared pictures on the screen itself, past Qt's
+// backing store; what is drawn over the picture (the overview, child
+// widgets such as a clock) is drawn into the picture first, over a copy of
+// the pixels it covers that is put back before it is drawn again. Without
+// a shared picture to show it paints through Qt as anywhere else.
 #pragma once
 
 #include <QImage>
@@ -13,14 +20,18 @@
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/display/picture_target.h"
 #include "platform/display/picture_view_geometry.h"
 #include "platform/display/window_handle.h"
 
 namespace halvera::display {
+
+class X11WindowPainter;
 
 class PictureWidget : public QWidget, public PictureTarget {
     Q_OBJECT
@@ -38,6 +49,7 @@ public:
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
     void showPicture(QImage picture, QRect area) override;
+    bool takesSharedImages() const override { return onScreen_; }
     QSize overviewSize() const override;
     void showOverview(QImage overview) override;
 
@@ -59,6 +71,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -70,7 +84,25 @@ protected:
     void paintOverview(QPainter& painter) const;
 
 private:
+    // A part of a picture as it was before something was drawn over it.
+    struct Covered {
+        QRect rect;
+        QImage pixels;
+    };
+
     void scheduleRepaint();
+    // On the GUI thread: paints on screen itself while it holds a shared
+    // picture, else through Qt; then repaints.
+    void followPicture();
+    void setPaintingOnScreen(bool onScreen);
+    bool paintsOnScreen() const;
+    void paintOnScreen(const QImage& picture, QRect area, std::int64_t serial);
+    // Draws the overview and the child widgets into `picture`, shown at
+    // `area`, after putting back what they covered the last time.
+    void drawOverPicture(const QImage& picture, QRect area, std::int64_t serial);
+    // The child widgets as they look, each drawn alone on a clear image;
+    // drawn again only after one changed.
+    void drawChildren();
     // The frame of the last picture a view was asked for; none before one.
     std::optional<ViewFrame> currentFrame() const;
     // Follows a change of the view: the cursor and a repaint of the
@@ -87,6 +119,20 @@ private:
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
     WindowHandle handle_ = kNoWindow;
+
+    // Painting on screen, on the GUI thread.
+    bool onScreen_ = false;  // shared pictures are put on the screen here
+    std::unique_ptr<X11WindowPainter> windowPainter_;
+    std::int64_t drawnOverSerial_ = -1;  // the picture drawn over last
+    const uchar* drawnOverBits_ = nullptr;
+    std::vector<Covered> covered_;
+    struct ChildPicture {
+        QPoint at;
+        QImage picture;
+    };
+    std::vector<ChildPicture> children_;
+    bool childrenChanged_ = true;
+    bool drawingChildren_ = false;
 
     // The view: read by the display layer's thread, changed on the GUI thread.
     mutable std::mutex viewMutex_;
