@@ -1,6 +1,7 @@
 #include "platform/display/picture_widget.h"
 
 #include <QChildEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -30,6 +31,10 @@ const QColor kOverviewShade(0, 0, 0, 120);
 const QColor kOverviewOutline(255, 255, 255, 120);
 const QColor kOverviewShownFill(255, 255, 255, 60);
 const QColor kOverviewShownFrame(255, 255, 255);
+
+// Child widgets drawn over a picture on screen are drawn anew at least this
+// often while pictures come, whatever told of their change.
+constexpr qint64 kChildrenRedrawnMs = 1000;
 
 // Picture widgets that put shared pictures on the screen; as the last goes,
 // the server lets go of the pictures' memory.
@@ -268,10 +273,11 @@ void PictureWidget::setPaintingOnScreen(bool onScreen) {
     if (onScreen == paintsOnScreen()) return;
     setAttribute(Qt::WA_PaintOnScreen, onScreen);
     setAttribute(Qt::WA_NoSystemBackground, onScreen);
-    // Child widgets are drawn into the picture then, not by Qt over it.
+    // Child widgets are drawn into the picture then, not by Qt over it: Qt
+    // would paint them on what its backing store holds there.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->setAttribute(Qt::WA_DontShowOnScreen, onScreen);
-        if (!onScreen) child->update();
+        child->setUpdatesEnabled(!onScreen);
     }
     drawnOverSerial_ = -1;
     covered_.clear();
@@ -295,6 +301,7 @@ bool PictureWidget::event(QEvent* event) {
                 if (added) {
                     child->installEventFilter(this);
                     child->setAttribute(Qt::WA_DontShowOnScreen, paintsOnScreen());
+                    child->setUpdatesEnabled(!paintsOnScreen());
                 } else {
                     child->removeEventFilter(this);
                 }
@@ -313,15 +320,17 @@ bool PictureWidget::event(QEvent* event) {
 }
 
 bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
-    // A child that changes is drawn anew into the picture on screen.
+    // A child that changes is drawn anew into the picture on screen. Its
+    // updates are off meanwhile (Qt would paint it over the picture, on
+    // black), so a change of its contents shows as a change of its size
+    // hint (a LayoutRequest to this widget); one that leaves the hint as it
+    // was is shown with the first picture a second on.
     if (!drawingChildren_) {
         switch (event->type()) {
             case QEvent::Show:
             case QEvent::Hide:
             case QEvent::Move:
             case QEvent::Resize:
-            case QEvent::Paint:
-            case QEvent::UpdateRequest:
             case QEvent::StyleChange:
             case QEvent::FontChange:
             case QEvent::PaletteChange:
@@ -392,10 +401,11 @@ void PictureWidget::drawOverPicture(const QImage& picture, QRect area, std::int6
         for (const Covered& part : covered_) restore.drawImage(part.rect.topLeft(), part.pixels);
     }
     covered_.clear();
+    const bool newPicture = serial != drawnOverSerial_;
     drawnOverSerial_ = serial;
     drawnOverBits_ = picture.constBits();
 
-    if (childrenChanged_) drawChildren();
+    if (childrenChanged_ || (newPicture && childrenDrawn_.hasExpired(kChildrenRedrawnMs))) drawChildren();
     std::vector<QRect> over;
     for (const ChildPicture& child : children_) over.emplace_back(child.at, child.picture.size());
     const std::optional<Overview> shown = overview();
@@ -418,11 +428,20 @@ void PictureWidget::drawChildren() {
         if (child->isHidden() || child->size().isEmpty()) continue;
         QImage picture(child->size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Qt::transparent);
+        // render() fills a widget with its window colour first, as if it
+        // were a window; Qt does not when it paints it over its parent.
+        const QPalette palette = child->palette();
+        const bool ownPalette = child->testAttribute(Qt::WA_SetPalette);
+        QPalette clear = palette;
+        clear.setBrush(QPalette::Window, Qt::transparent);
+        child->setPalette(clear);
         child->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        child->setPalette(ownPalette ? palette : QPalette());
         children_.push_back({child->pos(), std::move(picture)});
     }
     drawingChildren_ = false;
     childrenChanged_ = false;
+    childrenDrawn_.start();
 }
 
 void PictureWidget::resizeEvent(QResizeEvent* event) {

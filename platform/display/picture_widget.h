@@ -15,6 +15,7 @@
 // a shared picture to show it paints through Qt as anywhere else.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
@@ -132,6 +133,7 @@ private:
     };
     std::vector<ChildPicture> children_;
     bool childrenChanged_ = true;
+    QElapsedTimer childrenDrawn_;
     bool drawingChildren_ = false;
 
     // The view: read by the display layer's thread, changed on the GUI thread.
