@@ -2,7 +2,8 @@
 // integer arithmetic of libswscale's exact path (its general scaler, with
 // nearest-neighbour filtering and accurate rounding, to planar RGB), so
 // that it writes the very bytes that path gives, straight into the image
-// shown and many pixels at a time. The coefficients are made from
+// shown and many pixels at a time (sixteen a step, in AVX2 registers where
+// the processor has them, else SSE2 ones). The coefficients are made from
 // libswscale's own matrix tables the way libswscale makes them.
 #pragma once
 
