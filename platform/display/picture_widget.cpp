@@ -261,8 +261,22 @@ void PictureWidget::scheduleRepaint() {
 
 void PictureWidget::followPicture() {
     if (onScreen_) {
-        std::lock_guard lock(pictureMutex_);
-        setPaintingOnScreen(sharedSegmentOf(picture_).has_value());
+        QImage picture;
+        QRect area;
+        std::int64_t serial = 0;
+        {
+            std::lock_guard lock(pictureMutex_);
+            picture = picture_;
+            area = pictureArea_;
+            serial = pictureSerial_;
+        }
+        setPaintingOnScreen(sharedSegmentOf(picture).has_value());
+        if (paintsOnScreen() && isVisible()) {
+            // Put on the screen at once: nothing of Qt's painting is needed.
+            repaintAsked_ = false;
+            paintOnScreen(picture, area, serial);
+            return;
+        }
     }
     update();
 }
@@ -360,6 +374,7 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (picture.isNull()) {
         painter.fillRect(rect(), Qt::black);
+        ++paints_;
         return;
     }
     // The picture was made at its area's size: drawn as it is, a copy of
@@ -368,6 +383,7 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     for (const QRect& around : QRegion(rect()).subtracted(placed)) painter.fillRect(around, Qt::black);
     painter.drawImage(placed.topLeft(), picture);
     paintOverview(painter);
+    ++paints_;
     tracePictureEvent("paint", serial);
 }
 
@@ -387,6 +403,7 @@ void PictureWidget::paintOnScreen(const QImage& picture, QRect area, std::int64_
     windowPainter_->put(picture, *segment, placed.topLeft());
     // The picture's memory is written again only once the server has read it.
     windowPainter_->finish();
+    ++paints_;
     tracePictureEvent("paint", serial);
 }
 

@@ -46,6 +46,8 @@ public:
 
     // Forgets the picture; the area is painted black again. Any thread.
     void clearPicture();
+    // How many times a picture has been painted so far. Any thread.
+    int paintCount() const { return paints_.load(); }
 
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
@@ -117,6 +119,7 @@ private:
     QImage overviewPicture_;  // the whole picture, small, for the overview
     std::int64_t pictureSerial_ = 0;  // pictures shown so far
     std::atomic<bool> repaintAsked_{false};
+    std::atomic<int> paints_{0};
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
     WindowHandle handle_ = kNoWindow;

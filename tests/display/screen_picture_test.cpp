@@ -44,19 +44,6 @@ private:
 
 const QSize kClient(320, 240);
 
-// A picture widget that counts the paints it has done.
-class CountingWidget : public PictureWidget {
-public:
-    using PictureWidget::PictureWidget;
-    int paints = 0;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        PictureWidget::paintEvent(event);
-        ++paints;
-    }
-};
-
 // Noise, so that any pixel out of place shows.
 void fillWithNoise(QImage& image, unsigned seed) {
     std::mt19937 random(seed);
@@ -87,7 +74,7 @@ protected:
     void SetUp() override {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         ASSERT_TRUE(sharedImagesAvailable()) << "the X server has no usable MIT-SHM";
-        widget_ = std::make_unique<CountingWidget>();
+        widget_ = std::make_unique<PictureWidget>();
         widget_->setFixedSize(kClient);
         widget_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget_.get()));
@@ -95,9 +82,9 @@ protected:
 
     // Shows `picture` at `area` and waits for its paint.
     void show(const QImage& picture, QRect area) {
-        const int before = widget_->paints;
+        const int before = widget_->paintCount();
         widget_->showPicture(picture, area);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paints > before; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paintCount() > before; }, 10'000));
         // Changes the picture asked for (children, the way of painting) are
         // painted by the next paint that was asked for meanwhile.
         QCoreApplication::processEvents();
@@ -108,7 +95,7 @@ protected:
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    std::unique_ptr<CountingWidget> widget_;
+    std::unique_ptr<PictureWidget> widget_;
 };
 
 class ScreenPicture : public OnScreen, public testing::WithParamInterface<ScreenCase> {};
@@ -156,9 +143,9 @@ TEST_P(ScreenPicture, SharedPictureShowsAsQtShowsItsCopy) {
     EXPECT_TRUE(widget_->testAttribute(Qt::WA_PaintOnScreen));
     const QImage fromShared = onScreen();
     // Painted again, the same picture drawn over again: nothing drawn twice.
-    const int before = widget_->paints;
+    const int before = widget_->paintCount();
     widget_->update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paints > before; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paintCount() > before; }, 10'000));
     const QImage paintedAgain = onScreen();
     if (label != nullptr) {
         // The clock goes on: drawn anew over the same picture.
@@ -220,9 +207,9 @@ TEST_F(OnScreen, BlackWithoutAPicture) {
     shared.fill(Qt::white);
     show(shared, QRect(QPoint(0, 0), kClient));
     EXPECT_EQ(onScreen().pixel(10, 10), qRgb(255, 255, 255));
-    const int before = widget_->paints;
+    const int before = widget_->paintCount();
     widget_->clearPicture();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paints > before && !widget_->testAttribute(Qt::WA_PaintOnScreen); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paintCount() > before && !widget_->testAttribute(Qt::WA_PaintOnScreen); },
                                 10'000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return onScreen().pixel(10, 10) == qRgb(0, 0, 0); }, 10'000));
 }
