@@ -320,13 +320,13 @@ bool PictureWidget::event(QEvent* event) {
                     child->removeEventFilter(this);
                 }
                 childrenChanged_ = true;
-                if (paintsOnScreen()) update();
+                if (paintsOnScreen()) scheduleRepaint();
             }
             break;
         case QEvent::LayoutRequest:
             // What a child such as a label posts when its contents change.
             childrenChanged_ = true;
-            if (paintsOnScreen()) update();
+            if (paintsOnScreen()) scheduleRepaint();
             break;
         default: break;
     }
@@ -349,7 +349,7 @@ bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::FontChange:
             case QEvent::PaletteChange:
                 childrenChanged_ = true;
-                if (paintsOnScreen()) update();
+                if (paintsOnScreen()) scheduleRepaint();
                 break;
             default: break;
         }
