@@ -45,9 +45,9 @@ std::atomic<int> widgetsOnScreen{0};
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (sharedImagesAvailable()) {
-        // A window of its own for the picture alone: the window around it
-        // stays in Qt's hands.
-        setAttribute(Qt::WA_NativeWindow);
+        // The window of its own for the picture alone comes with the first
+        // shared picture, off the path to the window's first showing; the
+        // window around it stays in Qt's hands.
         setAttribute(Qt::WA_DontCreateNativeAncestors);
         onScreen_ = true;
         ++widgetsOnScreen;
@@ -285,6 +285,7 @@ bool PictureWidget::paintsOnScreen() const { return testAttribute(Qt::WA_PaintOn
 
 void PictureWidget::setPaintingOnScreen(bool onScreen) {
     if (onScreen == paintsOnScreen()) return;
+    if (onScreen && !testAttribute(Qt::WA_NativeWindow)) setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_PaintOnScreen, onScreen);
     setAttribute(Qt::WA_NoSystemBackground, onScreen);
     // Child widgets are drawn into the picture then, not by Qt over it: Qt
