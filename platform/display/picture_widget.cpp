@@ -45,9 +45,9 @@ std::atomic<int> widgetsOnScreen{0};
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (sharedImagesAvailable()) {
-        // The window of its own for the picture alone comes with the first
-        // shared picture, off the path to the window's first showing; the
-        // window around it stays in Qt's hands.
+        // The window of its own for the picture alone comes after the first
+        // shared picture, off the path to the window's first showing and to
+        // the first picture; the window around it stays in Qt's hands.
         setAttribute(Qt::WA_DontCreateNativeAncestors);
         onScreen_ = true;
         ++widgetsOnScreen;
@@ -270,7 +270,16 @@ void PictureWidget::followPicture() {
             area = pictureArea_;
             serial = pictureSerial_;
         }
-        setPaintingOnScreen(sharedSegmentOf(picture).has_value());
+        const bool shared = sharedSegmentOf(picture).has_value();
+        if (shared && !testAttribute(Qt::WA_NativeWindow)) {
+            // The first shared picture is painted through Qt, and the window
+            // of the picture's own is made after it, off the path to it.
+            update();
+            QMetaObject::invokeMethod(
+                this, [this] { setAttribute(Qt::WA_NativeWindow); }, Qt::QueuedConnection);
+            return;
+        }
+        setPaintingOnScreen(shared);
         if (paintsOnScreen() && isVisible()) {
             // Put on the screen at once: nothing of Qt's painting is needed.
             repaintAsked_ = false;

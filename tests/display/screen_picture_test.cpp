@@ -3,7 +3,8 @@
 // same picture in ordinary memory does through Qt, black around it, with
 // what is drawn over it (a child label as the recorder's clock is, the zoom
 // overview) drawn the same, and it stays so as pictures come and go and
-// the widget goes between the two ways of painting.
+// the widget goes between the two ways of painting (the first shared
+// picture itself through Qt, while the widget's own window is made).
 // Runs under scripts/with-x-server.sh.
 #include <gtest/gtest.h>
 
@@ -78,6 +79,15 @@ protected:
         widget_->setFixedSize(kClient);
         widget_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(widget_.get()));
+        // The first shared picture goes through Qt; the widget's own window
+        // is made after it, and the next ones go on screen.
+        QImage first = makeSharedImage(kClient.width(), kClient.height());
+        ASSERT_FALSE(first.isNull());
+        first.fill(Qt::gray);
+        show(first, QRect(QPoint(0, 0), kClient));
+        EXPECT_FALSE(widget_->testAttribute(Qt::WA_PaintOnScreen));
+        EXPECT_EQ(onScreen().pixel(5, 5), first.pixel(5, 5));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->testAttribute(Qt::WA_NativeWindow); }, 10'000));
     }
 
     // Shows `picture` at `area` and waits for its paint.
