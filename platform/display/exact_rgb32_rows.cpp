@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -224,16 +225,36 @@ ExactRgbCoefficients exactRgbCoefficients(PictureColours colours) {
     return k;
 }
 
-void exactRgb32Row(const ExactRgbCoefficients& coefficients, const std::uint8_t* luma, const std::uint8_t* cb,
-                   const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target) {
-    std::uint32_t done = 0;
+std::vector<ExactRowKernel> exactRowKernels() {
+    std::vector<ExactRowKernel> kernels{ExactRowKernel::Plain};
+#if defined(__SSE2__)
+    kernels.push_back(ExactRowKernel::Sse2);
+#endif
 #if defined(HALVERA_EXACT_ROWS_AVX2)
-    if (hasAvx2()) done = exactPixelsBy16Avx2(coefficients, luma, cb, cr, width, target);
+    if (hasAvx2()) kernels.push_back(ExactRowKernel::Avx2);
+#endif
+    return kernels;
+}
+
+void exactRgb32RowWith(ExactRowKernel kernel, const ExactRgbCoefficients& coefficients, const std::uint8_t* luma,
+                       const std::uint8_t* cb, const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target) {
+    std::uint32_t done = 0;
+    switch (kernel) {
+#if defined(HALVERA_EXACT_ROWS_AVX2)
+        case ExactRowKernel::Avx2: done = exactPixelsBy16Avx2(coefficients, luma, cb, cr, width, target); break;
 #endif
 #if defined(__SSE2__)
-    if (done == 0) done = exactPixelsBy16(coefficients, luma, cb, cr, width, target);
+        case ExactRowKernel::Sse2: done = exactPixelsBy16(coefficients, luma, cb, cr, width, target); break;
 #endif
+        default: break;
+    }
     exactPixels(coefficients, luma, cb, cr, done, width, target);
+}
+
+void exactRgb32Row(const ExactRgbCoefficients& coefficients, const std::uint8_t* luma, const std::uint8_t* cb,
+                   const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target) {
+    static const ExactRowKernel fastest = exactRowKernels().back();
+    exactRgb32RowWith(fastest, coefficients, luma, cb, cr, width, target);
 }
 
 }  // namespace halvera::display
