@@ -273,10 +273,9 @@ void PictureWidget::followPicture() {
         const bool shared = sharedSegmentOf(picture).has_value();
         if (shared && !testAttribute(Qt::WA_NativeWindow)) {
             // The first shared picture is painted through Qt, and the window
-            // of the picture's own is made after it, off the path to it.
+            // of the picture's own is made once it is (paintEvent), off the
+            // path to it: a window made before would wait for its exposure.
             update();
-            QMetaObject::invokeMethod(
-                this, [this] { setAttribute(Qt::WA_NativeWindow); }, Qt::QueuedConnection);
             return;
         }
         setPaintingOnScreen(shared);
@@ -395,6 +394,9 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     paintOverview(painter);
     ++paints_;
     tracePictureEvent("paint", serial);
+    if (onScreen_ && !testAttribute(Qt::WA_NativeWindow) && sharedSegmentOf(picture))
+        QMetaObject::invokeMethod(
+            this, [this] { setAttribute(Qt::WA_NativeWindow); }, Qt::QueuedConnection);
 }
 
 void PictureWidget::paintOnScreen(const QImage& picture, QRect area, std::int64_t serial) {

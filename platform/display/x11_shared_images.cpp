@@ -57,8 +57,11 @@ bool serverTakesRgb32(xcb_connection_t* connection) {
 }
 
 // Attaches `bytes` of new shared memory to the server; none when the
-// system or the server (a remote one) refuses.
-std::optional<std::pair<Segment, void*>> attachedSegment(xcb_connection_t* connection, std::size_t bytes) {
+// system refuses, or, when `checked`, the server (a remote one). Unchecked,
+// the attachment costs no wait for the server, which may be busy with the
+// window's first showing; the trial segment has told that it takes them.
+std::optional<std::pair<Segment, void*>> attachedSegment(xcb_connection_t* connection, std::size_t bytes,
+                                                         bool checked) {
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) return std::nullopt;
     void* memory = shmat(id, nullptr, 0);
@@ -67,10 +70,17 @@ std::optional<std::pair<Segment, void*>> attachedSegment(xcb_connection_t* conne
         return std::nullopt;
     }
     const Segment segment{xcb_generate_id(connection), id};
-    xcb_generic_error_t* error =
-        xcb_request_check(connection, xcb_shm_attach_checked(connection, segment.name, static_cast<std::uint32_t>(id), 0));
+    xcb_generic_error_t* error = nullptr;
+    if (checked) {
+        error = xcb_request_check(connection,
+                                  xcb_shm_attach_checked(connection, segment.name, static_cast<std::uint32_t>(id), 0));
+    } else {
+        xcb_shm_attach(connection, segment.name, static_cast<std::uint32_t>(id), 0);
+        xcb_flush(connection);
+    }
     // Gone with the last of the two attachments, ours and the server's,
-    // even when the player ends without letting go.
+    // even when the player ends without letting go (Linux lets the server
+    // attach a segment marked so).
     shmctl(id, IPC_RMID, nullptr);
     if (error != nullptr) {
         std::free(error);
@@ -107,7 +117,7 @@ bool checkAvailable() {
     if (version == nullptr) return false;
     std::free(version);
     // A trial segment: the server may be on another machine.
-    const auto trial = attachedSegment(connection, 4096);
+    const auto trial = attachedSegment(connection, 4096, true);
     if (!trial) return false;
     xcb_shm_detach(connection, trial->first.name);
     xcb_flush(connection);
@@ -128,7 +138,7 @@ QImage makeSharedImage(int width, int height) {
     xcb_connection_t* connection = sharedImageConnection();
     if (connection == nullptr || width <= 0 || height <= 0) return {};
     const qsizetype pitch = (qsizetype{width} * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    const auto attached = attachedSegment(connection, static_cast<std::size_t>(pitch * (height + 1)));
+    const auto attached = attachedSegment(connection, static_cast<std::size_t>(pitch * (height + 1)), false);
     if (!attached) return {};
     const auto [segment, memory] = *attached;
     {
