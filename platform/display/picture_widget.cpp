@@ -50,6 +50,7 @@ PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
         // the first picture; the window around it stays in Qt's hands.
         setAttribute(Qt::WA_DontCreateNativeAncestors);
         onScreen_ = true;
+        countedOnScreen_ = true;
         ++widgetsOnScreen;
     }
     clientWidth_ = width();
@@ -60,7 +61,7 @@ PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
 PictureWidget::~PictureWidget() {
     WindowRegistry::instance().remove(handle_);
     windowPainter_.reset();
-    if (onScreen_ && --widgetsOnScreen == 0) forgetServerSegments();
+    if (countedOnScreen_ && --widgetsOnScreen == 0) forgetServerSegments();
 }
 
 QSize PictureWidget::clientSize() const { return {clientWidth_.load(), clientHeight_.load()}; }
@@ -401,6 +402,13 @@ void PictureWidget::paintEvent(QPaintEvent*) {
 
 void PictureWidget::paintOnScreen(const QImage& picture, QRect area, std::int64_t serial) {
     if (!windowPainter_) windowPainter_ = std::make_unique<X11WindowPainter>(sharedImageConnection(), winId());
+    if (!windowPainter_->takesPictures()) {
+        // Pictures go through Qt on such a window from now on.
+        onScreen_ = false;
+        setPaintingOnScreen(false);
+        update();
+        return;
+    }
     const std::optional<std::uint32_t> segment = sharedSegmentOf(picture);
     if (!segment) {
         // The picture went, or is of ordinary memory: Qt paints it.

@@ -52,7 +52,7 @@ public:
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
     void showPicture(QImage picture, QRect area) override;
-    bool takesSharedImages() const override { return onScreen_; }
+    bool takesSharedImages() const override { return onScreen_.load(); }
     QSize overviewSize() const override;
     void showOverview(QImage overview) override;
 
@@ -125,7 +125,9 @@ private:
     WindowHandle handle_ = kNoWindow;
 
     // Painting on screen, on the GUI thread.
-    bool onScreen_ = false;  // shared pictures are put on the screen here
+    // Shared pictures are put on the screen here; read on any thread.
+    std::atomic<bool> onScreen_{false};
+    bool countedOnScreen_ = false;  // among the widgetsOnScreen
     std::unique_ptr<X11WindowPainter> windowPainter_;
     std::int64_t drawnOverSerial_ = -1;  // the picture drawn over last
     const uchar* drawnOverBits_ = nullptr;

@@ -21,6 +21,11 @@ X11WindowPainter::X11WindowPainter(xcb_connection_t* connection, std::uint32_t w
     : connection_(connection), window_(window), blackContext_(xcb_generate_id(connection)) {
     const std::uint32_t values[] = {kBlackPixel, 0};
     xcb_create_gc(connection_, blackContext_, window_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+    if (xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr)) {
+        takesPictures_ = geometry->depth == kPixelDepth;
+        std::free(geometry);
+    }
 }
 
 X11WindowPainter::~X11WindowPainter() {

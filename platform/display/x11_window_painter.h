@@ -20,6 +20,10 @@ public:
     X11WindowPainter(const X11WindowPainter&) = delete;
     X11WindowPainter& operator=(const X11WindowPainter&) = delete;
 
+    // False for a window whose pixels are not of depth 24 (one made for
+    // translucency): shared images cannot be put on it.
+    bool takesPictures() const { return takesPictures_; }
+
     void fillBlack(const QRegion& region);
     // Puts `picture`, held in the shared segment `segment`, with its top
     // left corner at `at`; the window clips it.
@@ -31,6 +35,7 @@ private:
     xcb_connection_t* connection_;
     std::uint32_t window_;
     std::uint32_t blackContext_;
+    bool takesPictures_ = false;
 };
 
 }  // namespace halvera::display
