@@ -13,6 +13,7 @@ packages=(
   ffmpeg sox
   jq
   xvfb xauth xdotool x11-apps imagemagick libx11-dev
+  libxcb1-dev libxcb-shm0-dev
   clang libclang-rt-14-dev
   fonts-wqy-microhei
   desktop-file-utils shared-mime-info xdg-utils libglib2.0-bin

@@ -14,9 +14,11 @@
 #   - first picture on screen after the start of the run, and slider
 #     release to the new picture on screen, p95 over 20 seeks on 704x576
 #     (goal: 50 ms), from the player's opt-in trace (HALVERA_TRACE_PICTURES)
-# With HALVERA_BEFORE set to another build of the player, that build is
-# measured too, in turns with the others: figures before and after a change
-# come from one run.
+# The player is also measured with its pictures through Qt's backing store
+# (HALVERA_PICTURE_OUTPUT=qt) instead of from memory shared with the X
+# server, in turns with the others. With HALVERA_BEFORE set to another
+# build of the player, that build is measured too: figures before and
+# after a change come from one run.
 # usage: bench/picture/run.sh [BUILD_DIR] [RUNS]   (default build/normal, 3 runs;
 #        needs the targets halvera and halvera-recmaker built; needs mpv,
 #        ffmpeg, Xvfb, xdotool and cc with libx11-dev)
@@ -96,7 +98,7 @@ median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{ v[n++] = $1 } END { if (n) 
 
 first_picture_ms=()
 for name in sd hd; do
-  ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=() painted=() before_cpu=() before_rss=()
+  ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=() painted=() before_cpu=() before_rss=() qt_cpu=()
   for _ in $(seq "$runs"); do
     # Taken in turns, so that a busy machine hurts both sides alike.
     read -r cpu rss < <(measure env HALVERA_TRACE_PICTURES=1 "$halvera" "$work/$name.ifv")
@@ -105,6 +107,8 @@ for name in sd hd; do
                  END { if (run && paint) printf "%.1f", (paint - run) / 1000 }' "$work/stderr")
     [ "$name" = sd ] && first_picture_ms+=("${first:-none}")
     painted+=("$(grep -c '^picture-trace paint ' "$work/stderr" || true)")
+    read -r cpu rss < <(measure env HALVERA_TRACE_PICTURES=1 HALVERA_PICTURE_OUTPUT=qt "$halvera" "$work/$name.ifv")
+    qt_cpu+=("$cpu")
     if [ -n "$before" ]; then
       read -r cpu rss < <(measure "$before" "$work/$name.ifv")
       before_cpu+=("$cpu") before_rss+=("$rss")
@@ -121,6 +125,10 @@ for name in sd hd; do
       -v t="$play_seconds" 'BEGIN {
     printf "%-9s CPU in %d s: halvera %.2f s, mpv %.2f s, floor %.2f s; halvera / mpv %.2f (goal 0.50), halvera / floor %.2f (goal %.1f)\n", s, t, oc, mc, fl, oc / mc, oc / fl, g
     printf "%-9s peak RSS:    halvera %.1f MiB, mpv %.1f MiB, ratio %.2f\n", s, orss / 1024, mrss / 1024, orss / mrss
+  }'
+  qc=$(echo "${qt_cpu[*]}" | lowest)
+  awk -v s="$size" -v qc="$qc" -v oc="$oc" -v mc="$mc" -v fl="$floor" 'BEGIN {
+    printf "%-9s through Qt:  CPU %.2f s, / mpv %.2f, / floor %.2f; from shared memory / through Qt %.2f\n", s, qc, qc / mc, qc / fl, oc / qc
   }'
   if [ -n "$before" ]; then
     bc=$(echo "${before_cpu[*]}" | lowest) brss=$(echo "${before_rss[*]}" | lowest)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libswscale/swscale.h>
@@ -9,6 +10,10 @@ extern "C" {
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define HALVERA_EXACT_ROWS_AVX2 1
 #endif
 
 #include "platform/display/sws_coefficients.h"
@@ -118,6 +123,77 @@ std::uint32_t exactPixelsBy16(const ExactRgbCoefficients& k, const std::uint8_t*
 }
 #endif
 
+#if defined(HALVERA_EXACT_ROWS_AVX2)
+#define HALVERA_AVX2 __attribute__((target("avx2")))
+
+HALVERA_AVX2 __m256i pair256(std::int32_t a, std::int32_t b) {
+    return _mm256_set1_epi32(
+        static_cast<int>(static_cast<std::uint16_t>(a) | std::uint32_t{static_cast<std::uint16_t>(b)} << 16));
+}
+
+HALVERA_AVX2 __m256i finish256(__m256i sum, __m256i offset) {
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(sum, kCodeShift), offset), kChannelShift);
+}
+
+// Sums of pixels 0-3 and 8-11 (low) and 4-7 and 12-15 (high) to sixteen
+// channel values clamped to 0..255, in order.
+HALVERA_AVX2 __m256i channel16(__m256i low, __m256i high, __m256i offset) {
+    const __m256i packed = _mm256_packs_epi32(finish256(low, offset), finish256(high, offset));
+    return _mm256_min_epi16(_mm256_max_epi16(packed, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// Eight chroma samples, each for its two pixels: samples 0-3 in the low
+// lane (pixels 0-7), 4-7 in the high one (pixels 8-15).
+HALVERA_AVX2 __m256i chroma16(const std::uint8_t* samples) {
+    const __m128i c = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples))),
+                                    _mm_set1_epi16(128));
+    return _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c));
+}
+
+// The same sixteen pixels in one register of sixteen 16-bit values a
+// channel, on processors that have AVX2; returns the first pixel not done.
+HALVERA_AVX2 std::uint32_t exactPixelsBy16Avx2(const ExactRgbCoefficients& k, const std::uint8_t* luma,
+                                               const std::uint8_t* cb, const std::uint8_t* cr, std::uint32_t width,
+                                               std::uint8_t* target) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i toRed = pair256(k.luma, k.crToRed);
+    const __m256i toBlue = pair256(k.luma, k.cbToBlue);
+    const __m256i toGreen = pair256(k.luma, k.cbToGreen);
+    const __m256i crToGreen = pair256(k.crToGreen, 0);
+    const __m256i offset = _mm256_set1_epi32(static_cast<int>(k.offset));
+    std::uint32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
+        const __m256i u = chroma16(cb + x / 2), v = chroma16(cr + x / 2);
+        const __m256i red = channel16(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, v), toRed),
+                                      _mm256_madd_epi16(_mm256_unpackhi_epi16(y, v), toRed), offset);
+        const __m256i blue = channel16(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, u), toBlue),
+                                       _mm256_madd_epi16(_mm256_unpackhi_epi16(y, u), toBlue), offset);
+        const __m256i green =
+            channel16(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, u), toGreen),
+                                       _mm256_madd_epi16(_mm256_unpacklo_epi16(v, zero), crToGreen)),
+                      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(y, u), toGreen),
+                                       _mm256_madd_epi16(_mm256_unpackhi_epi16(v, zero), crToGreen)),
+                      offset);
+        // Bytes B, G, R, 0xff in memory: 0xffRRGGBB.
+        const __m256i blueGreen = _mm256_or_si256(blue, _mm256_slli_epi16(green, 8));
+        const __m256i redOpaque = _mm256_or_si256(red, opaque);
+        const __m256i low = _mm256_unpacklo_epi16(blueGreen, redOpaque);   // pixels 0-3, 8-11
+        const __m256i high = _mm256_unpackhi_epi16(blueGreen, redOpaque);  // pixels 4-7, 12-15
+        auto* out = reinterpret_cast<__m256i*>(target + 4 * std::size_t{x});
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return x;
+}
+
+bool hasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 }  // namespace
 
 ExactRgbCoefficients exactRgbCoefficients(PictureColours colours) {
@@ -149,13 +225,36 @@ ExactRgbCoefficients exactRgbCoefficients(PictureColours colours) {
     return k;
 }
 
+std::vector<ExactRowKernel> exactRowKernels() {
+    std::vector<ExactRowKernel> kernels{ExactRowKernel::Plain};
+#if defined(__SSE2__)
+    kernels.push_back(ExactRowKernel::Sse2);
+#endif
+#if defined(HALVERA_EXACT_ROWS_AVX2)
+    if (hasAvx2()) kernels.push_back(ExactRowKernel::Avx2);
+#endif
+    return kernels;
+}
+
+void exactRgb32RowWith(ExactRowKernel kernel, const ExactRgbCoefficients& coefficients, const std::uint8_t* luma,
+                       const std::uint8_t* cb, const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target) {
+    std::uint32_t done = 0;
+    switch (kernel) {
+#if defined(HALVERA_EXACT_ROWS_AVX2)
+        case ExactRowKernel::Avx2: done = exactPixelsBy16Avx2(coefficients, luma, cb, cr, width, target); break;
+#endif
+#if defined(__SSE2__)
+        case ExactRowKernel::Sse2: done = exactPixelsBy16(coefficients, luma, cb, cr, width, target); break;
+#endif
+        default: break;
+    }
+    exactPixels(coefficients, luma, cb, cr, done, width, target);
+}
+
 void exactRgb32Row(const ExactRgbCoefficients& coefficients, const std::uint8_t* luma, const std::uint8_t* cb,
                    const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target) {
-    std::uint32_t done = 0;
-#if defined(__SSE2__)
-    done = exactPixelsBy16(coefficients, luma, cb, cr, width, target);
-#endif
-    exactPixels(coefficients, luma, cb, cr, done, width, target);
+    static const ExactRowKernel fastest = exactRowKernels().back();
+    exactRgb32RowWith(fastest, coefficients, luma, cb, cr, width, target);
 }
 
 }  // namespace halvera::display

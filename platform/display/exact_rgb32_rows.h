@@ -2,11 +2,13 @@
 // integer arithmetic of libswscale's exact path (its general scaler, with
 // nearest-neighbour filtering and accurate rounding, to planar RGB), so
 // that it writes the very bytes that path gives, straight into the image
-// shown and many pixels at a time. The coefficients are made from
+// shown and many pixels at a time (sixteen a step, in AVX2 registers where
+// the processor has them, else SSE2 ones). The coefficients are made from
 // libswscale's own matrix tables the way libswscale makes them.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/display/picture_colours.h"
 
@@ -24,8 +26,19 @@ struct ExactRgbCoefficients {
 ExactRgbCoefficients exactRgbCoefficients(PictureColours colours);
 
 // Pixels [0, width) of one row: pixel x takes luma[x] and chroma sample
-// cb[x / 2], cr[x / 2].
+// cb[x / 2], cr[x / 2]. With the fastest kernel this processor has.
 void exactRgb32Row(const ExactRgbCoefficients& coefficients, const std::uint8_t* luma, const std::uint8_t* cb,
                    const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target);
+
+// The ways of doing it, all to the same bytes: a pixel at a time, and
+// sixteen at a time in SSE2 or AVX2 registers.
+enum class ExactRowKernel { Plain, Sse2, Avx2 };
+
+// Those this build and processor have, the fastest last.
+std::vector<ExactRowKernel> exactRowKernels();
+
+// exactRgb32Row with `kernel`, one of exactRowKernels().
+void exactRgb32RowWith(ExactRowKernel kernel, const ExactRgbCoefficients& coefficients, const std::uint8_t* luma,
+                       const std::uint8_t* cb, const std::uint8_t* cr, std::uint32_t width, std::uint8_t* target);
 
 }  // namespace halvera::display

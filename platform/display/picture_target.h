@@ -35,6 +35,11 @@ public:
     // made for, to be painted there unscaled with black around it; shows it
     // later, on the window's own thread.
     virtual void showPicture(QImage picture, QRect area) = 0;
+    // True when the window puts pictures in shared memory on the screen
+    // itself (x11_shared_images.h): its pictures are best made there. It
+    // draws what lies over a shared picture into the picture's memory, so
+    // such a picture is written anew before it is handed over again.
+    virtual bool takesSharedImages() const { return false; }
     // The size of the small picture of the whole picture that the window
     // shows beside a zoomed view; empty while it shows none.
     virtual QSize overviewSize() const { return {}; }

@@ -1,5 +1,7 @@
 #include "platform/display/picture_widget.h"
 
+#include <QChildEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -12,6 +14,8 @@
 
 #include "platform/display/picture_trace.h"
 #include "platform/display/window_registry.h"
+#include "platform/display/x11_shared_images.h"
+#include "platform/display/x11_window_painter.h"
 
 namespace halvera::display {
 namespace {
@@ -28,16 +32,37 @@ const QColor kOverviewOutline(255, 255, 255, 120);
 const QColor kOverviewShownFill(255, 255, 255, 60);
 const QColor kOverviewShownFrame(255, 255, 255);
 
+// Child widgets drawn over a picture on screen are drawn anew at least this
+// often while pictures come, whatever told of their change.
+constexpr qint64 kChildrenRedrawnMs = 1000;
+
+// Picture widgets that put shared pictures on the screen; as the last goes,
+// the server lets go of the pictures' memory.
+std::atomic<int> widgetsOnScreen{0};
+
 }  // namespace
 
 PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    if (sharedImagesAvailable()) {
+        // The window of its own for the picture alone comes after the first
+        // shared picture, off the path to the window's first showing and to
+        // the first picture; the window around it stays in Qt's hands.
+        setAttribute(Qt::WA_DontCreateNativeAncestors);
+        onScreen_ = true;
+        countedOnScreen_ = true;
+        ++widgetsOnScreen;
+    }
     clientWidth_ = width();
     clientHeight_ = height();
     handle_ = WindowRegistry::instance().add(*this);
 }
 
-PictureWidget::~PictureWidget() { WindowRegistry::instance().remove(handle_); }
+PictureWidget::~PictureWidget() {
+    WindowRegistry::instance().remove(handle_);
+    windowPainter_.reset();
+    if (countedOnScreen_ && --widgetsOnScreen == 0) forgetServerSegments();
+}
 
 QSize PictureWidget::clientSize() const { return {clientWidth_.load(), clientHeight_.load()}; }
 
@@ -232,13 +257,114 @@ void PictureWidget::scheduleRepaint() {
     // One repaint per picture at most: pictures that come while a repaint is
     // asked for already are painted by it.
     if (repaintAsked_.exchange(true)) return;
-    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &PictureWidget::followPicture, Qt::QueuedConnection);
+}
+
+void PictureWidget::followPicture() {
+    if (onScreen_) {
+        QImage picture;
+        QRect area;
+        std::int64_t serial = 0;
+        {
+            std::lock_guard lock(pictureMutex_);
+            picture = picture_;
+            area = pictureArea_;
+            serial = pictureSerial_;
+        }
+        const bool shared = sharedSegmentOf(picture).has_value();
+        if (shared && !testAttribute(Qt::WA_NativeWindow)) {
+            // The first shared picture is painted through Qt, and the window
+            // of the picture's own is made once it is (paintEvent), off the
+            // path to it: a window made before would wait for its exposure.
+            update();
+            return;
+        }
+        setPaintingOnScreen(shared);
+        if (paintsOnScreen() && isVisible()) {
+            // Put on the screen at once: nothing of Qt's painting is needed.
+            repaintAsked_ = false;
+            paintOnScreen(picture, area, serial);
+            return;
+        }
+    }
+    update();
+}
+
+bool PictureWidget::paintsOnScreen() const { return testAttribute(Qt::WA_PaintOnScreen); }
+
+void PictureWidget::setPaintingOnScreen(bool onScreen) {
+    if (onScreen == paintsOnScreen()) return;
+    if (onScreen && !testAttribute(Qt::WA_NativeWindow)) setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen, onScreen);
+    setAttribute(Qt::WA_NoSystemBackground, onScreen);
+    // Child widgets are drawn into the picture then, not by Qt over it: Qt
+    // would paint them on what its backing store holds there.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        child->setAttribute(Qt::WA_DontShowOnScreen, onScreen);
+        child->setUpdatesEnabled(!onScreen);
+    }
+    drawnOverSerial_ = -1;
+    covered_.clear();
+    childrenChanged_ = true;
+}
+
+QPaintEngine* PictureWidget::paintEngine() const {
+    return paintsOnScreen() ? nullptr : QWidget::paintEngine();
 }
 
 bool PictureWidget::event(QEvent* event) {
-    // From here on the paint shows the latest picture; a later one asks again.
-    if (event->type() == QEvent::Paint) repaintAsked_ = false;
+    switch (event->type()) {
+        case QEvent::Paint:
+            // From here on the paint shows the latest picture; a later one asks again.
+            repaintAsked_ = false;
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) {
+                const bool added = event->type() == QEvent::ChildAdded;
+                if (added) {
+                    child->installEventFilter(this);
+                    child->setAttribute(Qt::WA_DontShowOnScreen, paintsOnScreen());
+                    child->setUpdatesEnabled(!paintsOnScreen());
+                } else {
+                    child->removeEventFilter(this);
+                }
+                childrenChanged_ = true;
+                if (paintsOnScreen()) scheduleRepaint();
+            }
+            break;
+        case QEvent::LayoutRequest:
+            // What a child such as a label posts when its contents change.
+            childrenChanged_ = true;
+            if (paintsOnScreen()) scheduleRepaint();
+            break;
+        default: break;
+    }
     return QWidget::event(event);
+}
+
+bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
+    // A child that changes is drawn anew into the picture on screen. Its
+    // updates are off meanwhile (Qt would paint it over the picture, on
+    // black), so a change of its contents shows as a change of its size
+    // hint (a LayoutRequest to this widget); one that leaves the hint as it
+    // was is shown with the first picture a second on.
+    if (!drawingChildren_) {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::StyleChange:
+            case QEvent::FontChange:
+            case QEvent::PaletteChange:
+                childrenChanged_ = true;
+                if (paintsOnScreen()) scheduleRepaint();
+                break;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PictureWidget::paintEvent(QPaintEvent*) {
@@ -251,9 +377,14 @@ void PictureWidget::paintEvent(QPaintEvent*) {
         area = pictureArea_;
         serial = pictureSerial_;
     }
+    if (paintsOnScreen()) {
+        paintOnScreen(picture, area, serial);
+        return;
+    }
     QPainter painter(this);
     if (picture.isNull()) {
         painter.fillRect(rect(), Qt::black);
+        ++paints_;
         return;
     }
     // The picture was made at its area's size: drawn as it is, a copy of
@@ -262,7 +393,92 @@ void PictureWidget::paintEvent(QPaintEvent*) {
     for (const QRect& around : QRegion(rect()).subtracted(placed)) painter.fillRect(around, Qt::black);
     painter.drawImage(placed.topLeft(), picture);
     paintOverview(painter);
+    ++paints_;
     tracePictureEvent("paint", serial);
+    if (onScreen_ && !testAttribute(Qt::WA_NativeWindow) && sharedSegmentOf(picture))
+        QMetaObject::invokeMethod(
+            this, [this] { setAttribute(Qt::WA_NativeWindow); }, Qt::QueuedConnection);
+}
+
+void PictureWidget::paintOnScreen(const QImage& picture, QRect area, std::int64_t serial) {
+    if (!windowPainter_) windowPainter_ = std::make_unique<X11WindowPainter>(sharedImageConnection(), winId());
+    if (!windowPainter_->takesPictures()) {
+        // Pictures go through Qt on such a window from now on.
+        onScreen_ = false;
+        setPaintingOnScreen(false);
+        update();
+        return;
+    }
+    const std::optional<std::uint32_t> segment = sharedSegmentOf(picture);
+    if (!segment) {
+        // The picture went, or is of ordinary memory: Qt paints it.
+        windowPainter_->fillBlack(QRegion(rect()));
+        windowPainter_->finish();
+        QMetaObject::invokeMethod(this, &PictureWidget::followPicture, Qt::QueuedConnection);
+        return;
+    }
+    drawOverPicture(picture, area, serial);
+    const QRect placed(area.topLeft(), picture.size());
+    windowPainter_->fillBlack(QRegion(rect()).subtracted(placed));
+    windowPainter_->put(picture, *segment, placed.topLeft());
+    // The picture's memory is written again only once the server has read it.
+    windowPainter_->finish();
+    ++paints_;
+    tracePictureEvent("paint", serial);
+}
+
+void PictureWidget::drawOverPicture(const QImage& picture, QRect area, std::int64_t serial) {
+    // The picture's own memory, written in place: the widget holds the
+    // picture, so the converter does not write it meanwhile.
+    QImage canvas(const_cast<uchar*>(picture.constBits()), picture.width(), picture.height(), picture.bytesPerLine(),
+                  picture.format());
+    if (serial == drawnOverSerial_ && picture.constBits() == drawnOverBits_) {
+        QPainter restore(&canvas);
+        restore.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const Covered& part : covered_) restore.drawImage(part.rect.topLeft(), part.pixels);
+    }
+    covered_.clear();
+    const bool newPicture = serial != drawnOverSerial_;
+    drawnOverSerial_ = serial;
+    drawnOverBits_ = picture.constBits();
+
+    if (childrenChanged_ || (newPicture && childrenDrawn_.hasExpired(kChildrenRedrawnMs))) drawChildren();
+    std::vector<QRect> over;
+    for (const ChildPicture& child : children_) over.emplace_back(child.at, child.picture.size());
+    const std::optional<Overview> shown = overview();
+    if (shown) over.push_back(shown->picture);
+    if (over.empty()) return;
+    for (const QRect& rect : over) {
+        const QRect inPicture = rect.translated(-area.topLeft()) & canvas.rect();
+        if (!inPicture.isEmpty()) covered_.push_back({inPicture, canvas.copy(inPicture)});
+    }
+    QPainter painter(&canvas);
+    painter.translate(-area.topLeft());
+    paintOverview(painter);
+    for (const ChildPicture& child : children_) painter.drawImage(child.at, child.picture);
+}
+
+void PictureWidget::drawChildren() {
+    children_.clear();
+    drawingChildren_ = true;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isHidden() || child->size().isEmpty()) continue;
+        QImage picture(child->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        // render() fills a widget with its window colour first, as if it
+        // were a window; Qt does not when it paints it over its parent.
+        const QPalette palette = child->palette();
+        const bool ownPalette = child->testAttribute(Qt::WA_SetPalette);
+        QPalette clear = palette;
+        clear.setBrush(QPalette::Window, Qt::transparent);
+        child->setPalette(clear);
+        child->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        child->setPalette(ownPalette ? palette : QPalette());
+        children_.push_back({child->pos(), std::move(picture)});
+    }
+    drawingChildren_ = false;
+    childrenChanged_ = false;
+    childrenDrawn_.start();
 }
 
 void PictureWidget::resizeEvent(QResizeEvent* event) {

@@ -6,21 +6,33 @@
 // stretched) and which part of it shows: the mouse wheel zooms at the
 // pointer, a drag with the left button pans, and an overview in the corner
 // shows the part on screen while zoomed in.
+//
+// On X with shared memory (x11_shared_images.h) the widget is a native
+// window that puts the shared pictures on the screen itself, past Qt's
+// backing store; what is drawn over the picture (the overview, child
+// widgets such as a clock) is drawn into the picture first, over a copy of
+// the pixels it covers that is put back before it is drawn again. Without
+// a shared picture to show it paints through Qt as anywhere else.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "platform/display/picture_target.h"
 #include "platform/display/picture_view_geometry.h"
 #include "platform/display/window_handle.h"
 
 namespace halvera::display {
+
+class X11WindowPainter;
 
 class PictureWidget : public QWidget, public PictureTarget {
     Q_OBJECT
@@ -34,10 +46,13 @@ public:
 
     // Forgets the picture; the area is painted black again. Any thread.
     void clearPicture();
+    // How many times a picture has been painted so far. Any thread.
+    int paintCount() const { return paints_.load(); }
 
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
     void showPicture(QImage picture, QRect area) override;
+    bool takesSharedImages() const override { return onScreen_.load(); }
     QSize overviewSize() const override;
     void showOverview(QImage overview) override;
 
@@ -59,6 +74,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QPaintEngine* paintEngine() const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -70,7 +87,25 @@ protected:
     void paintOverview(QPainter& painter) const;
 
 private:
+    // A part of a picture as it was before something was drawn over it.
+    struct Covered {
+        QRect rect;
+        QImage pixels;
+    };
+
     void scheduleRepaint();
+    // On the GUI thread: paints on screen itself while it holds a shared
+    // picture, else through Qt; then repaints.
+    void followPicture();
+    void setPaintingOnScreen(bool onScreen);
+    bool paintsOnScreen() const;
+    void paintOnScreen(const QImage& picture, QRect area, std::int64_t serial);
+    // Draws the overview and the child widgets into `picture`, shown at
+    // `area`, after putting back what they covered the last time.
+    void drawOverPicture(const QImage& picture, QRect area, std::int64_t serial);
+    // The child widgets as they look, each drawn alone on a clear image;
+    // drawn again only after one changed.
+    void drawChildren();
     // The frame of the last picture a view was asked for; none before one.
     std::optional<ViewFrame> currentFrame() const;
     // Follows a change of the view: the cursor and a repaint of the
@@ -84,9 +119,27 @@ private:
     QImage overviewPicture_;  // the whole picture, small, for the overview
     std::int64_t pictureSerial_ = 0;  // pictures shown so far
     std::atomic<bool> repaintAsked_{false};
+    std::atomic<int> paints_{0};
     std::atomic<int> clientWidth_{0};
     std::atomic<int> clientHeight_{0};
     WindowHandle handle_ = kNoWindow;
+
+    // Painting on screen, on the GUI thread.
+    // Shared pictures are put on the screen here; read on any thread.
+    std::atomic<bool> onScreen_{false};
+    bool countedOnScreen_ = false;  // among the widgetsOnScreen
+    std::unique_ptr<X11WindowPainter> windowPainter_;
+    std::int64_t drawnOverSerial_ = -1;  // the picture drawn over last
+    const uchar* drawnOverBits_ = nullptr;
+    std::vector<Covered> covered_;
+    struct ChildPicture {
+        QPoint at;
+        QImage picture;
+    };
+    std::vector<ChildPicture> children_;
+    bool childrenChanged_ = true;
+    QElapsedTimer childrenDrawn_;
+    bool drawingChildren_ = false;
 
     // The view: read by the display layer's thread, changed on the GUI thread.
     mutable std::mutex viewMutex_;

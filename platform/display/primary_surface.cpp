@@ -4,6 +4,7 @@
 
 #include "platform/display/display_device.h"
 #include "platform/display/window_registry.h"
+#include "platform/display/x11_shared_images.h"
 
 namespace halvera::display {
 namespace {
@@ -37,8 +38,14 @@ DisplayResult PrimarySurface::clipToWindow(WindowHandle window) {
 QImage& PrimarySurface::nextPicture(int width, int height) {
     QImage& picture = pictures_[nextPicture_];
     nextPicture_ = (nextPicture_ + 1) % pictures_.size();
-    if (picture.width() != width || picture.height() != height || !picture.isDetached())
-        picture = StretchConverter::makeTarget(width, height);
+    // A window that puts shared images on the screen itself gets them; one
+    // that cannot be made is made of ordinary memory, for Qt's path.
+    const bool shared = WindowRegistry::instance().takesSharedImages(window_);
+    if (picture.width() != width || picture.height() != height || !picture.isDetached() ||
+        (shared && !sharedSegmentOf(picture))) {
+        picture = shared ? makeSharedImage(width, height) : QImage();
+        if (picture.isNull()) picture = StretchConverter::makeTarget(width, height);
+    }
     return picture;
 }
 

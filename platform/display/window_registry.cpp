@@ -51,6 +51,12 @@ bool WindowRegistry::deliver(WindowHandle window, QImage picture, QRect area) {
     return true;
 }
 
+bool WindowRegistry::takesSharedImages(WindowHandle window) const {
+    std::lock_guard lock(mutex_);
+    const auto found = targets_.find(window);
+    return found != targets_.end() && found->second->takesSharedImages();
+}
+
 QSize WindowRegistry::overviewSize(WindowHandle window) const {
     std::lock_guard lock(mutex_);
     const auto found = targets_.find(window);

@@ -27,6 +27,8 @@ public:
     std::optional<PictureView> pictureView(WindowHandle window, QSize pictureSize, double sampleAspect) const;
     // False when no such window exists (any more).
     bool deliver(WindowHandle window, QImage picture, QRect area);
+    // PictureTarget::takesSharedImages; false for a window gone.
+    bool takesSharedImages(WindowHandle window) const;
     // The window's overview size (empty for none or for a window gone), and
     // the delivery of its overview picture.
     QSize overviewSize(WindowHandle window) const;
