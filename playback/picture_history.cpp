@@ -16,10 +16,13 @@ std::size_t PictureHistory::bytesOf(const HeldPicture& picture) {
            2 * static_cast<std::size_t>(std::max(planes.chromaPitch, 0)) * chromaRows;
 }
 
-void PictureHistory::keep(const HeldPicture& picture) {
+void PictureHistory::keep(const HeldPicture& picture) { keep(picture, byteBound_); }
+
+void PictureHistory::keep(const HeldPicture& picture, std::size_t byteBound) {
     pictures_.push_back(picture);
     bytes_ += bytesOf(picture);
-    while (pictures_.size() > 1 && bytes_ > byteBound_) {
+    const std::size_t bound = std::min(byteBound, byteBound_);
+    while (pictures_.size() > 1 && bytes_ > bound) {
         bytes_ -= bytesOf(pictures_.front());
         pictures_.pop_front();
     }

@@ -17,6 +17,11 @@ namespace halvera::playback {
 // 256 MiB: a group of two seconds of 1920x1080 pictures at 25 per second
 // (about 155 MB) fits whole.
 inline constexpr std::size_t kPictureHistoryBytes = std::size_t{256} << 20;
+// While the run plays forwards, 32 MiB: a whole group of 704x576 pictures,
+// the last ten or so of 1920x1080, so that plain playback does not hold a
+// group of HD pictures. A step back past them decodes the group again, and
+// from a pause on the history holds up to the bound above.
+inline constexpr std::size_t kPlayingHistoryBytes = std::size_t{32} << 20;
 
 struct HeldPicture {
     std::int64_t timeStamp = 0;
@@ -30,8 +35,9 @@ public:
 
     void clear();
     // Keeps a picture shown after every one held, dropping the oldest
-    // beyond the bound.
+    // beyond the bound (or beyond `byteBound`, when that is lower).
     void keep(const HeldPicture& picture);
+    void keep(const HeldPicture& picture, std::size_t byteBound);
     // The latest picture held before `timeStamp`, when the history reaches
     // back past the picture at `timeStamp`: the picture shown just before it.
     std::optional<HeldPicture> before(std::int64_t timeStamp) const;

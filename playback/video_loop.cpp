@@ -318,7 +318,8 @@ private:
         shownStamp_ = picture_.timestamp;
         // The history holds the current group: a key frame's picture starts it afresh.
         if (picture_.unit_timestamp == lastKeyFrameStamp_) history_.clear();
-        history_.keep({picture_.timestamp, shown_, colours});
+        history_.keep({picture_.timestamp, shown_, colours},
+                      stateAtStart == PlayState::Playing ? kPlayingHistoryBytes : kPictureHistoryBytes);
         context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
         context_.presenter().presentPicture(shown_);

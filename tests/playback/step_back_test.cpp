@@ -139,6 +139,27 @@ TEST(PictureHistoryBound, DropsTheOldestPicturesBeyondItsBytes) {
     EXPECT_FALSE(history.before(200));  // beyond the pictures held: not known to be the one before
 }
 
+// While the run plays, a lower bound holds (a few HD pictures); from a
+// pause on, the history grows up to its own bound again.
+TEST(PictureHistoryBound, APlayingBoundBelowItsOwnHoldsFewer) {
+    PictureHistory history(4000);
+    const auto picture = [](std::int64_t stamp) {
+        HeldPicture held;
+        held.timeStamp = stamp * 40;
+        held.planes.lumaPitch = 100;
+        held.planes.chromaPitch = 50;
+        held.planes.height = 10;
+        return held;
+    };
+    for (std::int64_t stamp = 0; stamp < 4; ++stamp) history.keep(picture(stamp), 1500);
+    EXPECT_EQ(history.size(), 1u) << "one picture within the playing bound";
+    history.keep(picture(4), 100'000);
+    EXPECT_EQ(history.size(), 2u) << "a higher bound than its own is not taken";
+    history.keep(picture(5));
+    EXPECT_EQ(history.size(), 2u);
+    EXPECT_EQ(history.before(200)->timeStamp, 160);
+}
+
 struct BackwardsRow {
     double rate;
     std::uint32_t waitMs;  // between two pictures, 40 ms apart in the recording
