@@ -50,13 +50,27 @@ struct PaceCase {
 
 void PrintTo(const PaceCase& pace, std::ostream* out) { *out << pace.name; }
 
-class PicturePacingTest : public ::testing::TestWithParam<PaceCase> {
+// The pattern recording played on a clock whose frame waits end late as
+// the case's `lateMs` says, each presented picture noted with its tick.
+template <typename Case>
+class LateWakeRun : public ::testing::TestWithParam<Case> {
 protected:
-    PicturePacingTest() : clock(testClock, GetParam().lateMs) {
+    LateWakeRun() : clock(testClock, this->GetParam().lateMs) {
         presenter.watchPosition(&context);
         presenter.watchTime([this] { return testClock.peekMs(); });
     }
-    ~PicturePacingTest() override { context.closeRecording(); }
+    ~LateWakeRun() override { context.closeRecording(); }
+
+    // Plays the recording to its end, at `rate` from its second picture on.
+    void playToTheEndAt(double rate) {
+        testClock.hold();  // the first picture's wait, at rate 1
+        context.setRecordingPath(patternRecording());
+        context.play();
+        ASSERT_TRUE(testClock.waitUntilHeld());
+        context.setRate(rate);
+        testClock.release();
+        ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
+    }
 
     RecordingWindow window;
     RecordingPresenter presenter;
@@ -65,16 +79,13 @@ protected:
     PlaybackContext context{window, presenter, &clock};
 };
 
+class PicturePacingTest : public LateWakeRun<PaceCase> {};
+
 TEST_P(PicturePacingTest, EveryPictureComesOnItsDeadlineAndLatenessNeverAddsUp) {
     const PaceCase& pace = GetParam();
     testClock.setTickCost(pace.readCostMs);
-    testClock.hold();  // the first picture's wait, at rate 1
-    context.setRecordingPath(patternRecording());
-    context.play();
-    ASSERT_TRUE(testClock.waitUntilHeld());
-    context.setRate(pace.rate);
-    testClock.release();
-    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
+    playToTheEndAt(pace.rate);
+    if (HasFatalFailure()) return;
 
     const std::vector<Presented> presents = presenter.presents();
     ASSERT_EQ(presents.size(), static_cast<std::size_t>(kPatternFrames));
@@ -133,31 +144,15 @@ std::vector<int> picturesFrom(int first, int end) {
     return pictures;
 }
 
-class LatePicturePacingTest : public ::testing::TestWithParam<LateCase> {
+class LatePicturePacingTest : public LateWakeRun<LateCase> {
 protected:
-    LatePicturePacingTest() : clock(testClock, GetParam().lateMs) {
-        presenter.watchPosition(&context);
-        presenter.watchTime([this] { return testClock.peekMs(); });
-        context.setLatePictures(LatePictures::PassedOver);
-    }
-    ~LatePicturePacingTest() override { context.closeRecording(); }
-
-    RecordingWindow window;
-    RecordingPresenter presenter;
-    TestClock testClock;
-    LateWakeClock clock;
-    PlaybackContext context{window, presenter, &clock};
+    LatePicturePacingTest() { context.setLatePictures(LatePictures::PassedOver); }
 };
 
 TEST_P(LatePicturePacingTest, APictureAfterTheNextOnesDeadlineIsPassedOver) {
     const LateCase& late = GetParam();
-    testClock.hold();
-    context.setRecordingPath(patternRecording());
-    context.play();
-    ASSERT_TRUE(testClock.waitUntilHeld());
-    context.setRate(late.rate);
-    testClock.release();
-    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Stopped; }));
+    playToTheEndAt(late.rate);
+    if (HasFatalFailure()) return;
 
     std::vector<int> shown;
     for (const Presented& present : presenter.presents()) shown.push_back(present.positionMs / kFrameSpacingMs);
