@@ -262,15 +262,7 @@ void PictureWidget::scheduleRepaint() {
 
 void PictureWidget::followPicture() {
     if (onScreen_) {
-        QImage picture;
-        QRect area;
-        std::int64_t serial = 0;
-        {
-            std::lock_guard lock(pictureMutex_);
-            picture = picture_;
-            area = pictureArea_;
-            serial = pictureSerial_;
-        }
+        const auto [picture, area, serial] = latestPicture();
         const bool shared = sharedSegmentOf(picture).has_value();
         if (shared && !testAttribute(Qt::WA_NativeWindow)) {
             // The first shared picture is painted through Qt, and the window
@@ -367,16 +359,13 @@ bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+PictureWidget::LatestPicture PictureWidget::latestPicture() const {
+    std::lock_guard lock(pictureMutex_);
+    return {picture_, pictureArea_, pictureSerial_};
+}
+
 void PictureWidget::paintEvent(QPaintEvent*) {
-    QImage picture;
-    QRect area;
-    std::int64_t serial = 0;
-    {
-        std::lock_guard lock(pictureMutex_);
-        picture = picture_;
-        area = pictureArea_;
-        serial = pictureSerial_;
-    }
+    const auto [picture, area, serial] = latestPicture();
     if (paintsOnScreen()) {
         paintOnScreen(picture, area, serial);
         return;

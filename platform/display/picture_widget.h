@@ -106,6 +106,13 @@ private:
     // The child widgets as they look, each drawn alone on a clear image;
     // drawn again only after one changed.
     void drawChildren();
+    // The picture last shown, its area and its number, read under the lock.
+    struct LatestPicture {
+        QImage picture;
+        QRect area;
+        std::int64_t serial = 0;
+    };
+    LatestPicture latestPicture() const;
     // The frame of the last picture a view was asked for; none before one.
     std::optional<ViewFrame> currentFrame() const;
     // Follows a change of the view: the cursor and a repaint of the
