@@ -10,6 +10,7 @@
 
 #include "container/custommp4_format.h"
 #include "playback/chain_source.h"
+#include "tests/playback/engine_fixture.h"
 #include "tests/playback/fixture_recordings.h"
 #include "tests/playback/voice_recordings.h"
 #include "tests/support/named_cases.h"
@@ -191,6 +192,51 @@ TEST(ChainSourceTest, SoundComesFromTheLinksThatHaveIt) {
         EXPECT_EQ(read[stamps.size() + f], 8012 + stamps[f]);
     }
 }
+
+// The engine playing a chain of two copies of a recording, each over its
+// whole span: every picture of both, in order on one time line, from
+// recordings shaped as recorders write them. Where a decoder holds
+// pictures back (B-frames), the first copy's last ones still come before
+// the second's first.
+struct ChainedShape {
+    const char* name;
+    std::string (*recording)();
+    std::uint32_t start;       // the time line's start
+    std::uint32_t firstStamp;  // the first frame's
+    std::uint32_t durationMs;
+    std::uint32_t firstShown;  // the first picture that can be decoded, after the first frame
+    std::int32_t pictures;     // shown of each copy
+};
+
+class ChainRunTest : public EngineTest, public ::testing::WithParamInterface<ChainedShape> {};
+
+TEST_P(ChainRunTest, PlaysEveryPictureOfBothCopiesInOrder) {
+    const ChainedShape& shape = GetParam();
+    const std::string path = shape.recording();
+    const std::uint32_t length = shape.start + shape.durationMs - shape.firstStamp;
+    context.setRecordingChain({{path, shape.firstStamp, shape.start + shape.durationMs, 0, false},
+                               {path, shape.firstStamp, shape.start + shape.durationMs, length, false}});
+    context.play();
+    ASSERT_TRUE(eventually([&] { return runEnded(); }));
+    std::vector<std::int32_t> expected;
+    for (std::uint32_t copy = 0; copy < 2; ++copy)
+        for (std::int32_t k = 0; k < shape.pictures; ++k)
+            expected.push_back(static_cast<std::int32_t>(copy * length + shape.firstShown) + k * kFrameSpacingMs);
+    EXPECT_EQ(presenter.shownPositions(), expected);
+    EXPECT_EQ(presenter.creates(), 1) << "one surface for the whole chain";
+    EXPECT_TRUE(window.messages().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ChainRunTest,
+    ::testing::Values(ChainedShape{"pattern", patternRecording, 0, 0, 4000, 0, kPatternFrames},
+                      ChainedShape{"b_frames", recordingWithBFrames, 0, 0, 6000, 0, kBFrameRecordingFrames},
+                      ChainedShape{"late_time_line", recordingStartingLate, kLateOriginMs, kLateOriginMs, 4000, 0,
+                                   kPatternFrames},
+                      ChainedShape{"between_key_frames", recordingStartingBetweenKeyFrames, 0,
+                                   kSkippedFrames * kFrameSpacingMs, 4000,
+                                   kKeyFrameSpacingMs - kSkippedFrames * kFrameSpacingMs, 50}),
+    [](const ::testing::TestParamInfo<ChainedShape>& shape) { return std::string(shape.param.name); });
 
 }  // namespace
 }  // namespace halvera::playback::test
