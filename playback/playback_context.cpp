@@ -120,13 +120,13 @@ void PlaybackContext::stop() {
     if (hasVideoThread() || hasAudioThread()) qCDebug(logging::playback, "the run stops");
     backwards_ = false;
     steppedBack_ = false;
-    stepBackAsked_ = false;
     if (hasVideoThread()) {
         videoRunFlag_ = 0;
         playState_.stop();
         waker_.wake();
         videoThread_.join();
     }
+    stepBacksServed_ = stepBacksAsked_.load();  // none left for the next run
     if (hasAudioThread()) {
         audioRunFlag_ = 0;
         waker_.wake();
@@ -173,7 +173,7 @@ void PlaybackContext::stepBack() {
     const PlayState state = playState_.load();
     if (state != PlayState::Playing && state != PlayState::Paused && state != PlayState::Step) return;
     endBackwards();
-    stepBackAsked_ = true;
+    ++stepBacksAsked_;
     steppedBack_ = true;
     playState_.step();
     waker_.wake();

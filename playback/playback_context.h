@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,9 +128,17 @@ public:
 
     // ---- The video loop. ----
     bool videoRuns() const { return videoRunFlag_.load() != 0; }
-    // A step back was asked for (once per ask).
-    bool takeStepBack() { return stepBackAsked_.exchange(false); }
-    bool stepBackAsked() const { return stepBackAsked_.load(); }
+    // A step back was asked for and its picture is not on show yet. Asks
+    // that come while one is served make one more step back.
+    bool stepBackAsked() const { return stepBacksAsked_.load() != stepBacksServed_.load(); }
+    // The ask the loop is to serve now, if any; it says when it has shown
+    // that ask's picture, so that the ask stays visible until then.
+    std::optional<std::uint32_t> stepBackToServe() const {
+        const std::uint32_t asked = stepBacksAsked_.load();
+        if (asked == stepBacksServed_.load()) return std::nullopt;
+        return asked;
+    }
+    void stepBackServed(std::uint32_t ask) { stepBacksServed_ = ask; }
     bool playsBackwards() const { return backwards_.load(); }
     SeekRequest& videoSeek() { return videoSeek_; }
     // A run starts: its recording's facts, position 0, rate 1.
@@ -201,7 +210,8 @@ private:
     std::atomic<LatePictures> latePictures_{LatePictures::Shown};
     SeekRequest videoSeek_;                      // taken by the video loop
     SeekRequest audioSeek_;                      // taken by the audio loop
-    std::atomic<bool> stepBackAsked_{false};     // taken by the video loop
+    std::atomic<std::uint32_t> stepBacksAsked_{0};   // counted up by stepBack()
+    std::atomic<std::uint32_t> stepBacksServed_{0};  // the last ask the video loop served
     std::atomic<bool> backwards_{false};         // while Playing: backwards
 
     // ---- Both: the window's transitions and the video loop's (play_state.h). ----

@@ -71,8 +71,8 @@ public:
 
     void playFrames() {
         while (context_.videoRuns() && runTimeLeft()) {
-            if (context_.takeStepBack()) {
-                stepBack();
+            if (const std::optional<std::uint32_t> ask = context_.stepBackToServe()) {
+                stepBack(*ask);
                 continue;
             }
             takeSeekRequest();
@@ -418,7 +418,7 @@ private:
     // recording's first picture nothing changes. Then paused, as after a
     // step forward; the reader stands elsewhere, and going forwards again
     // begins with a seek (PlaybackContext::stepBack).
-    void stepBack() {
+    void stepBack(std::uint32_t ask) {
         if (hasPicture_) {
             std::optional<HeldPicture> previous = history_.before(shownStamp_);
             if (!previous) {
@@ -427,6 +427,7 @@ private:
             }
             if (previous) showHeld(*previous);
         }
+        context_.stepBackServed(ask);
         if (pausedAfterFrame()) pause();
     }
 
