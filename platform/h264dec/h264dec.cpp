@@ -26,6 +26,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -49,6 +50,8 @@ constexpr std::uint32_t kMaxMacroblocks = 256;
 // pictures; units that never give one (before the first key frame, refused
 // ones) are forgotten once this many wait.
 constexpr std::size_t kMaxWaitingStamps = 64;
+// Room for most units without growing (a 1080p key frame at camera bit rates).
+constexpr std::size_t kSmallestUnitBuffer = 512 * 1024;
 
 struct CodecContextDeleter {
     void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
@@ -58,6 +61,9 @@ struct FrameDeleter {
 };
 struct PacketDeleter {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct BufferDeleter {
+    void operator()(AVBufferRef* buffer) const { av_buffer_unref(&buffer); }
 };
 
 bool isPlanar420(int format) {
@@ -97,7 +103,10 @@ struct H264Decoder {
     // The picture given last, when the planes are given as decoded.
     std::unique_ptr<AVFrame, FrameDeleter> shown{av_frame_alloc()};
     std::unique_ptr<AVPacket, PacketDeleter> packet{av_packet_alloc()};
-    std::vector<std::uint8_t> unitBuffer;  // the unit plus libavcodec's zeroed padding
+    // The unit plus libavcodec's zeroed padding, handed over by reference:
+    // an ordinary buffer would be copied by libavcodec into one allocated
+    // for every unit. Written again once libavcodec has let it go.
+    std::unique_ptr<AVBufferRef, BufferDeleter> unitBuffer;
     halvera::h264dec::PackedPicture picture;
     std::uint32_t widthInMacroblocks = 0;
     std::uint32_t heightInMacroblocks = 0;
@@ -126,15 +135,19 @@ struct H264Decoder {
     std::int32_t decode(const std::uint8_t* unit, std::uint32_t length, std::int64_t timestamp,
                         DecodedPicture& out) {
         if (draining) reset();
-        unitBuffer.resize(std::size_t{length} + AV_INPUT_BUFFER_PADDING_SIZE);
-        std::memcpy(unitBuffer.data(), unit, length);
-        std::memset(unitBuffer.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
-        packet->data = unitBuffer.data();
+        if (!holdUnit(std::size_t{length} + AV_INPUT_BUFFER_PADDING_SIZE)) return DamagedUnit;
+        std::memcpy(unitBuffer->data, unit, length);
+        std::memset(unitBuffer->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        packet->buf = av_buffer_ref(unitBuffer.get());
+        if (!packet->buf) return DamagedUnit;
+        packet->data = unitBuffer->data;
         packet->size = static_cast<int>(length);
         packet->pts = timestamp;
 
         std::int32_t result = DamagedUnit;
-        if (avcodec_send_packet(codec.get(), packet.get()) == 0) {
+        const bool sent = avcodec_send_packet(codec.get(), packet.get()) == 0;
+        av_packet_unref(packet.get());
+        if (sent) {
             result = NoPicture;
             waitingStamps.push_back(timestamp);
             if (waitingStamps.size() > kMaxWaitingStamps) waitingStamps.pop_front();
@@ -176,6 +189,15 @@ struct H264Decoder {
     }
 
 private:
+    // A unit buffer of at least `bytes` that nobody else holds.
+    bool holdUnit(std::size_t bytes) {
+        if (unitBuffer && av_buffer_is_writable(unitBuffer.get()) && unitBuffer->size >= bytes) return true;
+        std::size_t capacity = unitBuffer ? unitBuffer->size : 0;
+        capacity = std::max({bytes, capacity, kSmallestUnitBuffer});
+        unitBuffer.reset(av_buffer_alloc(capacity));
+        return unitBuffer != nullptr;
+    }
+
     static std::int64_t codedStampOf(const AVFrame& decoded) {
         return decoded.pts != AV_NOPTS_VALUE ? decoded.pts : decoded.best_effort_timestamp;
     }
