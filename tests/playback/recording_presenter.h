@@ -21,6 +21,7 @@ struct Presented {
     std::uint64_t checksum;  // of Y, then the first and the second chroma plane
     std::uint32_t positionTickMs = 0;  // when watched: the time line's tick, 0 while none is open
     std::uint32_t tick = 0;            // the clock's time, when watched
+    bool stepBackAsked = false;        // when watched: a step back still asked for
 };
 
 // FNV-1a over a run of bytes, continued from `seed`.
@@ -54,7 +55,8 @@ public:
         sum = checksumOf({second, area / 4}, sum);
         const std::lock_guard<std::mutex> hold(mutex_);
         presents_.push_back({context_ != nullptr ? context_->facts().positionMs : 0, luma, sum,
-                             context_ != nullptr ? shownTick(*context_) : 0u, now_ ? now_() : 0u});
+                             context_ != nullptr ? shownTick(*context_) : 0u, now_ ? now_() : 0u,
+                             context_ != nullptr && context_->stepBackAsked()});
         return 1;
     }
     void setColours(display::PictureColours colours) override {

@@ -5,6 +5,7 @@
 // not stored order), and at the recording's first picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,32 @@ TEST_F(StepBackRunTest, FromPlayingItPausesOnThePictureBefore) {
     ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 3; }));
     EXPECT_EQ(context.facts().positionMs, shown);
     EXPECT_EQ(presenter.presents().back().positionMs, shown);
+}
+
+// Until the picture before is on show, the step back is still asked for:
+// whoever waits for the ask to be served then finds that picture.
+TEST_F(StepBackRunTest, TheAskStandsUntilThePictureBeforeIsPresented) {
+    playHeld(patternRecording());
+    context.togglePause();
+    testClock.release();
+    ASSERT_TRUE(eventually([&] { return testClock.waitsOf(LoopWait::Pause).size() >= 2; }));
+    context.requestSeek(400);
+    context.stepFrame();
+    ASSERT_TRUE(eventually([&] {
+        return context.state() == PlayState::Paused && !presenter.presents().empty() &&
+               presenter.presents().back().positionMs == 400;
+    }));
+    const std::size_t before = presenter.presentCount();
+    context.stepBack();
+    ASSERT_TRUE(eventually([&] { return context.state() == PlayState::Paused && !context.stepBackAsked(); }));
+    const std::vector<Presented> presents = presenter.presents();
+    // The paused picture may be presented again before the step back is served.
+    const auto back = std::find_if(presents.begin() + static_cast<std::ptrdiff_t>(before), presents.end(),
+                                   [](const Presented& p) { return p.positionMs != 400; });
+    ASSERT_NE(back, presents.end());
+    EXPECT_EQ(back->positionMs, 360);
+    EXPECT_TRUE(back->stepBackAsked) << "the ask was taken away before its picture was shown";
+    EXPECT_EQ(presents.back().positionMs, 360);
 }
 
 TEST(PictureHistoryBound, DropsTheOldestPicturesBeyondItsBytes) {
