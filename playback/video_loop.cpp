@@ -24,6 +24,7 @@
 #include "playback/playback_context.h"
 #include "playback/playback_limits.h"
 #include "playback/backward_pace.h"
+#include "playback/decode_ahead.h"
 #include "playback/frame_source.h"
 #include "playback/picture_deadlines.h"
 #include "playback/picture_decoding.h"
@@ -39,6 +40,10 @@ namespace {
 // recording's duration: a duration far beyond the last frame (a damaged or
 // odd recording) must not keep a still picture up for minutes.
 constexpr double kMaxTailMs = 10'000;
+// Frames decoded ahead while playing plainly, and the pictures' bytes they
+// may hold: three 704x576 pictures, no 1920x1080 one.
+constexpr std::size_t kMostFramesDecodedAhead = 3;
+constexpr std::size_t kDecodeAheadBytes = 2 * 1024 * 1024;
 
 // Where a time stamp lies on the run's time line: milliseconds from the
 // origin (the first segment's start), a stamp before the origin at 0.
@@ -66,7 +71,7 @@ display::PicturePlanes planesOf(const DecodedPicture& picture) {
 class VideoRun {
 public:
     VideoRun(PlaybackContext& context, FrameSource& source, H264DecHandle decoder)
-        : context_(context), source_(source), decoder_(decoder), origin_(source.facts().origin),
+        : context_(context), source_(source), decoder_(decoder), ahead_(source, decoder), origin_(source.facts().origin),
           timeLine_{0, context.clock().tickMs()} {}
 
     void playFrames() {
@@ -88,7 +93,7 @@ public:
                 pause();
                 continue;
             }
-            const FrameRead read = source_.readVideoFrame(frameBuffer_);
+            const FrameRead read = ahead_.read(frameBuffer_);
             if (read.outcome != Outcome::Done) {
                 // The end and a frame passed over are treated alike: the
                 // pictures held come first, then the last one stays up.
@@ -108,7 +113,7 @@ public:
             rememberSpacing(timeStamp, read.delta);
             const PlayState stateAtStart = context_.state();  // a change from here on ends the wait
             const std::uint32_t decodeStart = context_.clock().tickMs();
-            if (decodeUnit(decoder_, std::span(frameBuffer_).first(read.bytes), timeStamp, picture_) != Outcome::Done) {
+            if (ahead_.decode(std::span(frameBuffer_).first(read.bytes), timeStamp, picture_) != Outcome::Done) {
                 qCDebug(logging::video, "the frame at %.0f ms gave no picture (before a key frame, damaged, or held back)",
                         runTimeOf(timeStamp, origin_));
                 beginTimeLine();
@@ -177,6 +182,7 @@ private:
         if (targetStamp > UINT32_MAX ||
             source_.seekToKeyFrameAtOrBefore(static_cast<std::uint32_t>(targetStamp)) != Outcome::Done)
             return;
+        ahead_.drop();
         framesEnded_ = false;
         // The reader stands on the key frame at or before the place asked
         // for: pictures held for the old place are dropped, the pictures
@@ -335,9 +341,29 @@ private:
         lastDelayMs_ = delay;
         const std::uint32_t dueAt = deadlines_.dueAt(decodeStart, factor, delay);
         const std::uint32_t nextDue = deadlines_.showAndPlanNext(dueAt, delay, factor);
-        const auto left = static_cast<std::int32_t>(nextDue - now);  // signed: a deadline passed gives no wait
+        const std::uint32_t waitFrom = decodeAheadWhilePlaying(factor, stateAtStart) ? clock.tickMs() : now;
+        const auto left = static_cast<std::int32_t>(nextDue - waitFrom);  // signed: a deadline passed gives no wait
         if (left > 0)
-            wait(LoopWait::FramePacing, now, static_cast<std::uint32_t>(left), WatchSeeks::Yes, stateAtStart);
+            wait(LoopWait::FramePacing, waitFrom, static_cast<std::uint32_t>(left), WatchSeeks::Yes, stateAtStart);
+        return true;
+    }
+
+    // Plain playback at 1x, with nothing asked of the loop: the frames to
+    // come are decoded now, a few in a row (decode_ahead.h), as many as
+    // fit in kDecodeAheadBytes of pictures. Large pictures decode one at a
+    // time, as before: in-a-row decoding gains little there, and their
+    // pictures would cost the most memory. True when frames were decoded.
+    bool decodeAheadWhilePlaying(double factor, PlayState stateAtStart) {
+        if (ahead_.holdsFrames() || factor != 1.0 || stateAtStart != PlayState::Playing) return false;
+        if (context_.state() != PlayState::Playing || seekTarget_ || keyFrameChoice_.keyFramesOnly()) return false;
+        if (context_.videoSeek().pending() || context_.stepBackAsked() || context_.playsBackwards()) return false;
+        const std::size_t pictureBytes = std::size_t(shown_.lumaPitch) * shown_.height +
+                                         std::size_t(shown_.chromaPitch) * shown_.height;
+        if (pictureBytes == 0) return false;
+        const std::size_t frames = std::min(kMostFramesDecodedAhead, kDecodeAheadBytes / pictureBytes);
+        if (frames < 2) return false;
+        const std::int64_t lastStamp = std::int64_t{origin_} + context_.facts().durationMs;
+        ahead_.decodeAhead(frames, static_cast<std::uint32_t>(std::min<std::int64_t>(lastStamp, UINT32_MAX)));
         return true;
     }
 
@@ -480,6 +506,7 @@ private:
         if (stamp <= 0 || stamp - 1 > UINT32_MAX ||
             source_.seekToKeyFrameAtOrBefore(static_cast<std::uint32_t>(stamp - 1)) != Outcome::Done)
             return;
+        ahead_.drop();
         H264DecReset(decoder_);
         spacings_.clear();
         keyFrameChoice_.restart();
@@ -600,6 +627,7 @@ private:
     PlaybackContext& context_;
     FrameSource& source_;
     H264DecHandle decoder_;
+    DecodeAhead ahead_;
     // The first segment's start: run time 0.
     std::uint32_t origin_;
     std::vector<std::uint8_t> frameBuffer_;  // made long enough by the source
