@@ -83,6 +83,18 @@ void blendIn32Bits(const std::uint8_t* const* rows, const std::uint16_t* weights
     }
 }
 
+// The across tables of a plane, as the kernels read them.
+struct FittedAcross {
+    const std::uint32_t* firsts;
+    const std::int16_t* plainWeights;
+    std::uint32_t taps;
+    std::uint32_t blockCount;
+    const std::uint32_t* windows;
+    const std::uint8_t* fits;
+    const std::uint8_t* shuffles;
+    const std::int16_t* weights;
+};
+
 // Target samples [from, width) across, a sample at a time.
 void filterAcrossPlainly(const std::uint8_t* row, const std::uint32_t* firsts, const std::int16_t* weights,
                          std::uint32_t taps, std::uint32_t from, std::uint32_t width, std::uint8_t* out) {
@@ -102,45 +114,83 @@ void filterAcrossPlainly(const std::uint8_t* row, const std::uint32_t* firsts, c
 // The 16-bit blend, 32 samples a step; returns the first sample not done.
 HALVERA_AVX2 std::uint32_t blendIn16BitsAvx2(const std::uint8_t* const* rows, const std::uint16_t* weights,
                                              std::uint32_t count, std::uint32_t width, std::uint8_t* out) {
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i half = _mm256_set1_epi16(128);
+    const __m256i highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
     std::uint32_t x = 0;
     for (; x + 32 <= width; x += 32) {
-        __m256i low = zero, high = zero;
+        // Samples 2i and 2i + 1 each in the high byte of a 16-bit value:
+        // the sample times 256.
+        __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
         for (std::uint32_t k = 0; k < count; ++k) {
             const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
             const __m256i weight = _mm256_set1_epi16(static_cast<short>(weights[k]));
-            // Each sample in the high byte of its 16 bits: the sample times 256.
-            low = _mm256_add_epi16(low, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, samples), weight));
-            high = _mm256_add_epi16(high, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, samples), weight));
+            even = _mm256_add_epi16(even, _mm256_mulhi_epu16(_mm256_slli_epi16(samples, 8), weight));
+            odd = _mm256_add_epi16(odd, _mm256_mulhi_epu16(_mm256_and_si256(samples, highBytes), weight));
         }
-        low = _mm256_srli_epi16(_mm256_add_epi16(low, half), 8);
-        high = _mm256_srli_epi16(_mm256_add_epi16(high, half), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+        even = _mm256_srli_epi16(_mm256_add_epi16(even, half), 8);
+        odd = _mm256_and_si256(_mm256_add_epi16(odd, half), highBytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_or_si256(even, odd));
     }
     return x;
 }
 
-// One block of eight target samples whose taps fit its windows.
-HALVERA_AVX2 void filterBlockAvx2(const std::uint8_t* row, const std::uint32_t window[2],
-                                  const std::uint8_t* shuffles, const std::int16_t* weights, std::uint32_t pairs,
-                                  std::uint8_t* out) {
-    const __m256i samples =
-        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
+#define HALVERA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The sums of one block of eight target samples whose taps fit its
+// windows, shifted down to levels: samples 0-3 in the low half, 4-7 in the
+// high one.
+template <std::uint32_t Pairs>
+HALVERA_AVX2_INLINE __m256i blockLevels(const std::uint8_t* row, const std::uint32_t window[2],
+                                        const std::uint8_t* shuffles, const std::int16_t* weights) {
+    const __m256i samples = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
     __m256i sum = _mm256_set1_epi32(1 << (FittedPlaneScaler::kAcrossBits - 1));
-    for (std::uint32_t pair = 0; pair < pairs; ++pair) {
+    for (std::uint32_t pair = 0; pair < Pairs; ++pair) {
         const __m256i picked =
             _mm256_shuffle_epi8(samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + 32 * pair)));
         sum = _mm256_add_epi32(
             sum, _mm256_madd_epi16(picked, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * pair))));
     }
-    const __m256i shifted = _mm256_srai_epi32(sum, FittedPlaneScaler::kAcrossBits);
-    const __m256i words = _mm256_packs_epi32(shifted, shifted);
-    const __m256i bytes = _mm256_packus_epi16(words, words);
-    // Samples 0-3 at the start of the low half, 4-7 of the high one.
-    const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), both);
+    return _mm256_srai_epi32(sum, FittedPlaneScaler::kAcrossBits);
+}
+
+// Target samples [0, 8 * count) by blocks, four blocks a step where all
+// four fit their windows, one where only it does, and a sample at a time
+// where a block does not; returns the first sample not done.
+template <std::uint32_t Pairs>
+HALVERA_AVX2 std::uint32_t filterBlocksAvx2(const std::uint8_t* row, const FittedAcross& across,
+                                            std::uint8_t* out) {
+    const std::uint32_t count = across.blockCount;
+    const auto shuffles = [&across](std::uint32_t b) { return across.shuffles + std::size_t{b} * Pairs * 32; };
+    const auto weights = [&across](std::uint32_t b) { return across.weights + std::size_t{b} * Pairs * 16; };
+    std::uint32_t b = 0;
+    while (b < count) {
+        if (b + 4 <= count && across.fits[b] && across.fits[b + 1] && across.fits[b + 2] && across.fits[b + 3]) {
+            const __m256i first = _mm256_packs_epi32(blockLevels<Pairs>(row, across.windows + 2 * b, shuffles(b), weights(b)),
+                                                     blockLevels<Pairs>(row, across.windows + 2 * b + 2, shuffles(b + 1), weights(b + 1)));
+            const __m256i second =
+                _mm256_packs_epi32(blockLevels<Pairs>(row, across.windows + 2 * b + 4, shuffles(b + 2), weights(b + 2)),
+                                   blockLevels<Pairs>(row, across.windows + 2 * b + 6, shuffles(b + 3), weights(b + 3)));
+            // Four bytes each of blocks 0-3, samples 0-3 in the low half and
+            // 4-7 in the high one, put in order.
+            const __m256i bytes = _mm256_packus_epi16(first, second);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                                _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+            b += 4;
+        } else if (across.fits[b]) {
+            const __m256i levels = blockLevels<Pairs>(row, across.windows + 2 * b, shuffles(b), weights(b));
+            const __m256i words = _mm256_packs_epi32(levels, levels);
+            const __m256i bytes = _mm256_packus_epi16(words, words);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * b),
+                             _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+            ++b;
+        } else {
+            filterAcrossPlainly(row, across.firsts, across.plainWeights, across.taps, 8 * b, 8 * b + 8, out);
+            ++b;
+        }
+    }
+    return 8 * count;
 }
 
 bool hasAvx2() {
@@ -206,23 +256,23 @@ void FittedPlaneScaler::buildBlocks() {
     constexpr std::uint32_t kWindow = 16;
     constexpr std::uint8_t kZero = 0x80;  // a shuffle index that gives 0
     const std::uint32_t pairs = acrossTaps_ / 2;
-    blocks_.clear();
+    blockWindows_.clear();
+    blockFits_.clear();
     blockShuffles_.clear();
     blockWeights_.clear();
     // Blocks of many taps never fit their windows; the plain kernel does them.
     if (acrossTaps_ > kWindow) return;
     const std::uint32_t count = targetWidth_ / 8;
-    blocks_.resize(count);
+    blockWindows_.assign(std::size_t{count} * 2, 0);
+    blockFits_.assign(count, 1);
     blockShuffles_.assign(std::size_t{count} * pairs * 32, kZero);
     blockWeights_.assign(std::size_t{count} * pairs * 16, 0);
     for (std::uint32_t b = 0; b < count; ++b) {
-        AcrossBlock& block = blocks_[b];
-        block.fits = true;
         for (std::uint32_t half = 0; half < 2; ++half) {
             const std::uint32_t firstSample = 8 * b + 4 * half;
             std::uint32_t window = acrossFirst_[firstSample];
             for (std::uint32_t j = 0; j < 4; ++j) window = std::min(window, acrossFirst_[firstSample + j]);
-            block.window[half] = window;
+            blockWindows_[2 * b + half] = window;
             for (std::uint32_t j = 0; j < 4; ++j) {
                 const std::uint32_t x = firstSample + j;
                 for (std::uint32_t k = 0; k < acrossTaps_; ++k) {
@@ -230,7 +280,7 @@ void FittedPlaneScaler::buildBlocks() {
                     if (weight == 0) continue;
                     const std::uint32_t index = acrossFirst_[x] + k - window;
                     if (index >= kWindow) {
-                        block.fits = false;
+                        blockFits_[b] = 0;
                         continue;
                     }
                     const std::size_t pair = std::size_t{b} * pairs + k / 2;
@@ -276,18 +326,24 @@ void FittedPlaneScaler::blendDown(FittedKernel kernel, const std::uint8_t* plane
 void FittedPlaneScaler::filterAcross(FittedKernel kernel, std::uint8_t* out) const {
     const std::uint8_t* const row = blended_.data();
 #if defined(HALVERA_FITTED_AVX2)
-    if (kernel == FittedKernel::Avx2 && !blocks_.empty()) {
-        const std::uint32_t pairs = acrossTaps_ / 2;
-        for (std::uint32_t b = 0; b < blocks_.size(); ++b) {
-            if (blocks_[b].fits)
-                filterBlockAvx2(row, blocks_[b].window, blockShuffles_.data() + std::size_t{b} * pairs * 32,
-                                blockWeights_.data() + std::size_t{b} * pairs * 16, pairs, out + 8 * b);
-            else
-                filterAcrossPlainly(row, acrossFirst_.data(), acrossWeights_.data(), acrossTaps_, 8 * b, 8 * b + 8,
-                                    out);
+    if (kernel == FittedKernel::Avx2 && !blockFits_.empty()) {
+        const FittedAcross across{acrossFirst_.data(),   acrossWeights_.data(),
+                                  acrossTaps_,           static_cast<std::uint32_t>(blockFits_.size()),
+                                  blockWindows_.data(),  blockFits_.data(),
+                                  blockShuffles_.data(), blockWeights_.data()};
+        std::uint32_t done = 0;
+        switch (acrossTaps_ / 2) {
+            case 1: done = filterBlocksAvx2<1>(row, across, out); break;
+            case 2: done = filterBlocksAvx2<2>(row, across, out); break;
+            case 3: done = filterBlocksAvx2<3>(row, across, out); break;
+            case 4: done = filterBlocksAvx2<4>(row, across, out); break;
+            case 5: done = filterBlocksAvx2<5>(row, across, out); break;
+            case 6: done = filterBlocksAvx2<6>(row, across, out); break;
+            case 7: done = filterBlocksAvx2<7>(row, across, out); break;
+            case 8: done = filterBlocksAvx2<8>(row, across, out); break;
+            default: break;
         }
-        filterAcrossPlainly(row, acrossFirst_.data(), acrossWeights_.data(), acrossTaps_,
-                            8 * static_cast<std::uint32_t>(blocks_.size()), targetWidth_, out);
+        filterAcrossPlainly(row, acrossFirst_.data(), acrossWeights_.data(), acrossTaps_, done, targetWidth_, out);
         return;
     }
 #else

@@ -67,14 +67,6 @@ private:
         std::uint32_t count;
         std::uint32_t firstWeight;
     };
-    // Eight target samples across, four in each 128-bit half: each half
-    // reads 16 bytes of the blended row from window[half], picks its tap
-    // pairs by `shuffles` and weighs them by `weights`, a pair of taps at
-    // a time. `fits` is false where the taps lie beyond the 16 bytes.
-    struct AcrossBlock {
-        std::uint32_t window[2];
-        bool fits;
-    };
 
     void blendDown(FittedKernel kernel, const std::uint8_t* plane, std::ptrdiff_t pitch, std::uint32_t y);
     void filterAcross(FittedKernel kernel, std::uint8_t* out) const;
@@ -92,8 +84,13 @@ private:
     std::uint32_t acrossTaps_ = 0;
     std::vector<std::uint32_t> acrossFirst_;
     std::vector<std::int16_t> acrossWeights_;
-    std::vector<AcrossBlock> blocks_;
-    // Per block, per tap pair, 32 shuffle bytes and 16 weights.
+    // Blocks of eight target samples across, four in each 128-bit half:
+    // each half reads 16 bytes of the blended row from its window, picks
+    // its tap pairs by shuffles and weighs them, a pair of taps at a time.
+    // Per block two windows and whether its taps lie within them, and per
+    // block and tap pair 32 shuffle bytes and 16 weights.
+    std::vector<std::uint32_t> blockWindows_;
+    std::vector<std::uint8_t> blockFits_;
     std::vector<std::uint8_t> blockShuffles_;
     std::vector<std::int16_t> blockWeights_;
     std::vector<std::uint8_t> blended_;  // one blended row and zeros after it
