@@ -112,18 +112,31 @@ void filterAcrossPlainly(const std::uint8_t* row, const std::uint32_t* firsts, c
 #define HALVERA_AVX2 __attribute__((target("avx2")))
 
 // The 16-bit blend, 32 samples a step; returns the first sample not done.
+// Count: the number of rows, or 0 for any number.
+template <std::uint32_t Count>
 HALVERA_AVX2 std::uint32_t blendIn16BitsAvx2(const std::uint8_t* const* rows, const std::uint16_t* weights,
                                              std::uint32_t count, std::uint32_t width, std::uint8_t* out) {
+    constexpr std::uint32_t kHeld = Count == 0 ? 1 : Count;
+    const std::uint32_t taps = Count == 0 ? count : Count;
     const __m256i half = _mm256_set1_epi16(128);
     const __m256i highBytes = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    __m256i held[kHeld];
+    const std::uint8_t* from[kHeld];
+    for (std::uint32_t k = 0; k < kHeld; ++k) {
+        held[k] = _mm256_set1_epi16(static_cast<short>(weights[k]));
+        from[k] = rows[k];
+    }
     std::uint32_t x = 0;
     for (; x + 32 <= width; x += 32) {
         // Samples 2i and 2i + 1 each in the high byte of a 16-bit value:
         // the sample times 256.
         __m256i even = _mm256_setzero_si256(), odd = _mm256_setzero_si256();
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + x));
-            const __m256i weight = _mm256_set1_epi16(static_cast<short>(weights[k]));
+#pragma GCC unroll 8
+        for (std::uint32_t k = 0; k < taps; ++k) {
+            const __m256i samples =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>((Count == 0 ? rows[k] : from[k]) + x));
+            const __m256i weight =
+                Count == 0 ? _mm256_set1_epi16(static_cast<short>(weights[k])) : held[Count == 0 ? 0 : k];
             even = _mm256_add_epi16(even, _mm256_mulhi_epu16(_mm256_slli_epi16(samples, 8), weight));
             odd = _mm256_add_epi16(odd, _mm256_mulhi_epu16(_mm256_and_si256(samples, highBytes), weight));
         }
@@ -134,18 +147,34 @@ HALVERA_AVX2 std::uint32_t blendIn16BitsAvx2(const std::uint8_t* const* rows, co
     return x;
 }
 
+HALVERA_AVX2 std::uint32_t blendIn16BitsAvx2(const std::uint8_t* const* rows, const std::uint16_t* weights,
+                                             std::uint32_t count, std::uint32_t width, std::uint8_t* out) {
+    switch (count) {
+        case 2: return blendIn16BitsAvx2<2>(rows, weights, count, width, out);
+        case 3: return blendIn16BitsAvx2<3>(rows, weights, count, width, out);
+        case 4: return blendIn16BitsAvx2<4>(rows, weights, count, width, out);
+        case 5: return blendIn16BitsAvx2<5>(rows, weights, count, width, out);
+        case 6: return blendIn16BitsAvx2<6>(rows, weights, count, width, out);
+        default: return blendIn16BitsAvx2<0>(rows, weights, count, width, out);
+    }
+}
+
 #define HALVERA_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-// The sums of one block of eight target samples whose taps fit its
-// windows, shifted down to levels: samples 0-3 in the low half, 4-7 in the
-// high one.
+// The sums of block b of eight target samples, whose taps fit its windows,
+// shifted down to levels: samples 0-3 in the low half, 4-7 in the high one.
 template <std::uint32_t Pairs>
-HALVERA_AVX2_INLINE __m256i blockLevels(const std::uint8_t* row, const std::uint32_t window[2],
-                                        const std::uint8_t* shuffles, const std::int16_t* weights) {
+HALVERA_AVX2_INLINE __m256i blockLevels(const std::uint8_t* row, const std::uint32_t* windows,
+                                        const std::uint8_t* shuffleTable, const std::int16_t* weightTable,
+                                        std::uint32_t b) {
+    const std::uint32_t* const window = windows + 2 * b;
+    const std::uint8_t* const shuffles = shuffleTable + std::size_t{b} * Pairs * 32;
+    const std::int16_t* const weights = weightTable + std::size_t{b} * Pairs * 16;
     const __m256i samples = _mm256_inserti128_si256(
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
     __m256i sum = _mm256_set1_epi32(1 << (FittedPlaneScaler::kAcrossBits - 1));
+#pragma GCC unroll 8
     for (std::uint32_t pair = 0; pair < Pairs; ++pair) {
         const __m256i picked =
             _mm256_shuffle_epi8(samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + 32 * pair)));
@@ -160,27 +189,27 @@ HALVERA_AVX2_INLINE __m256i blockLevels(const std::uint8_t* row, const std::uint
 // where a block does not; returns the first sample not done.
 template <std::uint32_t Pairs>
 HALVERA_AVX2 std::uint32_t filterBlocksAvx2(const std::uint8_t* row, const FittedAcross& across,
-                                            std::uint8_t* out) {
+                                            std::uint8_t* __restrict out) {
+    // Held apart from the tables: the stores to `out` may alias anything.
     const std::uint32_t count = across.blockCount;
-    const auto shuffles = [&across](std::uint32_t b) { return across.shuffles + std::size_t{b} * Pairs * 32; };
-    const auto weights = [&across](std::uint32_t b) { return across.weights + std::size_t{b} * Pairs * 16; };
+    const std::uint32_t* const windows = across.windows;
+    const std::uint8_t* const fits = across.fits;
+    const std::uint8_t* const shuffleTable = across.shuffles;
+    const std::int16_t* const weightTable = across.weights;
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     std::uint32_t b = 0;
     while (b < count) {
-        if (b + 4 <= count && across.fits[b] && across.fits[b + 1] && across.fits[b + 2] && across.fits[b + 3]) {
-            const __m256i first = _mm256_packs_epi32(blockLevels<Pairs>(row, across.windows + 2 * b, shuffles(b), weights(b)),
-                                                     blockLevels<Pairs>(row, across.windows + 2 * b + 2, shuffles(b + 1), weights(b + 1)));
-            const __m256i second =
-                _mm256_packs_epi32(blockLevels<Pairs>(row, across.windows + 2 * b + 4, shuffles(b + 2), weights(b + 2)),
-                                   blockLevels<Pairs>(row, across.windows + 2 * b + 6, shuffles(b + 3), weights(b + 3)));
+        if (b + 4 <= count && (fits[b] & fits[b + 1] & fits[b + 2] & fits[b + 3])) {
+            const __m256i first = _mm256_packs_epi32(blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b), blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b + 1));
+            const __m256i second = _mm256_packs_epi32(blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b + 2), blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b + 3));
             // Four bytes each of blocks 0-3, samples 0-3 in the low half and
             // 4-7 in the high one, put in order.
-            const __m256i bytes = _mm256_packus_epi16(first, second);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                                _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+                                _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second), order));
             b += 4;
-        } else if (across.fits[b]) {
-            const __m256i levels = blockLevels<Pairs>(row, across.windows + 2 * b, shuffles(b), weights(b));
-            const __m256i words = _mm256_packs_epi32(levels, levels);
+        } else if (fits[b]) {
+            const __m256i one = blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b);
+            const __m256i words = _mm256_packs_epi32(one, one);
             const __m256i bytes = _mm256_packus_epi16(words, words);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * b),
                              _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
