@@ -18,6 +18,13 @@ namespace {
 constexpr std::uint32_t kMostRowsIn16Bits = 128;
 // Bytes read past the blended row (zeros) by the wide kernels.
 constexpr std::size_t kRowSlack = 32;
+// How a block of eight target samples across is filtered: a sample at a
+// time where its taps lie beyond its windows, from a window of 16 source
+// bytes for each half, or from one window for both (which also serves as
+// two of the same).
+constexpr std::uint8_t kBlockBeyondWindows = 0;
+constexpr std::uint8_t kBlockInTwoWindows = 1;
+constexpr std::uint8_t kBlockInOneWindow = 3;
 
 // The tent under target sample `at`: weights of the consecutive source
 // samples from `first` on, clamped at the edges, summing exactly to `one`.
@@ -163,16 +170,19 @@ HALVERA_AVX2 std::uint32_t blendIn16BitsAvx2(const std::uint8_t* const* rows, co
 
 // The sums of block b of eight target samples, whose taps fit its windows,
 // shifted down to levels: samples 0-3 in the low half, 4-7 in the high one.
-template <std::uint32_t Pairs>
+// OneWindow: both halves read the same 16 bytes.
+template <std::uint32_t Pairs, bool OneWindow>
 HALVERA_AVX2_INLINE __m256i blockLevels(const std::uint8_t* row, const std::uint32_t* windows,
                                         const std::uint8_t* shuffleTable, const std::int16_t* weightTable,
                                         std::uint32_t b) {
     const std::uint32_t* const window = windows + 2 * b;
     const std::uint8_t* const shuffles = shuffleTable + std::size_t{b} * Pairs * 32;
     const std::int16_t* const weights = weightTable + std::size_t{b} * Pairs * 16;
-    const __m256i samples = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[0]));
+    const __m256i samples =
+        OneWindow ? _mm256_broadcastsi128_si256(low)
+                  : _mm256_inserti128_si256(_mm256_castsi128_si256(low),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + window[1])), 1);
     __m256i sum = _mm256_set1_epi32(1 << (FittedPlaneScaler::kAcrossBits - 1));
 #pragma GCC unroll 8
     for (std::uint32_t pair = 0; pair < Pairs; ++pair) {
@@ -182,6 +192,24 @@ HALVERA_AVX2_INLINE __m256i blockLevels(const std::uint8_t* row, const std::uint
             sum, _mm256_madd_epi16(picked, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * pair))));
     }
     return _mm256_srai_epi32(sum, FittedPlaneScaler::kAcrossBits);
+}
+
+// Blocks b to b + 3, into their 32 target samples.
+template <std::uint32_t Pairs, bool OneWindow>
+HALVERA_AVX2_INLINE void fourBlocks(const std::uint8_t* row, const std::uint32_t* windows,
+                                    const std::uint8_t* shuffleTable, const std::int16_t* weightTable,
+                                    std::uint32_t b, std::uint8_t* __restrict out) {
+    const __m256i first =
+        _mm256_packs_epi32(blockLevels<Pairs, OneWindow>(row, windows, shuffleTable, weightTable, b),
+                           blockLevels<Pairs, OneWindow>(row, windows, shuffleTable, weightTable, b + 1));
+    const __m256i second =
+        _mm256_packs_epi32(blockLevels<Pairs, OneWindow>(row, windows, shuffleTable, weightTable, b + 2),
+                           blockLevels<Pairs, OneWindow>(row, windows, shuffleTable, weightTable, b + 3));
+    // Four bytes each of blocks 0-3, samples 0-3 in the low half and 4-7 in
+    // the high one, put in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
+                        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second),
+                                                    _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
 }
 
 // Target samples [0, 8 * count) by blocks, four blocks a step where all
@@ -196,19 +224,17 @@ HALVERA_AVX2 std::uint32_t filterBlocksAvx2(const std::uint8_t* row, const Fitte
     const std::uint8_t* const fits = across.fits;
     const std::uint8_t* const shuffleTable = across.shuffles;
     const std::int16_t* const weightTable = across.weights;
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     std::uint32_t b = 0;
     while (b < count) {
-        if (b + 4 <= count && (fits[b] & fits[b + 1] & fits[b + 2] & fits[b + 3])) {
-            const __m256i first = _mm256_packs_epi32(blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b), blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b + 1));
-            const __m256i second = _mm256_packs_epi32(blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b + 2), blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b + 3));
-            // Four bytes each of blocks 0-3, samples 0-3 in the low half and
-            // 4-7 in the high one, put in order.
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * b),
-                                _mm256_permutevar8x32_epi32(_mm256_packus_epi16(first, second), order));
+        const std::uint8_t all = b + 4 <= count ? fits[b] & fits[b + 1] & fits[b + 2] & fits[b + 3] : 0;
+        if (all == kBlockInOneWindow) {
+            fourBlocks<Pairs, true>(row, windows, shuffleTable, weightTable, b, out);
             b += 4;
-        } else if (fits[b]) {
-            const __m256i one = blockLevels<Pairs>(row, windows, shuffleTable, weightTable, b);
+        } else if (all != kBlockBeyondWindows) {
+            fourBlocks<Pairs, false>(row, windows, shuffleTable, weightTable, b, out);
+            b += 4;
+        } else if (fits[b] != kBlockBeyondWindows) {
+            const __m256i one = blockLevels<Pairs, false>(row, windows, shuffleTable, weightTable, b);
             const __m256i words = _mm256_packs_epi32(one, one);
             const __m256i bytes = _mm256_packus_epi16(words, words);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8 * b),
@@ -293,32 +319,46 @@ void FittedPlaneScaler::buildBlocks() {
     if (acrossTaps_ > kWindow) return;
     const std::uint32_t count = targetWidth_ / 8;
     blockWindows_.assign(std::size_t{count} * 2, 0);
-    blockFits_.assign(count, 1);
+    blockFits_.assign(count, kBlockInOneWindow);
     blockShuffles_.assign(std::size_t{count} * pairs * 32, kZero);
     blockWeights_.assign(std::size_t{count} * pairs * 16, 0);
-    for (std::uint32_t b = 0; b < count; ++b) {
-        for (std::uint32_t half = 0; half < 2; ++half) {
-            const std::uint32_t firstSample = 8 * b + 4 * half;
-            std::uint32_t window = acrossFirst_[firstSample];
-            for (std::uint32_t j = 0; j < 4; ++j) window = std::min(window, acrossFirst_[firstSample + j]);
-            blockWindows_[2 * b + half] = window;
-            for (std::uint32_t j = 0; j < 4; ++j) {
-                const std::uint32_t x = firstSample + j;
-                for (std::uint32_t k = 0; k < acrossTaps_; ++k) {
-                    const std::int16_t weight = acrossWeights_[std::size_t{x} * acrossTaps_ + k];
-                    if (weight == 0) continue;
-                    const std::uint32_t index = acrossFirst_[x] + k - window;
-                    if (index >= kWindow) {
-                        blockFits_[b] = 0;
-                        continue;
-                    }
-                    const std::size_t pair = std::size_t{b} * pairs + k / 2;
-                    // Bytes 4j, 4j + 2 of the half: the pair's two samples
-                    // as 16-bit values, their high bytes zero.
-                    blockShuffles_[pair * 32 + 16 * half + 4 * j + 2 * (k % 2)] = static_cast<std::uint8_t>(index);
-                    blockWeights_[pair * 16 + 8 * half + 2 * j + k % 2] = weight;
+    // Fills half `half` of block b for its window; false where a tap lies beyond it.
+    const auto fill = [&](std::uint32_t b, std::uint32_t half, std::uint32_t window) {
+        bool fits = true;
+        for (std::uint32_t j = 0; j < 4; ++j) {
+            const std::uint32_t x = 8 * b + 4 * half + j;
+            for (std::uint32_t k = 0; k < acrossTaps_; ++k) {
+                const std::int16_t weight = acrossWeights_[std::size_t{x} * acrossTaps_ + k];
+                if (weight == 0) continue;
+                const std::uint32_t index = acrossFirst_[x] + k - window;
+                if (index >= kWindow) {
+                    fits = false;
+                    continue;
                 }
+                const std::size_t pair = std::size_t{b} * pairs + k / 2;
+                // Bytes 4j, 4j + 2 of the half: the pair's two samples as
+                // 16-bit values, their high bytes zero.
+                blockShuffles_[pair * 32 + 16 * half + 4 * j + 2 * (k % 2)] = static_cast<std::uint8_t>(index);
+                blockWeights_[pair * 16 + 8 * half + 2 * j + k % 2] = weight;
             }
+        }
+        return fits;
+    };
+    const auto earliest = [this](std::uint32_t from, std::uint32_t samples) {
+        return *std::min_element(acrossFirst_.begin() + from, acrossFirst_.begin() + from + samples);
+    };
+    for (std::uint32_t b = 0; b < count; ++b) {
+        // Both halves from one window where the taps of all eight fit in it,
+        // else each half from its own.
+        const std::uint32_t shared = earliest(8 * b, 8);
+        if (fill(b, 0, shared) && fill(b, 1, shared)) {
+            blockWindows_[2 * b] = blockWindows_[2 * b + 1] = shared;
+            continue;
+        }
+        blockFits_[b] = kBlockInTwoWindows;
+        for (std::uint32_t half = 0; half < 2; ++half) {
+            blockWindows_[2 * b + half] = earliest(8 * b + 4 * half, 4);
+            if (!fill(b, half, blockWindows_[2 * b + half])) blockFits_[b] = kBlockBeyondWindows;
         }
     }
 }
