@@ -80,7 +80,7 @@ void blendIn16Bits(const std::uint8_t* const* rows, const std::uint16_t* weights
     }
 }
 
-// The same exactly, for blends of many rows.
+// The same for blends of many rows, the sum exact before its rounding.
 void blendIn32Bits(const std::uint8_t* const* rows, const std::uint16_t* weights, std::uint32_t count,
                    std::uint32_t width, std::uint8_t* out) {
     for (std::uint32_t x = 0; x < width; ++x) {
