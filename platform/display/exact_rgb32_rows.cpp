@@ -131,56 +131,64 @@ HALVERA_AVX2 __m256i pair256(std::int32_t a, std::int32_t b) {
         static_cast<int>(static_cast<std::uint16_t>(a) | std::uint32_t{static_cast<std::uint16_t>(b)} << 16));
 }
 
-HALVERA_AVX2 __m256i finish256(__m256i sum, __m256i offset) {
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_slli_epi32(sum, kCodeShift), offset), kChannelShift);
+// The luma term and the offset together, y * luma + offset / 512, from
+// the pair (y, 16) weighed by (luma, lumaOffsetBy16): the offset of every
+// colour description is a multiple of 8192. False when it is not.
+bool lumaOffsetBy16(const ExactRgbCoefficients& k, std::int16_t& by16) {
+    const std::int32_t value = static_cast<std::int32_t>(k.offset) >> kCodeShift;
+    if (value % 16 != 0 || value / 16 < -0x8000 || value / 16 > 0x7FFF) return false;
+    by16 = static_cast<std::int16_t>(value / 16);
+    return (static_cast<std::uint32_t>(16 * std::int32_t{by16}) << kCodeShift) == k.offset;
 }
 
-// Sums of pixels 0-3 and 8-11 (low) and 4-7 and 12-15 (high) to sixteen
-// channel values clamped to 0..255, in order.
-HALVERA_AVX2 __m256i channel16(__m256i low, __m256i high, __m256i offset) {
-    const __m256i packed = _mm256_packs_epi32(finish256(low, offset), finish256(high, offset));
-    return _mm256_min_epi16(_mm256_max_epi16(packed, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+// A channel of sixteen pixels as 16-bit values from the luma terms of
+// pixels 0-3 and 8-11 (low) and 4-7 and 12-15 (high) and the chroma terms
+// of samples 0-3 and 4-7, each for its two pixels.
+__attribute__((target("avx2"), always_inline)) inline __m256i channel16(__m256i lumaLow, __m256i lumaHigh,
+                                                                       __m256i chroma) {
+    const __m256i low = _mm256_add_epi32(lumaLow, _mm256_unpacklo_epi32(chroma, chroma));
+    const __m256i high = _mm256_add_epi32(lumaHigh, _mm256_unpackhi_epi32(chroma, chroma));
+    return _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(low, kCodeShift), kChannelShift),
+                              _mm256_srai_epi32(_mm256_slli_epi32(high, kCodeShift), kChannelShift));
 }
 
-// Eight chroma samples, each for its two pixels: samples 0-3 in the low
-// lane (pixels 0-7), 4-7 in the high one (pixels 8-15).
-HALVERA_AVX2 __m256i chroma16(const std::uint8_t* samples) {
-    const __m128i c = _mm_sub_epi16(_mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples))),
-                                    _mm_set1_epi16(128));
-    return _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c));
-}
-
-// The same sixteen pixels in one register of sixteen 16-bit values a
-// channel, on processors that have AVX2; returns the first pixel not done.
+// The same sixteen pixels in registers of sixteen 16-bit values, on
+// processors that have AVX2: the luma term once a pixel and each chroma
+// term once a sample, the offset folded into the luma term (the sum
+// ((s << 9) + offset) >> 22 is ((s + offset / 512) << 9) >> 22, wrapping
+// alike); returns the first pixel not done.
 HALVERA_AVX2 std::uint32_t exactPixelsBy16Avx2(const ExactRgbCoefficients& k, const std::uint8_t* luma,
                                                const std::uint8_t* cb, const std::uint8_t* cr, std::uint32_t width,
                                                std::uint8_t* target) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
-    const __m256i toRed = pair256(k.luma, k.crToRed);
-    const __m256i toBlue = pair256(k.luma, k.cbToBlue);
-    const __m256i toGreen = pair256(k.luma, k.cbToGreen);
-    const __m256i crToGreen = pair256(k.crToGreen, 0);
-    const __m256i offset = _mm256_set1_epi32(static_cast<int>(k.offset));
+    std::int16_t offsetBy16 = 0;
+    if (!lumaOffsetBy16(k, offsetBy16)) return 0;
+    const __m256i sixteen = _mm256_set1_epi16(16);
+    const __m256i neutral = _mm256_set1_epi16(128);
+    const __m256i opaque = _mm256_set1_epi16(255);
+    const __m256i toLuma = pair256(k.luma, offsetBy16);
+    const __m256i toRed = pair256(0, k.crToRed);
+    const __m256i toGreen = pair256(k.cbToGreen, k.crToGreen);
+    const __m256i toBlue = pair256(k.cbToBlue, 0);
     std::uint32_t x = 0;
     for (; x + 16 <= width; x += 16) {
         const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x)));
-        const __m256i u = chroma16(cb + x / 2), v = chroma16(cr + x / 2);
-        const __m256i red = channel16(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, v), toRed),
-                                      _mm256_madd_epi16(_mm256_unpackhi_epi16(y, v), toRed), offset);
-        const __m256i blue = channel16(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, u), toBlue),
-                                       _mm256_madd_epi16(_mm256_unpackhi_epi16(y, u), toBlue), offset);
-        const __m256i green =
-            channel16(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(y, u), toGreen),
-                                       _mm256_madd_epi16(_mm256_unpacklo_epi16(v, zero), crToGreen)),
-                      _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(y, u), toGreen),
-                                       _mm256_madd_epi16(_mm256_unpackhi_epi16(v, zero), crToGreen)),
-                      offset);
-        // Bytes B, G, R, 0xff in memory: 0xffRRGGBB.
-        const __m256i blueGreen = _mm256_or_si256(blue, _mm256_slli_epi16(green, 8));
-        const __m256i redOpaque = _mm256_or_si256(red, opaque);
-        const __m256i low = _mm256_unpacklo_epi16(blueGreen, redOpaque);   // pixels 0-3, 8-11
-        const __m256i high = _mm256_unpackhi_epi16(blueGreen, redOpaque);  // pixels 4-7, 12-15
+        const __m256i lumaLow = _mm256_madd_epi16(_mm256_unpacklo_epi16(y, sixteen), toLuma);
+        const __m256i lumaHigh = _mm256_madd_epi16(_mm256_unpackhi_epi16(y, sixteen), toLuma);
+        // Samples 0-3 in the low half (pixels 0-7), 4-7 in the high one,
+        // as pairs (cb, cr) less 128.
+        const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb + x / 2)),
+                                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + x / 2)));
+        const __m256i chroma = _mm256_sub_epi16(_mm256_cvtepu8_epi16(samples), neutral);
+        const __m256i red = channel16(lumaLow, lumaHigh, _mm256_madd_epi16(chroma, toRed));
+        const __m256i green = channel16(lumaLow, lumaHigh, _mm256_madd_epi16(chroma, toGreen));
+        const __m256i blue = channel16(lumaLow, lumaHigh, _mm256_madd_epi16(chroma, toBlue));
+        // Clamped to 0..255 by the packing; bytes B, G, R, 0xff in memory.
+        const __m256i blueGreen = _mm256_packus_epi16(blue, green);  // B0-7 G0-7 | B8-15 G8-15
+        const __m256i redOpaque = _mm256_packus_epi16(red, opaque);  // R0-7 FF | R8-15 FF
+        const __m256i blueRed = _mm256_unpacklo_epi8(blueGreen, redOpaque);
+        const __m256i greenOpaque = _mm256_unpackhi_epi8(blueGreen, redOpaque);
+        const __m256i low = _mm256_unpacklo_epi8(blueRed, greenOpaque);   // pixels 0-3, 8-11
+        const __m256i high = _mm256_unpackhi_epi8(blueRed, greenOpaque);  // pixels 4-7, 12-15
         auto* out = reinterpret_cast<__m256i*>(target + 4 * std::size_t{x});
         _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
         _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));

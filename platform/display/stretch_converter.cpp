@@ -145,10 +145,25 @@ int StretchConverter::scalingFilter(QSize source, QSize target) {
 }
 
 bool StretchConverter::convertScaled(const SourcePlanes& planes, QSize size, QImage& target) {
-    // A 4:2:0 picture is scaled as 4:2:0 planes first and then converted by
-    // libswscale's direct converter: together a fraction of the time of an
-    // exact conversion followed by a stretch, and less than libswscale's
-    // general path doing both. Both steps want an even width and height
+    // A 4:2:0 picture made smaller, the common case (a recording fitted to
+    // the window), is scaled and converted in one pass by a scaler of our own.
+    const auto side = [](int length) { return static_cast<std::uint32_t>(length); };
+    if (planes.format == AV_PIX_FMT_YUV420P &&
+        FittedScaler::handles(side(size.width()), side(size.height()), side(target.width()), side(target.height()))) {
+        const Yuv420Planes picture{.luma = planes.planes[0],
+                                   .cb = planes.planes[1],
+                                   .cr = planes.planes[2],
+                                   .lumaPitch = planes.pitches[0],
+                                   .chromaPitch = planes.pitches[1],
+                                   .width = side(size.width()),
+                                   .height = side(size.height())};
+        return fittedScaler_.toRgb32(picture, planes.colours, side(target.width()), side(target.height()),
+                                     target.bits(), target.bytesPerLine());
+    }
+    // An enlarged 4:2:0 picture is scaled as 4:2:0 planes first and then
+    // converted by libswscale's direct converter: together a fraction of
+    // the time of an exact conversion followed by a stretch, and less than
+    // libswscale's general path doing both. Both steps want an even width and height
     // (to an odd width the general path is six times slower): an odd
     // target is made one pixel larger, into its spare bytes and its spare
     // row, and the last column or row is left out of it.

@@ -2,8 +2,10 @@
 // target's size. At the picture's own size a YV12 picture takes the
 // conversion that snapshots take too. A stretch of at most 1% on each side
 // (one pixel in a hundred or fewer, where a blend would look the same)
-// converts at the picture's size and repeats or drops whole pixels; any
-// other is scaled bilinearly and converted by libswscale, each row once.
+// converts at the picture's size and repeats or drops whole pixels; a
+// 4:2:0 picture made smaller is scaled bilinearly and converted in one pass
+// by FittedScaler; any other is scaled and converted by libswscale, each
+// row once.
 // Keeps its scaler, pixel runs and picture between calls.
 #pragma once
 
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "platform/display/display_types.h"
+#include "platform/display/fitted_scaler.h"
 #include "platform/display/picture_converter.h"
 #include "platform/display/picture_planes.h"
 
@@ -76,6 +79,7 @@ private:
                               qsizetype targetPitch, QSize targetSize);
 
     PictureConverter pictureConverter_;
+    FittedScaler fittedScaler_;  // 4:2:0 pictures made smaller
     SwsContext* scaler_ = nullptr;  // for YUY2 and RGB32 surfaces
     SwsContext* stretcher_ = nullptr;  // scales (and converts packed pixels)
     SwsContext* colourer_ = nullptr;   // converts the scaled 4:2:0 planes
