@@ -35,6 +35,10 @@ const QColor kOverviewShownFrame(255, 255, 255);
 // Child widgets drawn over a picture on screen are drawn anew at least this
 // often while pictures come, whatever told of their change.
 constexpr qint64 kChildrenRedrawnMs = 1000;
+// A child's change waits this long for the next picture to be drawn with:
+// while pictures come (every 40 ms at 25 a second) it costs no repaint of
+// its own; otherwise the picture on show is put again with it.
+constexpr std::chrono::milliseconds kChildrenWaitForPicture{60};
 
 // Picture widgets that put shared pictures on the screen; as the last goes,
 // the server lets go of the pictures' memory.
@@ -56,6 +60,11 @@ PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
     clientWidth_ = width();
     clientHeight_ = height();
     handle_ = WindowRegistry::instance().add(*this);
+    childrenRepaint_.setSingleShot(true);
+    setChildrenWaitForPicture(kChildrenWaitForPicture);
+    connect(&childrenRepaint_, &QTimer::timeout, this, [this] {
+        if (childrenChanged_ && paintsOnScreen()) scheduleRepaint();
+    });
 }
 
 PictureWidget::~PictureWidget() {
@@ -282,6 +291,11 @@ void PictureWidget::followPicture() {
     update();
 }
 
+void PictureWidget::noteChildrenChanged() {
+    childrenChanged_ = true;
+    if (paintsOnScreen() && !childrenRepaint_.isActive()) childrenRepaint_.start();
+}
+
 bool PictureWidget::paintsOnScreen() const { return testAttribute(Qt::WA_PaintOnScreen); }
 
 void PictureWidget::setPaintingOnScreen(bool onScreen) {
@@ -321,14 +335,12 @@ bool PictureWidget::event(QEvent* event) {
                 } else {
                     child->removeEventFilter(this);
                 }
-                childrenChanged_ = true;
-                if (paintsOnScreen()) scheduleRepaint();
+                noteChildrenChanged();
             }
             break;
         case QEvent::LayoutRequest:
             // What a child such as a label posts when its contents change.
-            childrenChanged_ = true;
-            if (paintsOnScreen()) scheduleRepaint();
+            noteChildrenChanged();
             break;
         default: break;
     }
@@ -350,8 +362,7 @@ bool PictureWidget::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::StyleChange:
             case QEvent::FontChange:
             case QEvent::PaletteChange:
-                childrenChanged_ = true;
-                if (paintsOnScreen()) scheduleRepaint();
+                noteChildrenChanged();
                 break;
             default: break;
         }

@@ -18,8 +18,10 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,13 @@ public:
     void clearPicture();
     // How many times a picture has been painted so far. Any thread.
     int paintCount() const { return paints_.load(); }
+    // How long a child's change waits for the next picture to be drawn
+    // with before the picture on show is put again for it (60 ms).
+    void setChildrenWaitForPicture(std::chrono::milliseconds wait) {
+        childrenRepaint_.setInterval(static_cast<int>(wait.count()));
+    }
+    // A child's change is not drawn into the picture on screen yet.
+    bool childrenToDraw() const { return childrenChanged_; }
 
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
@@ -94,6 +103,9 @@ private:
     };
 
     void scheduleRepaint();
+    // A child changed: drawn with the next picture, or put again on its own
+    // when none comes soon.
+    void noteChildrenChanged();
     // On the GUI thread: paints on screen itself while it holds a shared
     // picture, else through Qt; then repaints.
     void followPicture();
@@ -146,6 +158,7 @@ private:
     std::vector<ChildPicture> children_;
     bool childrenChanged_ = true;
     QElapsedTimer childrenDrawn_;
+    QTimer childrenRepaint_;  // a child's change waiting for a picture
     bool drawingChildren_ = false;
 
     // The view: read by the display layer's thread, changed on the GUI thread.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <chrono>
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
@@ -208,6 +209,54 @@ INSTANTIATE_TEST_SUITE_P(
                     ScreenCase{"WithClock", {320, 240}, {0, 0, 320, 240}, true, false},
                     ScreenCase{"Zoomed", {320, 240}, {0, 0, 320, 240}, false, true}),
     halvera::test::CaseName{});
+
+// A child that changes (the clock, ten times a second) is drawn with the
+// next picture, at no paint of its own; with no picture coming, the one on
+// show is put again with it.
+TEST_F(OnScreen, AChildsChangeIsDrawnWithTheNextPictureOrPutAgainOnItsOwn) {
+    auto* label = new QLabel(QStringLiteral("00:00:01.0"), widget_.get());
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 150); }"));
+    label->adjustSize();
+    label->show();
+    QImage shared = makeSharedImage(kClient.width(), kClient.height());
+    ASSERT_FALSE(shared.isNull());
+    fillWithNoise(shared, 5);
+    const QImage pristine = shared.copy();
+    const QRect area(QPoint(0, 0), kClient);
+    show(shared, area);
+    ASSERT_TRUE(widget_->testAttribute(Qt::WA_PaintOnScreen));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !widget_->childrenToDraw(); }, 10'000));
+    const QImage first = onScreen();
+
+    // A wait longer than the test: only the picture can draw the change.
+    widget_->setChildrenWaitForPicture(std::chrono::hours(1));
+    const int before = widget_->paintCount();
+    label->setText(QStringLiteral("00:00:01.1"));
+    label->adjustSize();
+    // What the change posted is taken, and what that posts in turn.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget_->paintCount(), before) << "the change was painted on its own";
+    EXPECT_TRUE(widget_->childrenToDraw());
+    sameIn(shared, pristine);  // written anew, as the converter does
+    show(shared, area);
+    EXPECT_EQ(widget_->paintCount(), before + 1);
+    EXPECT_FALSE(widget_->childrenToDraw());
+    const QImage second = onScreen();
+    EXPECT_GT(largestDifference(second, first, label->geometry(), true), 0) << "the change was not drawn";
+    EXPECT_EQ(largestDifference(second, first, label->geometry(), false), 0);
+
+    widget_->setChildrenWaitForPicture(std::chrono::milliseconds(1));
+    label->setText(QStringLiteral("00:00:01.2"));
+    label->adjustSize();
+    const int alone = widget_->paintCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paintCount() > alone && !widget_->childrenToDraw(); }, 10'000));
+    QCoreApplication::processEvents();
+    const QImage third = onScreen();
+    EXPECT_GT(largestDifference(third, second, label->geometry(), true), 0) << "the change was not put on its own";
+    EXPECT_EQ(largestDifference(third, second, label->geometry(), false), 0);
+    delete label;
+}
 
 // Without a picture the widget is black through Qt; a shared picture that
 // goes leaves it so again.
