@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/picture_widget.h"
 #include "recording_set/inner_gaps.h"
 #include "recording_set/recorder_clock.h"
 #include "recording_set/set_info_text.h"
@@ -84,6 +85,10 @@ void SetControls::attachClock(QWidget& picture) {
     label->hide();
     clock_ = label;
     picture.installEventFilter(this);
+    // The clock follows each picture as it is drawn, besides its timer
+    // (which keeps it right while no picture comes).
+    if (auto* widget = qobject_cast<display::PictureWidget*>(&picture))
+        widget->setPictureFollower([this] { return showClockText(); });
     showClock();
 }
 
@@ -408,12 +413,17 @@ void SetControls::showClock() {
         const auto stamp = static_cast<std::uint32_t>(std::max(context_.facts().positionMs, 0)) + start;
         dayBar_->setCursor(onShow ? std::optional<std::int64_t>(singleTimeline_->setTimeOf(0, stamp)) : std::nullopt);
     }
-    if (clock_ == nullptr) return;
+    showClockText();
+}
+
+bool SetControls::showClockText() {
+    if (clock_ == nullptr) return false;
     const QString text = clockText();
-    if (clock_->text() == text) return;
+    if (clock_->text() == text) return false;
     clock_->setText(text);
     clock_->setVisible(!text.isEmpty());
     placeClock();
+    return true;
 }
 
 }  // namespace halvera::ui

@@ -129,6 +129,8 @@ protected:
 
 private:
     void showClock();
+    // The clock's text for the picture on show; true when it changed.
+    bool showClockText();
     void placeClock();
     // The cameras' items after Next Camera, as the set stands.
     void listCameras();

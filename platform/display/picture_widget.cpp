@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -270,6 +271,18 @@ void PictureWidget::scheduleRepaint() {
 }
 
 void PictureWidget::followPicture() {
+    if (pictureFollower_) {
+        const std::int64_t serial = latestPicture().serial;
+        if (serial != followedSerial_) {
+            followedSerial_ = serial;
+            if (pictureFollower_()) {
+                // What the change posted (a label's LayoutRequest) is taken
+                // now, so that it does not ask for the children again later.
+                QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+                childrenChanged_ = true;
+            }
+        }
+    }
     if (onScreen_) {
         const auto [picture, area, serial] = latestPicture();
         const bool shared = sharedSegmentOf(picture).has_value();

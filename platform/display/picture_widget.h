@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -57,6 +58,10 @@ public:
     }
     // A child's change is not drawn into the picture on screen yet.
     bool childrenToDraw() const { return childrenChanged_; }
+    // Called on the GUI thread as each new picture is about to be drawn, so
+    // that what goes over it (the clock) can follow it; true when it changed
+    // a child, which is then drawn with that picture.
+    void setPictureFollower(std::function<bool()> follower) { pictureFollower_ = std::move(follower); }
 
     QSize clientSize() const override;
     PictureView pictureView(QSize pictureSize, double sampleAspect) const override;
@@ -159,6 +164,8 @@ private:
     bool childrenChanged_ = true;
     QElapsedTimer childrenDrawn_;
     QTimer childrenRepaint_;  // a child's change waiting for a picture
+    std::function<bool()> pictureFollower_;
+    std::int64_t followedSerial_ = -1;  // the picture the follower saw last
     bool drawingChildren_ = false;
 
     // The view: read by the display layer's thread, changed on the GUI thread.

@@ -258,6 +258,46 @@ TEST_F(OnScreen, AChildsChangeIsDrawnWithTheNextPictureOrPutAgainOnItsOwn) {
     delete label;
 }
 
+// What follows the pictures (the clock) is asked once for each new picture,
+// before it is drawn, and what it changes is drawn with that picture.
+TEST_F(OnScreen, TheFollowerOfPicturesChangesWhatIsDrawnWithEach) {
+    auto* label = new QLabel(QStringLiteral("picture 0"), widget_.get());
+    label->adjustSize();
+    label->show();
+    int asked = 0;
+    widget_->setPictureFollower([&] {
+        ++asked;
+        label->setText(QStringLiteral("picture %1").arg(asked));
+        return true;
+    });
+    widget_->setChildrenWaitForPicture(std::chrono::hours(1));  // only the pictures draw it
+    QImage shared = makeSharedImage(kClient.width(), kClient.height());
+    ASSERT_FALSE(shared.isNull());
+    fillWithNoise(shared, 9);
+    const QImage pristine = shared.copy();
+    const QRect area(QPoint(0, 0), kClient);
+    show(shared, area);
+    ASSERT_TRUE(widget_->testAttribute(Qt::WA_PaintOnScreen));
+    const int afterFirst = asked;
+    EXPECT_GE(afterFirst, 1);
+    const QImage first = onScreen();
+
+    // Painted again, no new picture: not asked.
+    const int before = widget_->paintCount();
+    widget_->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget_->paintCount() > before; }, 10'000));
+    EXPECT_EQ(asked, afterFirst);
+
+    sameIn(shared, pristine);
+    show(shared, area);
+    EXPECT_EQ(asked, afterFirst + 1);
+    EXPECT_FALSE(widget_->childrenToDraw());
+    const QImage second = onScreen();
+    EXPECT_GT(largestDifference(second, first, label->geometry(), true), 0) << "the change was not drawn with it";
+    widget_->setPictureFollower({});
+    delete label;
+}
+
 // Without a picture the widget is black through Qt; a shared picture that
 // goes leaves it so again.
 TEST_F(OnScreen, BlackWithoutAPicture) {
