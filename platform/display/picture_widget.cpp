@@ -271,8 +271,8 @@ void PictureWidget::scheduleRepaint() {
 }
 
 void PictureWidget::followPicture() {
+    const auto [picture, area, serial] = latestPicture();
     if (pictureFollower_) {
-        const std::int64_t serial = latestPicture().serial;
         if (serial != followedSerial_) {
             followedSerial_ = serial;
             if (pictureFollower_()) {
@@ -284,7 +284,6 @@ void PictureWidget::followPicture() {
         }
     }
     if (onScreen_) {
-        const auto [picture, area, serial] = latestPicture();
         const bool shared = sharedSegmentOf(picture).has_value();
         if (shared && !testAttribute(Qt::WA_NativeWindow)) {
             // The first shared picture is painted through Qt, and the window
