@@ -58,7 +58,10 @@ void DecodeAhead::decodeAhead(std::size_t frames, std::uint32_t lastStamp) {
 void DecodeAhead::drop() {
     for (Frame& frame : ahead_) spares_.push_back(std::move(frame.bytes));
     ahead_.clear();
-    if (current_) current_->decoded = false;
+    if (current_) {
+        spares_.push_back(std::move(current_->bytes));
+        current_.reset();
+    }
 }
 
 std::vector<std::uint8_t> DecodeAhead::spareBuffer() {
