@@ -101,6 +101,23 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // A shared picture of noise over the whole client, shown; `pristine`
+    // holds its bytes for writing it anew before it is shown again, as the
+    // converter does.
+    struct NoisePicture {
+        QImage shared;
+        QImage pristine;
+        QRect area;
+    };
+    NoisePicture showNoise(unsigned seed) {
+        NoisePicture noise{makeSharedImage(kClient.width(), kClient.height()), {}, QRect(QPoint(0, 0), kClient)};
+        if (noise.shared.isNull()) return noise;
+        fillWithNoise(noise.shared, seed);
+        noise.pristine = noise.shared.copy();
+        show(noise.shared, noise.area);
+        return noise;
+    }
+
     QImage onScreen() const {
         return widget_->screen()->grabWindow(widget_->winId(), 0, 0, kClient.width(), kClient.height()).toImage()
             .convertToFormat(QImage::Format_RGB32);
@@ -218,12 +235,8 @@ TEST_F(OnScreen, AChildsChangeIsDrawnWithTheNextPictureOrPutAgainOnItsOwn) {
     label->setStyleSheet(QStringLiteral("QLabel { color: white; background: rgba(0, 0, 0, 150); }"));
     label->adjustSize();
     label->show();
-    QImage shared = makeSharedImage(kClient.width(), kClient.height());
+    auto [shared, pristine, area] = showNoise(5);
     ASSERT_FALSE(shared.isNull());
-    fillWithNoise(shared, 5);
-    const QImage pristine = shared.copy();
-    const QRect area(QPoint(0, 0), kClient);
-    show(shared, area);
     ASSERT_TRUE(widget_->testAttribute(Qt::WA_PaintOnScreen));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !widget_->childrenToDraw(); }, 10'000));
     const QImage first = onScreen();
@@ -271,12 +284,8 @@ TEST_F(OnScreen, TheFollowerOfPicturesChangesWhatIsDrawnWithEach) {
         return true;
     });
     widget_->setChildrenWaitForPicture(std::chrono::hours(1));  // only the pictures draw it
-    QImage shared = makeSharedImage(kClient.width(), kClient.height());
+    auto [shared, pristine, area] = showNoise(9);
     ASSERT_FALSE(shared.isNull());
-    fillWithNoise(shared, 9);
-    const QImage pristine = shared.copy();
-    const QRect area(QPoint(0, 0), kClient);
-    show(shared, area);
     ASSERT_TRUE(widget_->testAttribute(Qt::WA_PaintOnScreen));
     const int afterFirst = asked;
     EXPECT_GE(afterFirst, 1);
