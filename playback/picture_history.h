@@ -17,11 +17,12 @@ namespace halvera::playback {
 // 256 MiB: a group of two seconds of 1920x1080 pictures at 25 per second
 // (about 155 MB) fits whole.
 inline constexpr std::size_t kPictureHistoryBytes = std::size_t{256} << 20;
-// While the run plays forwards, 32 MiB: a whole group of 704x576 pictures,
-// the last ten or so of 1920x1080, so that plain playback does not hold a
-// group of HD pictures. A step back past them decodes the group again, and
+// While the run plays forwards, 8 MiB: the last dozen 704x576 pictures, the
+// last two of 1920x1080, so that plain playback holds no group of pictures
+// for a step back that may never come. A step back from playing shows the
+// picture before at once; one past those held decodes the group again, and
 // from a pause on the history holds up to the bound above.
-inline constexpr std::size_t kPlayingHistoryBytes = std::size_t{32} << 20;
+inline constexpr std::size_t kPlayingHistoryBytes = std::size_t{8} << 20;
 
 struct HeldPicture {
     std::int64_t timeStamp = 0;
