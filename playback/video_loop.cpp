@@ -41,9 +41,10 @@ namespace {
 // odd recording) must not keep a still picture up for minutes.
 constexpr double kMaxTailMs = 10'000;
 // Frames decoded ahead while playing plainly, and the pictures' bytes they
-// may hold: three 704x576 pictures, no 1920x1080 one.
-constexpr std::size_t kMostFramesDecodedAhead = 3;
-constexpr std::size_t kDecodeAheadBytes = 2 * 1024 * 1024;
+// may hold: eight 704x576 pictures (5 ms of decoding), four of 1280x720, no
+// 1920x1080 one.
+constexpr std::size_t kMostFramesDecodedAhead = 8;
+constexpr std::size_t kDecodeAheadBytes = 6 * 1024 * 1024;
 
 // Where a time stamp lies on the run's time line: milliseconds from the
 // origin (the first segment's start), a stamp before the origin at 0.
