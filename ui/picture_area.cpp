@@ -36,7 +36,7 @@ protected:
 
 }  // namespace
 
-PictureArea::PictureArea(QWidget* parent) : display::PictureWidget(parent), idleBitmap_(idleBitmap()) {
+PictureArea::PictureArea(QWidget* parent) : display::PictureWidget(parent) {
     if (display::pictureTraceOn() && QCoreApplication::instance() != nullptr)
         QCoreApplication::instance()->installEventFilter(new SliderReleaseTrace(this));
 }
@@ -53,6 +53,8 @@ void PictureArea::paintEvent(QPaintEvent* event) {
         display::PictureWidget::paintEvent(event);
         return;
     }
+    // Drawn when first shown: a window opened on a recording may never need it.
+    if (idleBitmap_.isNull()) idleBitmap_ = idleBitmap();
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), idleBitmap_);

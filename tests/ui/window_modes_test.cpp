@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -11,6 +12,8 @@
 
 #include "tests/ui/window_fixture.h"
 #include "ui/menu_builder.h"
+#include "ui/picture_area.h"
+#include "ui/resource_images.h"
 #include "ui/window_sizing.h"
 #include "ui/window_template.h"
 
@@ -133,6 +136,34 @@ TEST_F(WindowModesTest, LeavingFullScreenRestoresTheMaximisedWindow) {
 
     w.showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.geometry() == normal; }, 5'000));
+}
+
+// With no recording presented the picture area shows the idle bitmap,
+// drawn to its size and nothing over it: in a window opened idle, and again
+// once a recording played there is closed.
+TEST_F(WindowModesTest, TheIdleBitmapFillsThePictureAreaWithNoRecordingPresented) {
+    const auto idleAsDrawn = [](QSize size) {
+        QImage drawn(size, QImage::Format_RGB32);
+        QPainter painter(&drawn);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(QPoint(0, 0), size), idleBitmap());
+        return drawn;
+    };
+    const auto shows = [](PictureArea& area, const QImage& expected) {
+        return area.grab().toImage().convertToFormat(QImage::Format_RGB32) == expected;
+    };
+    PlayerWindow& idle = openWindow();
+    EXPECT_TRUE(shows(pictureArea(idle), idleAsDrawn(pictureArea(idle).size())));
+    window.reset();
+
+    PlayerWindow& w = playingWindow();
+    PictureArea& area = pictureArea(w);
+    ASSERT_TRUE(area.isPresenting());
+    EXPECT_FALSE(shows(area, idleAsDrawn(area.size())));  // the recording's pictures
+    press(w, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !area.isPresenting(); }, 10'000));
+    // The recorder's clock over the picture goes with its next tick.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(area, idleAsDrawn(area.size())); }, 5'000));
 }
 
 TEST_F(WindowModesTest, BackgroundAroundThePictureHasTheButtonFaceColour) {
