@@ -3,10 +3,11 @@
 # (--no-config --vo=x11 --ao=null) on the same H.264 units, side by side on
 # one virtual X server of 1280x1024, and against the decode floor, ffmpeg
 # decoding the same pictures on one thread with nothing shown
-# (`ffmpeg -threads 1 ... -f null`):
+# (`ffmpeg -threads 1 ... -f null`), its whole process as the others':
 #   - whole-process CPU time of 10 s of playing, start-up included, 704x576
 #     and 1920x1080 (the window fitted to the screen); goals: at most 1.8 x
-#     and 1.5 x the floor, at most 0.5 x mpv's
+#     and 1.5 x the floor, at most 0.5 x mpv's; beside them, the ratios to
+#     ffmpeg's decoding alone (its -benchmark figure, without its start-up)
 #   - peak resident memory (goal: no higher than before, about 0.75 x mpv's)
 #   - exec to the first picture on screen, 704x576 whose first picture is
 #     white, timed from outside (first_picture_watch.c, built here with cc)
@@ -82,17 +83,21 @@ measure() {
 lowest() { tr ' ' '\n' | awk 'NF { if (min == "" || $1 < min) min = $1 } END { print min }'; }
 
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
-# The decode floor: CPU seconds of ffmpeg decoding the pictures that 10 s
-# show, on one thread, best of RUNS.
-floor_seconds() {  # STREAM
-  local best="" line u s
+# The decode floor: CPU seconds of ffmpeg decoding on one thread the
+# pictures that 10 s show, best of RUNS, measured as halvera and mpv are:
+# the whole process, start-up included. Printed beside it, the decoding
+# alone, as ffmpeg's -benchmark counts it (from its first packet on).
+floor_seconds() {  # STREAM; prints "WHOLE_PROCESS DECODING_ALONE"
+  local best="" alone="" line u s whole
   for _ in $(seq "$runs"); do
-    line=$(ffmpeg -nostdin -hide_banner -benchmark -threads 1 -i "$1" -frames:v $((play_seconds * 25)) \
-      -f null - 2>&1 | grep 'utime=')
+    line=$( { TIMEFORMAT='process %U %S'; time ffmpeg -nostdin -hide_banner -benchmark -threads 1 -i "$1" \
+              -frames:v $((play_seconds * 25)) -f null - 2>&1; } 2>&1 | grep -E 'utime=|^process ' | tr '\n' ' ')
     u=$(sed -E 's/.*utime=([0-9.]+)s.*/\1/' <<<"$line") s=$(sed -E 's/.*stime=([0-9.]+)s.*/\1/' <<<"$line")
-    best=$(awk -v a="$u" -v b="$s" -v m="$best" 'BEGIN { t = a + b; print (m == "" || t < m) ? t : m }')
+    alone=$(awk -v a="$u" -v b="$s" -v m="$alone" 'BEGIN { t = a + b; print (m == "" || t < m) ? t : m }')
+    whole=$(sed -E 's/.*process ([0-9.]+) ([0-9.]+).*/\1 \2/' <<<"$line")
+    best=$(awk -v w="$whole" -v m="$best" 'BEGIN { split(w, p, " "); t = p[1] + p[2]; print (m == "" || t < m) ? t : m }')
   done
-  echo "$best"
+  echo "$best $alone"
 }
 median() { tr ' ' '\n' | awk 'NF' | sort -g | awk '{ v[n++] = $1 } END { if (n) print v[int((n - 1) / 2)] }'; }
 
@@ -101,13 +106,16 @@ for name in sd hd; do
   ours_cpu=() ours_rss=() mpv_cpu=() mpv_rss=() painted=() before_cpu=() before_rss=() qt_cpu=()
   for _ in $(seq "$runs"); do
     # Taken in turns, so that a busy machine hurts both sides alike.
-    read -r cpu rss < <(measure env HALVERA_TRACE_PICTURES=1 "$halvera" "$work/$name.ifv")
+    read -r cpu rss < <(measure "$halvera" "$work/$name.ifv")
     ours_cpu+=("$cpu") ours_rss+=("$rss")
+    # The trace's lines cost a little CPU: a run of its own counts the
+    # paints and times the first picture.
+    measure env HALVERA_TRACE_PICTURES=1 "$halvera" "$work/$name.ifv" >/dev/null
     first=$(awk '$2 == "run" && !run { run = $3 } $2 == "paint" && run && !paint { paint = $3 }
                  END { if (run && paint) printf "%.1f", (paint - run) / 1000 }' "$work/stderr")
     [ "$name" = sd ] && first_picture_ms+=("${first:-none}")
     painted+=("$(grep -c '^picture-trace paint ' "$work/stderr" || true)")
-    read -r cpu rss < <(measure env HALVERA_TRACE_PICTURES=1 HALVERA_PICTURE_OUTPUT=qt "$halvera" "$work/$name.ifv")
+    read -r cpu rss < <(measure env HALVERA_PICTURE_OUTPUT=qt "$halvera" "$work/$name.ifv")
     qt_cpu+=("$cpu")
     if [ -n "$before" ]; then
       read -r cpu rss < <(measure "$before" "$work/$name.ifv")
@@ -116,14 +124,15 @@ for name in sd hd; do
     read -r cpu rss < <(measure mpv --no-config --vo=x11 --ao=null --really-quiet "$work/$name.264")
     mpv_cpu+=("$cpu") mpv_rss+=("$rss")
   done
-  floor=$(floor_seconds "$work/$name.264")
+  read -r floor alone < <(floor_seconds "$work/$name.264")
   oc=$(echo "${ours_cpu[*]}" | lowest) mc=$(echo "${mpv_cpu[*]}" | lowest)
   orss=$(echo "${ours_rss[*]}" | lowest) mrss=$(echo "${mpv_rss[*]}" | lowest)
   size=$( [ "$name" = sd ] && echo 704x576 || echo 1920x1080 )
   goal=$( [ "$name" = sd ] && echo 1.8 || echo 1.5 )
   awk -v s="$size" -v oc="$oc" -v mc="$mc" -v fl="$floor" -v g="$goal" -v orss="$orss" -v mrss="$mrss" \
-      -v t="$play_seconds" 'BEGIN {
+      -v t="$play_seconds" -v al="$alone" 'BEGIN {
     printf "%-9s CPU in %d s: halvera %.2f s, mpv %.2f s, floor %.2f s; halvera / mpv %.2f (goal 0.50), halvera / floor %.2f (goal %.1f)\n", s, t, oc, mc, fl, oc / mc, oc / fl, g
+    printf "%-9s decoding alone (ffmpeg -benchmark, no start-up) %.2f s; halvera / it %.2f, mpv / it %.2f\n", s, al, oc / al, mc / al
     printf "%-9s peak RSS:    halvera %.1f MiB, mpv %.1f MiB, ratio %.2f\n", s, orss / 1024, mrss / 1024, orss / mrss
   }'
   qc=$(echo "${qt_cpu[*]}" | lowest)
