@@ -16,13 +16,12 @@ std::size_t PictureHistory::bytesOf(const HeldPicture& picture) {
            2 * static_cast<std::size_t>(std::max(planes.chromaPitch, 0)) * chromaRows;
 }
 
-void PictureHistory::keep(const HeldPicture& picture) { keep(picture, byteBound_); }
+void PictureHistory::keep(const HeldPicture& picture) { keep(picture, MostPictures{pictures_.max_size()}); }
 
-void PictureHistory::keep(const HeldPicture& picture, std::size_t byteBound) {
+void PictureHistory::keep(const HeldPicture& picture, MostPictures most) {
     pictures_.push_back(picture);
     bytes_ += bytesOf(picture);
-    const std::size_t bound = std::min(byteBound, byteBound_);
-    while (pictures_.size() > 1 && bytes_ > bound) {
+    while (pictures_.size() > 1 && (bytes_ > byteBound_ || pictures_.size() > most.count)) {
         bytes_ -= bytesOf(pictures_.front());
         pictures_.pop_front();
     }

@@ -17,12 +17,16 @@ namespace halvera::playback {
 // 256 MiB: a group of two seconds of 1920x1080 pictures at 25 per second
 // (about 155 MB) fits whole.
 inline constexpr std::size_t kPictureHistoryBytes = std::size_t{256} << 20;
-// While the run plays forwards, 8 MiB: the last dozen 704x576 pictures, the
-// last two of 1920x1080, so that plain playback holds no group of pictures
-// for a step back that may never come. A step back from playing shows the
-// picture before at once; one past those held decodes the group again, and
-// from a pause on the history holds up to the bound above.
-inline constexpr std::size_t kPlayingHistoryBytes = std::size_t{8} << 20;
+// While the run plays forwards, the last two pictures: the one on show and
+// the one before it, which a step back from playing shows at once. Plain
+// playback holds no group of pictures for a step back that may never come;
+// a step back past them decodes the group again, and from a pause on the
+// history holds up to the bound above.
+inline constexpr std::size_t kPlayingHistoryPictures = 2;
+
+struct MostPictures {
+    std::size_t count;
+};
 
 struct HeldPicture {
     std::int64_t timeStamp = 0;
@@ -36,9 +40,9 @@ public:
 
     void clear();
     // Keeps a picture shown after every one held, dropping the oldest
-    // beyond the bound (or beyond `byteBound`, when that is lower).
+    // beyond the bound, and beyond `most` pictures when given.
     void keep(const HeldPicture& picture);
-    void keep(const HeldPicture& picture, std::size_t byteBound);
+    void keep(const HeldPicture& picture, MostPictures most);
     // The latest picture held before `timeStamp`, when the history reaches
     // back past the picture at `timeStamp`: the picture shown just before it.
     std::optional<HeldPicture> before(std::int64_t timeStamp) const;

@@ -325,8 +325,10 @@ private:
         shownStamp_ = picture_.timestamp;
         // The history holds the current group: a key frame's picture starts it afresh.
         if (picture_.unit_timestamp == lastKeyFrameStamp_) history_.clear();
-        history_.keep({picture_.timestamp, shown_, colours},
-                      stateAtStart == PlayState::Playing ? kPlayingHistoryBytes : kPictureHistoryBytes);
+        if (stateAtStart == PlayState::Playing)
+            history_.keep({picture_.timestamp, shown_, colours}, MostPictures{kPlayingHistoryPictures});
+        else
+            history_.keep({picture_.timestamp, shown_, colours});
         context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
         context_.presenter().presentPicture(shown_);

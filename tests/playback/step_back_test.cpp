@@ -168,23 +168,25 @@ TEST(PictureHistoryBound, DropsTheOldestPicturesBeyondItsBytes) {
 
 // While the run plays, a lower bound holds (a few HD pictures); from a
 // pause on, the history grows up to its own bound again.
-TEST(PictureHistoryBound, APlayingBoundBelowItsOwnHoldsFewer) {
+TEST(PictureHistoryBound, WhilePlayingItHoldsTheLastTwoPicturesThenGrowsAgain) {
     PictureHistory history(4000);
     const auto picture = [](std::int64_t stamp) {
         HeldPicture held;
         held.timeStamp = stamp * 40;
         held.planes.lumaPitch = 100;
         held.planes.chromaPitch = 50;
-        held.planes.height = 10;
+        held.planes.height = 10;  // 1500 bytes
         return held;
     };
-    for (std::int64_t stamp = 0; stamp < 4; ++stamp) history.keep(picture(stamp), 1500);
-    EXPECT_EQ(history.size(), 1u) << "one picture within the playing bound";
-    history.keep(picture(4), 100'000);
-    EXPECT_EQ(history.size(), 2u) << "a higher bound than its own is not taken";
-    history.keep(picture(5));
-    EXPECT_EQ(history.size(), 2u);
-    EXPECT_EQ(history.before(200)->timeStamp, 160);
+    for (std::int64_t stamp = 0; stamp < 4; ++stamp) history.keep(picture(stamp), MostPictures{2});
+    EXPECT_EQ(history.size(), 2u) << "the picture on show and the one before";
+    EXPECT_EQ(history.before(120)->timeStamp, 80);
+    EXPECT_FALSE(history.before(80)) << "the older ones are gone";
+    history.keep(picture(4));
+    EXPECT_EQ(history.size(), 2u) << "within its own bound of 4000 bytes: two more would pass it";
+    history.clear();
+    for (std::int64_t stamp = 0; stamp < 3; ++stamp) history.keep(picture(stamp), MostPictures{8});
+    EXPECT_EQ(history.size(), 2u) << "the byte bound holds when it is the lower";
 }
 
 struct BackwardsRow {
