@@ -42,9 +42,17 @@ namespace {
 constexpr double kMaxTailMs = 10'000;
 // Frames decoded ahead while playing plainly, and the pictures' bytes they
 // may hold: eight 704x576 pictures (5 ms of decoding), four of 1280x720, no
-// 1920x1080 one.
+// 1920x1080 one (two would not fit: 3 MB each).
 constexpr std::size_t kMostFramesDecodedAhead = 8;
-constexpr std::size_t kDecodeAheadBytes = 6 * 1024 * 1024;
+constexpr std::size_t kDecodeAheadBytes = 11 * 512 * 1024;
+
+// The bytes of a 4:2:0 picture's planes, as libavcodec pads their rows.
+constexpr std::size_t pictureBytesOf(std::size_t lumaPitch, std::size_t chromaPitch, std::size_t height) {
+    return lumaPitch * height + chromaPitch * height;
+}
+// 704x576 comes with rows of 768 and 384 bytes.
+static_assert(kDecodeAheadBytes / pictureBytesOf(768, 384, 576) == kMostFramesDecodedAhead);
+static_assert(kDecodeAheadBytes / pictureBytesOf(1920, 960, 1080) < 2);
 
 // Where a time stamp lies on the run's time line: milliseconds from the
 // origin (the first segment's start), a stamp before the origin at 0.
@@ -360,8 +368,8 @@ private:
         if (ahead_.holdsFrames() || factor != 1.0 || stateAtStart != PlayState::Playing) return false;
         if (context_.state() != PlayState::Playing || seekTarget_ || keyFrameChoice_.keyFramesOnly()) return false;
         if (context_.videoSeek().pending() || context_.stepBackAsked() || context_.playsBackwards()) return false;
-        const std::size_t pictureBytes = std::size_t(shown_.lumaPitch) * shown_.height +
-                                         std::size_t(shown_.chromaPitch) * shown_.height;
+        const std::size_t pictureBytes = pictureBytesOf(std::size_t(shown_.lumaPitch), std::size_t(shown_.chromaPitch),
+                                                        std::size_t(shown_.height));
         if (pictureBytes == 0) return false;
         const std::size_t frames = std::min(kMostFramesDecodedAhead, kDecodeAheadBytes / pictureBytes);
         if (frames < 2) return false;
