@@ -166,10 +166,10 @@ TEST(PictureHistoryBound, DropsTheOldestPicturesBeyondItsBytes) {
     EXPECT_FALSE(history.before(200));  // beyond the pictures held: not known to be the one before
 }
 
-// While the run plays, a lower bound holds (a few HD pictures); from a
-// pause on, the history grows up to its own bound again.
+// While the run plays, only the last two pictures are held; from a pause
+// on, the history grows up to its own bound again.
 TEST(PictureHistoryBound, WhilePlayingItHoldsTheLastTwoPicturesThenGrowsAgain) {
-    PictureHistory history(4000);
+    PictureHistory history(5000);
     const auto picture = [](std::int64_t stamp) {
         HeldPicture held;
         held.timeStamp = stamp * 40;
@@ -183,10 +183,12 @@ TEST(PictureHistoryBound, WhilePlayingItHoldsTheLastTwoPicturesThenGrowsAgain) {
     EXPECT_EQ(history.before(120)->timeStamp, 80);
     EXPECT_FALSE(history.before(80)) << "the older ones are gone";
     history.keep(picture(4));
-    EXPECT_EQ(history.size(), 2u) << "within its own bound of 4000 bytes: two more would pass it";
+    EXPECT_EQ(history.size(), 3u) << "paused, it grows again";
+    history.keep(picture(5));
+    EXPECT_EQ(history.size(), 3u) << "up to its own 5000 bytes";
     history.clear();
-    for (std::int64_t stamp = 0; stamp < 3; ++stamp) history.keep(picture(stamp), MostPictures{8});
-    EXPECT_EQ(history.size(), 2u) << "the byte bound holds when it is the lower";
+    for (std::int64_t stamp = 0; stamp < 4; ++stamp) history.keep(picture(stamp), MostPictures{8});
+    EXPECT_EQ(history.size(), 3u) << "the byte bound holds when it is the lower";
 }
 
 struct BackwardsRow {
