@@ -120,6 +120,11 @@ struct H264Decoder {
         if (!codec) return false;
         codec->thread_count = 1;
         codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        // A damaged parameter set can declare a picture of gigabytes, which
+        // libavcodec would allocate before any picture came out to be
+        // refused: it refuses the set itself beyond the largest picture
+        // taken.
+        codec->max_pixels = std::int64_t{kMaxMacroblocks * kMacroblockSize} * (kMaxMacroblocks * kMacroblockSize);
         return avcodec_open2(codec.get(), h264, nullptr) == 0;
     }
 
