@@ -9,20 +9,13 @@ void PictureHistory::clear() {
     bytes_ = 0;
 }
 
-std::size_t PictureHistory::bytesOf(const HeldPicture& picture) {
-    const display::PicturePlanes& planes = picture.planes;
-    const std::size_t chromaRows = (planes.height + 1) / 2;
-    return static_cast<std::size_t>(std::max(planes.lumaPitch, 0)) * planes.height +
-           2 * static_cast<std::size_t>(std::max(planes.chromaPitch, 0)) * chromaRows;
-}
-
 void PictureHistory::keep(const HeldPicture& picture) { keep(picture, MostPictures{pictures_.max_size()}); }
 
 void PictureHistory::keep(const HeldPicture& picture, MostPictures most) {
     pictures_.push_back(picture);
-    bytes_ += bytesOf(picture);
+    bytes_ += picture.planes.bytes();
     while (pictures_.size() > 1 && (bytes_ > byteBound_ || pictures_.size() > most.count)) {
-        bytes_ -= bytesOf(pictures_.front());
+        bytes_ -= pictures_.front().planes.bytes();
         pictures_.pop_front();
     }
 }

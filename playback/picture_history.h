@@ -50,7 +50,6 @@ public:
     std::size_t size() const { return pictures_.size(); }
 
 private:
-    static std::size_t bytesOf(const HeldPicture& picture);
 
     std::size_t byteBound_;
     std::size_t bytes_ = 0;

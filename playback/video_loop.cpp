@@ -45,14 +45,9 @@ constexpr double kMaxTailMs = 10'000;
 // 1920x1080 one (two would not fit: 3 MB each).
 constexpr std::size_t kMostFramesDecodedAhead = 8;
 constexpr std::size_t kDecodeAheadBytes = 11 * 512 * 1024;
-
-// The bytes of a 4:2:0 picture's planes, as libavcodec pads their rows.
-constexpr std::size_t pictureBytesOf(std::size_t lumaPitch, std::size_t chromaPitch, std::size_t height) {
-    return lumaPitch * height + chromaPitch * height;
-}
-// 704x576 comes with rows of 768 and 384 bytes.
-static_assert(kDecodeAheadBytes / pictureBytesOf(768, 384, 576) == kMostFramesDecodedAhead);
-static_assert(kDecodeAheadBytes / pictureBytesOf(1920, 960, 1080) < 2);
+// 704x576 comes from libavcodec with rows of 768 and 384 bytes.
+static_assert(kDecodeAheadBytes / display::PicturePlanes::bytesFor(768, 384, 576) == kMostFramesDecodedAhead);
+static_assert(kDecodeAheadBytes / display::PicturePlanes::bytesFor(1920, 960, 1080) < 2);
 
 // Where a time stamp lies on the run's time line: milliseconds from the
 // origin (the first segment's start), a stamp before the origin at 0.
@@ -333,10 +328,11 @@ private:
         shownStamp_ = picture_.timestamp;
         // The history holds the current group: a key frame's picture starts it afresh.
         if (picture_.unit_timestamp == lastKeyFrameStamp_) history_.clear();
+        const HeldPicture held{picture_.timestamp, shown_, colours};
         if (stateAtStart == PlayState::Playing)
-            history_.keep({picture_.timestamp, shown_, colours}, MostPictures{kPlayingHistoryPictures});
+            history_.keep(held, MostPictures{kPlayingHistoryPictures});
         else
-            history_.keep({picture_.timestamp, shown_, colours});
+            history_.keep(held);
         context_.frameImage().keep(shown_, colours);
         context_.presenter().setColours(colours);
         context_.presenter().presentPicture(shown_);
@@ -368,8 +364,7 @@ private:
         if (ahead_.holdsFrames() || factor != 1.0 || stateAtStart != PlayState::Playing) return false;
         if (context_.state() != PlayState::Playing || seekTarget_ || keyFrameChoice_.keyFramesOnly()) return false;
         if (context_.videoSeek().pending() || context_.stepBackAsked() || context_.playsBackwards()) return false;
-        const std::size_t pictureBytes = pictureBytesOf(std::size_t(shown_.lumaPitch), std::size_t(shown_.chromaPitch),
-                                                        std::size_t(shown_.height));
+        const std::size_t pictureBytes = shown_.bytes();
         if (pictureBytes == 0) return false;
         const std::size_t frames = std::min(kMostFramesDecodedAhead, kDecodeAheadBytes / pictureBytes);
         if (frames < 2) return false;

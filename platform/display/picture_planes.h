@@ -4,6 +4,8 @@
 // keeper the planes are the caller's and valid only during the call.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -22,6 +24,15 @@ struct PicturePlanes {
     std::shared_ptr<const void> keeper;
 
     bool hasPlanes() const { return luma && cr && cb; }
+    // The bytes three such planes take, padding included: each chroma
+    // plane has half the rows.
+    static constexpr std::size_t bytesFor(std::size_t lumaPitch, std::size_t chromaPitch, std::size_t height) {
+        return lumaPitch * height + 2 * chromaPitch * ((height + 1) / 2);
+    }
+    std::size_t bytes() const {
+        return bytesFor(static_cast<std::size_t>(std::max(lumaPitch, 0)),
+                        static_cast<std::size_t>(std::max(chromaPitch, 0)), height);
+    }
     // The same planes held by the same keeper: the same picture.
     bool isSamePicture(const PicturePlanes& other) const {
         return keeper && keeper == other.keeper && luma == other.luma && cr == other.cr && cb == other.cb;
