@@ -272,15 +272,13 @@ void PictureWidget::scheduleRepaint() {
 
 void PictureWidget::followPicture() {
     const auto [picture, area, serial] = latestPicture();
-    if (pictureFollower_) {
-        if (serial != followedSerial_) {
-            followedSerial_ = serial;
-            if (pictureFollower_()) {
-                // What the change posted (a label's LayoutRequest) is taken
-                // now, so that it does not ask for the children again later.
-                QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
-                childrenChanged_ = true;
-            }
+    if (pictureFollower_ && serial != followedSerial_) {
+        followedSerial_ = serial;
+        if (pictureFollower_()) {
+            // What the change posted (a label's LayoutRequest) is taken now,
+            // so that it does not ask for the children again later.
+            QCoreApplication::sendPostedEvents(this, QEvent::LayoutRequest);
+            childrenChanged_ = true;
         }
     }
     if (onScreen_) {
